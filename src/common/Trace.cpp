@@ -1,0 +1,153 @@
+#include "common/Trace.h"
+
+#include "platform/EventLog.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace {
+
+// "--- Starting session dd-mm-yyyy at hh:mm:ss---\r\n" in local time.
+std::size_t sessionHeader(char* buf, std::size_t size) {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    const int n = std::snprintf(buf, size, "--- Starting session %2.2d-%2.2d-%4.4d at %2.2d:%2.2d:%2.2d---\r\n",
+                                tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
+                                tm.tm_sec);
+    return n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), size - 1);
+}
+
+// "hh:mm:ss-mmm:" in local time; returns its length.
+std::size_t timePrefix(char* buf, std::size_t size) {
+    timeval tv{};
+    ::gettimeofday(&tv, nullptr);
+    std::tm tm{};
+    const std::time_t secs = tv.tv_sec;
+    ::localtime_r(&secs, &tm);
+    const int n = std::snprintf(buf, size, "%2.2d:%2.2d:%2.2d-%3.3d:", tm.tm_hour, tm.tm_min, tm.tm_sec,
+                                static_cast<int>(tv.tv_usec / 1000));
+    return n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), size - 1);
+}
+
+void writeAll(int fd, const char* data, std::size_t len) {
+    while (len > 0) {
+        const ssize_t n = ::write(fd, data, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        len -= static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+TraceWriter::TraceWriter(const char* eventSource, bool newlineAfterDebugLine)
+    : m_eventSource(eventSource), m_newlineAfterDebugLine(newlineAfterDebugLine) {}
+
+TraceWriter::~TraceWriter() { closeFile(); }
+
+bool TraceWriter::openFile(const std::string& path) {
+    closeFile();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    char header[128];
+    const std::size_t len = sessionHeader(header, sizeof header);
+    if (::write(fd, header, len) != static_cast<ssize_t>(len)) {
+        ::close(fd);
+        return false;
+    }
+    m_fileFd.store(fd, std::memory_order_relaxed);
+    m_fileOk.store(true, std::memory_order_release);
+    return true;
+}
+
+void TraceWriter::closeFile() {
+    m_fileOk.store(false, std::memory_order_release);
+    const int fd = m_fileFd.exchange(-1);
+    if (fd >= 0) ::close(fd);
+}
+
+void TraceWriter::write(std::int32_t level, const char* format, ...) {
+    if (!enabled(level)) return;
+    va_list args;
+    va_start(args, format);
+    vwrite(level, format, args);
+    va_end(args);
+}
+
+void TraceWriter::vwrite(std::int32_t level, const char* format, va_list args) {
+    if (!enabled(level)) return;
+    char line[kLineBytes];
+    std::size_t len = 0;
+    if ((mask() & TraceLevel::TimePrefix) || level < 0) len = timePrefix(line, sizeof line);
+    // Room is kept for "\r\n" and the terminating zero.
+    const std::size_t room = kLineBytes - 2 - len;
+    const int n = std::vsnprintf(line + len, room, format, args);
+    if (n > 0) len += std::min<std::size_t>(static_cast<std::size_t>(n), room - 1);
+    emit(level, line, len);
+}
+
+void TraceWriter::writeText(std::int32_t level, const char* text) {
+    if (!enabled(level)) return;
+    write(level, "%s", text ? text : "");
+}
+
+void TraceWriter::emit(std::int32_t /*level*/, char* line, std::size_t len) {
+    const int debugFd = m_debugFd.load(std::memory_order_relaxed);
+    line[len] = '\n';
+    if (m_newlineAfterDebugLine) {
+        // The line, then a separate "\n" (kept as one write so lines of threads do not mix).
+        writeAll(debugFd, line, len + 1);
+    } else {
+        writeAll(debugFd, line, len);
+    }
+    if (!(mask() & TraceLevel::ToFile) || !m_fileOk.load(std::memory_order_acquire)) return;
+    line[len] = '\r';
+    line[len + 1] = '\n';
+    const int fd = m_fileFd.load(std::memory_order_relaxed);
+    const ssize_t n = ::write(fd, line, len + 2);
+    if (n != static_cast<ssize_t>(len + 2)) {
+        // The descriptor stays open: another thread may be writing to it right now, and a
+        // closed number would be reused at once by the next open of the process.
+        if (m_fileOk.exchange(false)) writeAll(debugFd, "Fmill:Write trace failed\n", 25);
+    }
+}
+
+void TraceWriter::reportEvent(const char* text) {
+    if (!platform::WriteEventLog(m_eventSource, text)) {
+        write(TraceLevel::General, "%s failed: GetLastError returned %u\n", "MyReportEvent",
+              static_cast<unsigned>(errno));
+    }
+}
+
+TraceWriter& FlowmillTrace() {
+    static TraceWriter trace("FlowmillV2", true);
+    return trace;
+}
+
+void WriteTrace(int level, const char* format, ...) {
+    TraceWriter& t = FlowmillTrace();
+    if (!t.enabled(level)) return;
+    va_list args;
+    va_start(args, format);
+    t.vwrite(level, format, args);
+    va_end(args);
+}
+
+void WriteTraceText(int level, const char* text) { FlowmillTrace().writeText(level, text); }
+
+void MyReportEvent(const char* text) { FlowmillTrace().reportEvent(text); }
+
+void ReportLastError(const char* operationName) {
+    const unsigned code = static_cast<unsigned>(errno);
+    char text[80];
+    std::snprintf(text, sizeof text, "%s failed: GetLastError returned %u\n", operationName, code);
+    WriteTraceText(TraceLevel::General, text);
+}

@@ -1,0 +1,78 @@
+// The trace writer and event-log writer shared by FlowmillV2 and Reruzoziz. Any thread.
+#pragma once
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+
+// Trace level bits (the level of a call and the bits of the mask).
+namespace TraceLevel {
+constexpr std::int32_t General = 1;
+constexpr std::int32_t Automation = 2;      // version check, FTP, export, automation
+constexpr std::int32_t Socket = 16;         // socket options and events, file transfer
+constexpr std::int32_t EchoTiming = 32;
+constexpr std::int32_t Regulation = 128;
+constexpr std::int32_t TimePrefix = 256;    // mask only
+constexpr std::int32_t PerPacket = 512;
+constexpr std::int32_t Detail = 4096;
+constexpr std::int32_t ToFile = 65536;      // mask only
+constexpr std::int32_t Always = static_cast<std::int32_t>(0x80000000u);  // level only
+}  // namespace TraceLevel
+
+// One program's trace: its mask, its trace file and its event source. Lines are at most 256
+// bytes; each reaches the file with one write, so lines from several threads never mix.
+class TraceWriter {
+public:
+    static constexpr std::size_t kLineBytes = 256;
+
+    TraceWriter(const char* eventSource, bool newlineAfterDebugLine);
+    ~TraceWriter();
+    TraceWriter(const TraceWriter&) = delete;
+    TraceWriter& operator=(const TraceWriter&) = delete;
+
+    void setMask(std::int32_t mask) { m_mask.store(mask, std::memory_order_relaxed); }
+    std::int32_t mask() const { return m_mask.load(std::memory_order_relaxed); }
+
+    // True when a line of `level` would be written (one AND with the mask).
+    bool enabled(std::int32_t level) const { return (level & mask()) != 0 || level < 0; }
+
+    // Opens (creates or appends to) the trace file and writes the session header.
+    // False, with no file in use, when it cannot be opened. Start-up only.
+    bool openFile(const std::string& path);
+    // True while lines go to the file.
+    bool fileActive() const { return m_fileOk.load(std::memory_order_acquire); }
+    // Closes the file (shut-down and tests; no thread may be tracing).
+    void closeFile();
+
+    // Writes one line of `level` formatted like printf.
+    void write(std::int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void vwrite(std::int32_t level, const char* format, va_list args);
+    // Writes `text` as it stands (outside text is never a format).
+    void writeText(std::int32_t level, const char* text);
+
+    // Writes one error entry in the system log under this program's event source.
+    void reportEvent(const char* text);
+
+    // Where the debugger output goes (standard error; tests redirect it).
+    void setDebugFd(int fd) { m_debugFd.store(fd, std::memory_order_relaxed); }
+
+private:
+    void emit(std::int32_t level, char* line, std::size_t len);
+
+    const char* m_eventSource;
+    const bool m_newlineAfterDebugLine;
+    std::atomic<std::int32_t> m_mask{0};
+    std::atomic<int> m_fileFd{-1};
+    std::atomic<bool> m_fileOk{false};
+    std::atomic<int> m_debugFd{2};
+};
+
+// FlowmillV2's trace ("FlowmillV2" event source).
+TraceWriter& FlowmillTrace();
+
+// The design's entry points, on FlowmillV2's trace.
+void WriteTrace(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void WriteTraceText(int level, const char* text);
+void MyReportEvent(const char* text);
+// Level-1 line "%s failed: GetLastError returned %u\n" with errno.
+void ReportLastError(const char* operationName);

@@ -1,0 +1,51 @@
+// The application object's state: flags and texts that every subsystem reads. The Qt
+// application object of the program (src/flowmill) owns no state of its own beyond this.
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+class CFlowmillApp {
+public:
+    std::uint8_t m_bSkipGettingStarted = 0;
+    std::uint8_t m_GettingStartedRole = 1;
+    std::uint8_t m_bOnePc = 0;
+    std::uint8_t m_bNoSavePrompt = 0;
+    std::uint8_t m_bGettingStartedFromMenu = 0;
+    std::int32_t m_TcpWindowSize = 0;
+    std::uint8_t m_bSackOpts = 0;
+    char m_ReruzozizPath[255] = {};
+    std::uint8_t m_bReruzozizPathFound = 0;
+    std::int32_t m_bMultipleInstance = 0;
+    pid_t m_ReruzozizWnd = 0;  // the automation tool's process id (its "window" across programs)
+    std::int32_t m_bIgnoreUdpReset = 0;
+    std::uint8_t m_bOptionsGiven = 0;
+    std::uint8_t m_bStartAutomatic = 0;
+    std::array<std::uint8_t, 16> m_bStartSenderCnx{};
+    std::uint8_t m_bStartReceiver = 0;
+    std::atomic<std::uint8_t> m_bStopRequested{0};
+    std::uint8_t m_bUnload = 0;
+    std::uint8_t m_bContextGiven = 0;
+    std::string m_ProductVersion;
+    std::int32_t m_RpcPort = 1003;
+    std::string m_CommandLineContext;
+    char m_StartupContext[260] = {};
+    char m_SenderAutomationError[255] = {};    // guarded by the scenario handlers' own order
+    char m_ReceiverAutomationError[255] = {};
+    std::atomic<std::uint8_t> m_bStarted{0};
+    std::uint8_t m_bFromAutomation = 0;
+    std::uint8_t m_bAutomationSenderSide = 0;
+    std::atomic<std::int32_t> m_bScenarioRunning{0};  // RPC threads write, every thread reads
+    char m_HelpPage[512] = {};
+    std::atomic<std::uint8_t> m_bHelpRequested{0};
+    std::atomic<std::uint8_t> m_bAutoCompleteActive{0};
+    std::atomic<std::uint8_t> m_bEndingSession{0};
+};
+
+// The one application object of FlowmillV2 (defined in core/FlowmillApp.cpp).
+extern CFlowmillApp theApp;
+
+// The caption of every message box and the prefix of the main window's title.
+extern const char* const g_ProductCaption;

@@ -1,0 +1,16 @@
+#include "platform/Caps.h"
+
+namespace platform {
+
+const Capabilities& Caps() {
+    static const Capabilities caps{
+        .ipv6InterfaceLists = true,
+        .publicFolders = true,
+        .dscpTrafficControl = false,
+        .tcpStackEditing = false,
+        .elevationPrompt = false,
+    };
+    return caps;
+}
+
+}  // namespace platform

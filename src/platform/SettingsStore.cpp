@@ -1,0 +1,65 @@
+#include "platform/SettingsStore.h"
+
+#include <QSettings>
+
+namespace platform {
+
+SettingsStore::SettingsStore(const QString& program, Scope scope)
+    : m_settings(std::make_unique<QSettings>(
+          QSettings::IniFormat, scope == Scope::User ? QSettings::UserScope : QSettings::SystemScope,
+          QStringLiteral("Orvane"), program)) {
+    // A user value must never be answered from the machine-wide file, nor the reverse.
+    m_settings->setFallbacksEnabled(false);
+}
+
+SettingsStore::~SettingsStore() = default;
+
+QString SettingsStore::storedKey(const QString& section, const QString& name) const {
+    m_settings->beginGroup(section);
+    const QStringList keys = m_settings->childKeys();
+    m_settings->endGroup();
+    for (const QString& k : keys) {
+        if (k.compare(name, Qt::CaseInsensitive) == 0) return section + QLatin1Char('/') + k;
+    }
+    return section + QLatin1Char('/') + name;
+}
+
+std::optional<QVariant> SettingsStore::value(const QString& section, const QString& name) const {
+    const QString key = storedKey(section, name);
+    if (!m_settings->contains(key)) return std::nullopt;
+    return m_settings->value(key);
+}
+
+std::optional<QString> SettingsStore::string(const QString& section, const QString& name) const {
+    const auto v = value(section, name);
+    if (!v) return std::nullopt;
+    return v->toString();
+}
+
+std::optional<std::int64_t> SettingsStore::integer(const QString& section, const QString& name) const {
+    const auto v = value(section, name);
+    if (!v) return std::nullopt;
+    bool ok = false;
+    const qlonglong n = v->toString().trimmed().toLongLong(&ok, 0);
+    if (!ok) return std::nullopt;
+    return n;
+}
+
+bool SettingsStore::setValue(const QString& section, const QString& name, const QVariant& value) {
+    m_settings->setValue(storedKey(section, name), value);
+    return m_settings->status() == QSettings::NoError && m_settings->isWritable();
+}
+
+bool SettingsStore::remove(const QString& section, const QString& name) {
+    m_settings->remove(storedKey(section, name));
+    return m_settings->isWritable();
+}
+
+bool SettingsStore::sync() {
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
+QString SettingsStore::fileName() const { return m_settings->fileName(); }
+
+}  // namespace platform
