@@ -1,5 +1,7 @@
 #include "services/ExportLine.h"
 
+#include "core/Formatting.h"
+
 #include <cinttypes>
 #include <cstdio>
 
@@ -90,11 +92,7 @@ double scaled(double bitRate, double u) { return bitRate == -1.0 ? -1.0 : bitRat
 
 std::string exportStatisticTitle(ExportSide side, int index) {
     if (index < 0 || index >= kStatisticCount) return {};
-    std::string t = side == ExportSide::Sender ? kSenderTitles[index] : kReceiverTitles[index];
-    if (!t.empty() && t.front() == '\n') t.erase(0, 1);
-    for (char& c : t)
-        if (c == '\n') c = ' ';
-    return t;
+    return GetSingleLineTitle(side == ExportSide::Sender ? kSenderTitles[index] : kReceiverTitles[index]);
 }
 
 std::string exportSessionHeader(ExportSide side, const ExportTime& t) {
