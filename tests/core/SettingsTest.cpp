@@ -5,7 +5,6 @@
 #include "platform/SettingsStore.h"
 #include "TempEnv.h"
 
-#include <QSettings>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -47,9 +46,6 @@ std::string readAll(const std::string& file) {
 class SettingsTest : public fmtest::TempEnvTest {
 protected:
     void SetUp() override {
-        // QSettings keeps the folders it saw first; each test gets its own.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(m_env.file("user")));
-        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, QString::fromStdString(m_env.file("system")));
         resetSettingsGlobals();
         FlowmillTrace().setMask(0);
         m_devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -63,7 +59,7 @@ protected:
         resetSettingsGlobals();
     }
 
-    std::string userFile() const { return m_env.file("user/Orvane/FlowmillV2.ini"); }
+    std::string userFile() const { return m_env.file("config/Orvane/FlowmillV2.ini"); }
 
     void store(const char* name, const QVariant& value, bool machine = false) {
         platform::SettingsStore s(QStringLiteral("FlowmillV2"),
