@@ -1,6 +1,7 @@
 // Loading and saving context files.
 #include "core/ContextFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -208,7 +209,8 @@ InterfaceTextAddresses ParseInterfaceAddresses(const char* interfaceText) {
     constexpr std::size_t kSkip = 14;  // "IPv4 Address:" and the blank after it
     const auto v4 = text.find("IPv4 Address:");
     if (v4 != std::string::npos && v4 + kSkip <= text.size()) {
-        const auto end = text.find(" -", v4 + kSkip);
+        // The IPv4-only form ends with ")" and has no " -" after the address.
+        const auto end = std::min(text.find(" -", v4 + kSkip), text.find(')', v4 + kSkip));
         out.ipv4Text = text.substr(v4 + kSkip, end == std::string::npos ? std::string::npos
                                                                          : end - v4 - kSkip);
         out.hasIPv4 = true;

@@ -282,7 +282,7 @@ TEST_P(InterfaceTexts, FindTheAddresses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InterfaceTexts, ::testing::Values(
-    InterfaceCase{"ipv4", "eth0 (IPv4 Address: 10.0.0.5)", true, "10.0.0.5)", false, 0},
+    InterfaceCase{"ipv4", "eth0 (IPv4 Address: 10.0.0.5)", true, "10.0.0.5", false, 0},
     InterfaceCase{"both", "eth0 (IPv4 Address: 10.0.0.5 - IPv6 Address: fe80::7)", true,
                   "10.0.0.5", true, 7},
     InterfaceCase{"ipv6", "lo (IPv6 Address: ::1)", false, "", true, 1},
