@@ -119,7 +119,8 @@ ContextReadResult ReadContextFile(const std::string& path, ContextBlock& out, st
     return ContextReadResult::UnknownSize;
 }
 
-void LoadContextFile(const std::string& path, bool interactive, bool partial, bool senderSide) {
+void CFlowmillApp::LoadContextFile(const std::string& path, bool interactive, bool partial,
+                                   bool senderSide) {
     ContextHost& host = GetContextHost();
     auto image = std::make_unique<ContextBlock>();
     std::string error;

@@ -12,11 +12,11 @@
 // always goes to the file that was loaded or chosen.
 extern std::string g_ContextPath;
 
-// Loads `path` into g_Context. `interactive` is false for the context named on the command
-// line (failures then go to the event log); `partial` replaces only the side `senderSide`
-// (records and export settings). A refused or unreadable file changes nothing of g_Context
-// and leaves the context untitled. Reports through the message routing and the ContextHost.
-void LoadContextFile(const std::string& path, bool interactive, bool partial, bool senderSide);
+// CFlowmillApp::LoadContextFile(path, interactive, partial, senderSide) loads `path` into
+// g_Context. `interactive` is false for the context named on the command line (failures then
+// go to the event log); `partial` replaces only the side `senderSide` (records and export
+// settings). A refused or unreadable file changes nothing of g_Context and leaves the context
+// untitled. It reports through the message routing and the installed ContextHost.
 
 enum class ContextReadResult { Ok, CannotRead, UnknownSize, UnknownVersion, VersionMismatch };
 

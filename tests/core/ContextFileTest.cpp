@@ -65,7 +65,7 @@ protected:
         SetMessageBoxSink([this](const std::string& t, MessageIcon) { m_out.boxes.push_back(t); });
         platform::SetEventLogSink(
             [this](const std::string&, const std::string& t) { m_out.events.push_back(t); });
-        SetDefaultContext();
+        theApp.SetDefaultContext();
         // A running configuration that differs from any file the tests write.
         g_Context.statsRefreshSeconds = 9;
         std::strcpy(g_Context.receiver[4].address, "10.9.9.9");
@@ -96,7 +96,7 @@ TEST_F(ContextFileTest, DefaultSaveLoadSaveGivesIdenticalBytes) {
     EXPECT_EQ((std::vector<unsigned char>(first.begin(), first.begin() + 4)),
               (std::vector<unsigned char>{0x00, 0x00, 0x60, 0x20}));
 
-    LoadContextFile(m_env.file("a.Ctx"), true, false, false);
+    theApp.LoadContextFile(m_env.file("a.Ctx"), true, false, false);
     EXPECT_EQ(g_ContextPath, m_env.file("a.Ctx"));
     EXPECT_FALSE(IsContextModified());
     ASSERT_EQ(SaveCurrentContext(), SaveOutcome::Saved);
@@ -110,7 +110,7 @@ TEST_F(ContextFileTest, FullLoadRunsEveryStepInOrder) {
     file.automaticRunning = 1;
     file.autoCompleteOn = 0;
     ASSERT_TRUE(SaveContextFile(m_env.file("b.Ctx"), file, error));
-    LoadContextFile(m_env.file("b.Ctx"), true, false, false);
+    theApp.LoadContextFile(m_env.file("b.Ctx"), true, false, false);
     EXPECT_EQ(g_Context.automaticRunning, 0);
     EXPECT_EQ(theApp.m_bAutoCompleteActive.load(), 0);
     EXPECT_EQ(g_Context.statsRefreshSeconds, 2);
@@ -136,7 +136,7 @@ TEST_F(ContextFileTest, SenderSideLoadReplacesOnlyThatSide) {
     want.senderExport = file.senderExport;
     want.automaticRunning = 0;
 
-    LoadContextFile(m_env.file("s.Ctx"), true, true, true);
+    theApp.LoadContextFile(m_env.file("s.Ctx"), true, true, true);
     EXPECT_FALSE(ContextsDiffer(g_Context, want));
     EXPECT_EQ(m_host.calls.front(), "closeExportFiles");
     EXPECT_EQ(m_host.calls.at(1), "resetRuntimeRecords S");
@@ -172,7 +172,7 @@ protected:
 TEST_P(Refusals, ChangeNothingAndShowABox) {
     const std::string path = prepare();
     const auto before = bytesOf(g_Context);
-    LoadContextFile(path, true, false, false);
+    theApp.LoadContextFile(path, true, false, false);
     EXPECT_EQ(bytesOf(g_Context), before);
     EXPECT_EQ(g_ContextPath, "");
     ASSERT_EQ(m_out.boxes.size(), 1u);
@@ -184,7 +184,7 @@ TEST_P(Refusals, GoToTheSideErrorDuringAScenario) {
     const std::string path = prepare();
     theApp.m_bScenarioRunning = 1;
     const auto before = bytesOf(g_Context);
-    LoadContextFile(path, true, true, false);
+    theApp.LoadContextFile(path, true, true, false);
     EXPECT_EQ(bytesOf(g_Context), before);
     EXPECT_EQ(std::string(theApp.m_ReceiverAutomationError), wantText(path).substr(0, 254));
     EXPECT_STREQ(theApp.m_SenderAutomationError, "");
@@ -193,7 +193,7 @@ TEST_P(Refusals, GoToTheSideErrorDuringAScenario) {
 
 TEST_P(Refusals, GoToTheEventLogWhenNotInteractive) {
     const std::string path = prepare();
-    LoadContextFile(path, false, false, false);
+    theApp.LoadContextFile(path, false, false, false);
     ASSERT_EQ(m_out.events.size(), 1u);
     EXPECT_EQ(m_out.events[0], wantText(path));
     EXPECT_TRUE(m_out.boxes.empty());
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Refusals, ::testing::Values(
 TEST_F(ContextFileTest, LongPathsAreCutOnlyInTheSideError) {
     theApp.m_bScenarioRunning = 1;
     const std::string path = m_env.file(std::string(300, 'x') + ".Ctx");
-    LoadContextFile(path, true, true, true);
+    theApp.LoadContextFile(path, true, true, true);
     EXPECT_EQ(std::strlen(theApp.m_SenderAutomationError), 254u);
 }
 
@@ -252,7 +252,7 @@ TEST_F(ContextFileTest, LoadedTextsAlwaysEndWithAZero) {
     std::memset(file.sender[0].address, 'Q', sizeof file.sender[0].address);
     std::memset(file.volumeLaws.law[1].name, 'N', sizeof file.volumeLaws.law[1].name);
     writeBytes(m_env.file("t.Ctx"), bytesOf(file));
-    LoadContextFile(m_env.file("t.Ctx"), true, false, false);
+    theApp.LoadContextFile(m_env.file("t.Ctx"), true, false, false);
     EXPECT_EQ(std::strlen(g_Context.sender[0].address), 89u);
     EXPECT_EQ(std::strlen(g_Context.volumeLaws.law[1].name), 39u);
 }
