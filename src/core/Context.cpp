@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/ContextHost.h"
+#include "core/FlowmillApp.h"
 
 ContextBlock g_Context{};
 ContextBlock g_SavedContext{};
@@ -168,7 +169,7 @@ ContextBlock MakeDefaultContext() {
     return b;
 }
 
-void SetDefaultContext() {
+void CFlowmillApp::SetDefaultContext() {
     const ContextBlock fresh = MakeDefaultContext();
     CopyContext(g_Context, fresh);
     ContextHost& host = GetContextHost();
@@ -196,6 +197,8 @@ void ResetContextSide(ContextBlock& block, bool senderSide) {
     for (ConnectionConfig& c : block.receiver) resetReceiverRecord(c);
     resetExport(block.receiverExport);
 }
+
+void CFlowmillApp::ResetContextSide(bool senderSide) { ::ResetContextSide(g_Context, senderSide); }
 
 void CopyContext(ContextBlock& to, const ContextBlock& from) {
     if (&to != &from) std::memcpy(&to, &from, sizeof to);

@@ -9,6 +9,7 @@
 #include "ByteImage.h"
 #include "core/Context.h"
 #include "core/ContextHost.h"
+#include "core/FlowmillApp.h"
 
 using fmtest::ByteImage;
 
@@ -177,7 +178,7 @@ TEST(ContextDefaults, SetDefaultContextFillsTheLiveBlockAndResetsOutside) {
     RecordingHost host;
     SetContextHost(&host);
     g_Context = filledBlock(0xA5);
-    SetDefaultContext();
+    theApp.SetDefaultContext();
     SetContextHost(nullptr);
     const ContextBlock want = MakeDefaultContext();
     EXPECT_FALSE(ContextsDiffer(g_Context, want));
@@ -185,7 +186,7 @@ TEST(ContextDefaults, SetDefaultContextFillsTheLiveBlockAndResetsOutside) {
 }
 
 TEST(ContextDefaults, ModifiedMeansAnyByteDiffersPaddingIncluded) {
-    SetDefaultContext();
+    theApp.SetDefaultContext();
     CopyContext(g_SavedContext, g_Context);
     EXPECT_FALSE(IsContextModified());
     g_Context.sender[3].padding3 = 1;
