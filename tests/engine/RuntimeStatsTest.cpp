@@ -82,6 +82,23 @@ TEST_F(RuntimeStats, TotalsSumTheConnectionsOfOneKind) {
     EXPECT_DOUBLE_EQ(GetTotalThroughput(TotalKind::ReceiverReceived, at(1)), -1.0);
 }
 
+TEST_F(RuntimeStats, OneSampleASecondFillsTheRings) {
+    AddSentVolume(1, 1000, at(0));
+    AddSentVolume(1, 1000, at(0));
+    AddReceiverReceivedVolume(1, 500, at(0));
+    g_RingIndex = kRingSamples - 1;
+    SampleThroughputRings(at(1));
+    const int slot = kRingSamples - 1;
+    EXPECT_EQ(g_RingIndex, 0);
+    EXPECT_DOUBLE_EQ(g_History[1].txRing[slot], 2000.0 * 8 / 5);
+    EXPECT_DOUBLE_EQ(g_History[1].rxRing[slot], -1.0);
+    EXPECT_DOUBLE_EQ(g_SenderRecords[1].txPacketRate.load(), 0.0);  // 2 packets / 5 s, integer quotient
+    EXPECT_DOUBLE_EQ(g_SenderRecords[1].rxPacketRate.load(), -1.0);
+    EXPECT_DOUBLE_EQ(g_History[kReceiverHistoryBase + 1].rxRing[slot], 500.0 * 8 / 5);
+    EXPECT_DOUBLE_EQ(g_SentTotalRing[slot], 2000.0 * 8 / 5);
+    EXPECT_DOUBLE_EQ(g_ReceivedTotalRing[slot], 500.0 * 8 / 5);
+}
+
 TEST_F(RuntimeStats, WritersIgnoreRowsOutOfRange) {
     AddSentVolume(16, 1000, at(0));
     AddReceivedVolume(-1, 1000, at(0));
