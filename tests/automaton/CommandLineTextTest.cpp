@@ -4,6 +4,7 @@
 #include "automation/AutomationCodes.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -52,6 +53,8 @@ struct TextCase {
     const char* text;
     LineTextOptions options = {};
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class LineText : public ::testing::TestWithParam<TextCase> {};
 
@@ -273,6 +276,8 @@ struct DurationCase {
     int ms;
     const char* text;
 };
+
+void PrintTo(const DurationCase& c, std::ostream* os) { *os << c.name; }
 
 class Duration : public ::testing::TestWithParam<DurationCase> {};
 

@@ -4,6 +4,7 @@
 #include "TempEnv.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <cstring>
 #include <functional>
 #include <fstream>
@@ -168,6 +169,8 @@ struct FileCase {
     std::size_t senderLines;
     std::size_t receiverLines;
 };
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 class ScenarioFileBounds : public ::testing::TestWithParam<FileCase> {};
 
