@@ -30,3 +30,7 @@ constexpr int kMaxPartLines = kMaxPartListItems - 1;
 constexpr const char* kPlaceholderEmptyText = "Double click here to insert a new command line";
 constexpr const char* kPlaceholderText =
     "Double click here to insert a new command line or right-click on the command line to access the edit menu";
+
+// The placeholder line that ends a part's command list: code -1, indent 0, the invitation text
+// for a part with or without lines, every other byte zero. `sender` sets its part flag.
+ScenarioLine makePlaceholderLine(bool sender, bool partHasLines);

@@ -1,4 +1,5 @@
 #include "automaton/CommandLineText.h"
+#include "automaton/ScenarioDocument.h"
 #include "automaton/FormatDuration.h"
 #include "automaton/StatisticNames.h"
 #include "automation/AutomationCodes.h"
@@ -254,6 +255,13 @@ TEST(LineRuns, CommentLinesAndErrorKeyword) {
               (Runs{{"-- x", RunColour::Comment}}));
     EXPECT_EQ(CommandLineRuns(lineOf(R_STOP_RECEIVER, true), {}, false, {}), (Runs{{"Error", K}}));
     EXPECT_EQ(lineTextX(3), 170);
+}
+
+TEST(LineText, PlaceholderInvitesByPartContent) {
+    EXPECT_EQ(GetLineText(makePlaceholderLine(true, false), {}), "-- Double click here to insert a new command line");
+    EXPECT_EQ(GetLineText(makePlaceholderLine(false, true), {}),
+              "-- Double click here to insert a new command line or right-click on the command line to access the "
+              "edit menu");
 }
 
 TEST(LineRuns, Colours) {
