@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/ContextHost.h"
+#include "core/Formatting.h"
 #include "core/FlowmillApp.h"
 
 ContextBlock g_Context{};
@@ -12,7 +13,8 @@ ContextBlock g_SavedContext{};
 
 namespace {
 
-std::atomic<LawDescriptionWriter> g_lawDescriptionWriter{nullptr};
+// The value formatter writes the descriptions unless a test installs its own writer.
+std::atomic<LawDescriptionWriter> g_lawDescriptionWriter{&UpdateLawDescription};
 ContextHost g_idleHost;
 std::atomic<ContextHost*> g_host{nullptr};
 

@@ -53,7 +53,6 @@ std::string wholeText(double v) {
 }
 
 // The configuration block's defaults describe their laws with these texts.
-const bool kLawDescriptionsInstalled = (SetLawDescriptionWriter(&UpdateLawDescription), true);
 
 }  // namespace
 

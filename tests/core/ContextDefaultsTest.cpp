@@ -1,5 +1,7 @@
 // The default block byte for byte, and the one-side resets, against images built from the
 // layout tables at absolute offsets.
+#include "core/Formatting.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -157,6 +159,7 @@ public:
 TEST(ContextDefaults, FreshBlockMatchesTheLayoutTable) {
     SetLawDescriptionWriter(nullptr);
     const ContextBlock b = MakeDefaultContext();
+    SetLawDescriptionWriter(&UpdateLawDescription);
     const ByteImage want = expectedDefault();
     EXPECT_EQ(fmtest::firstDifference(want.bytes(), &b, sizeof b), -1);
 }
@@ -167,7 +170,7 @@ TEST(ContextDefaults, DescriptionsComeFromTheInstalledWriter) {
                       listKind);
     });
     const ContextBlock b = MakeDefaultContext();
-    SetLawDescriptionWriter(nullptr);
+    SetLawDescriptionWriter(&UpdateLawDescription);
     EXPECT_STREQ(b.startTimeLaws.law[3].description, "kind 0 list 0");
     EXPECT_STREQ(b.volumeLaws.law[0].description, "kind 0 list 1");
     EXPECT_STREQ(b.delayLaws.law[2].description, "kind 0 list 2");
