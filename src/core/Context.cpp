@@ -6,13 +6,13 @@
 
 #include "core/ContextHost.h"
 #include "core/FlowmillApp.h"
+#include "core/Formatting.h"
 
 ContextBlock g_Context{};
 ContextBlock g_SavedContext{};
 
 namespace {
 
-std::atomic<LawDescriptionWriter> g_lawDescriptionWriter{nullptr};
 ContextHost g_idleHost;
 std::atomic<ContextHost*> g_host{nullptr};
 
@@ -51,14 +51,13 @@ void setText(char (&field)[N], const char* text) {
 }
 
 void setDefaultLaws(LawList& list, const DefaultLaw (&laws)[4], LawListKind listKind) {
-    const LawDescriptionWriter describe = GetLawDescriptionWriter();
     for (int i = 0; i < 4; ++i) {
         LawRecord& law = list.law[i];
         law.kind = static_cast<std::int32_t>(LawKind::Uniform);
         law.p1 = laws[i].p1;
         law.p2 = laws[i].p2;
         setText(law.name, laws[i].name);
-        if (describe) describe(law, static_cast<int>(listKind));
+        UpdateLawDescription(law, static_cast<int>(listKind));
     }
 }
 
@@ -111,9 +110,6 @@ void resetReceiverRecord(ConnectionConfig& c) {
 }
 
 }  // namespace
-
-void SetLawDescriptionWriter(LawDescriptionWriter writer) { g_lawDescriptionWriter = writer; }
-LawDescriptionWriter GetLawDescriptionWriter() { return g_lawDescriptionWriter; }
 
 ContextHost& GetContextHost() {
     ContextHost* host = g_host.load();
