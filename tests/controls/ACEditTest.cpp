@@ -51,12 +51,14 @@ protected:
     QLineEdit* m_other = nullptr;
 };
 
+namespace {
 struct CompleteCase {
     const char* name;
     const char* typed;
     QStringList want;
 };
 class Completion : public ACEditTest, public ::testing::WithParamInterface<CompleteCase> {};
+}  // namespace
 TEST_P(Completion, PrefixMatchesSortedCaseInsensitive) {
     const CompleteCase& c = GetParam();
     QTest::keyClicks(m_field, QString::fromLatin1(c.typed));

@@ -61,6 +61,7 @@ int countTinted(QWidget& w, int channel) {
 }
 }  // namespace
 
+namespace {
 struct KeyCase {
     const char* name;
     Kind kind;
@@ -68,6 +69,7 @@ struct KeyCase {
     const char* want;
 };
 class TypedKeys : public fmtest::ControlsTest, public ::testing::WithParamInterface<KeyCase> {};
+}  // namespace
 TEST_P(TypedKeys, FilterByKind) {
     const KeyCase& c = GetParam();
     auto field = makeField(c.kind);
@@ -94,6 +96,7 @@ TEST_F(MyEditTest, BackspaceStillEdits) {
     EXPECT_EQ(field->text(), QStringLiteral("12"));
 }
 
+namespace {
 enum class Route { CtrlV, ShiftInsert, ContextMenu, Drop, InputMethod };
 struct PasteCase {
     const char* name;
@@ -103,6 +106,7 @@ struct PasteCase {
     const char* want;  // starting from "7"
 };
 class PasteRoutes : public fmtest::ControlsTest, public ::testing::WithParamInterface<PasteCase> {};
+}  // namespace
 TEST_P(PasteRoutes, GoThroughTheFilter) {
     const PasteCase& c = GetParam();
     auto field = makeField(c.kind);
@@ -352,33 +356,35 @@ TEST_F(MyEditTest, DecimalRangeComparesAsFloatingPoint) {
     EXPECT_EQ(e->m_bCountedInvalid, 0);
 }
 
-struct ColorCase {
+namespace {
+struct EditColorCase {
     const char* name;
     EditColorInputs in;
     ColorRef text;
     ColorRef background;
 };
-class EditColorTable : public ::testing::TestWithParam<ColorCase> {};
+class EditColorTable : public ::testing::TestWithParam<EditColorCase> {};
+}  // namespace
 TEST_P(EditColorTable, Computes) {
-    const ColorCase& c = GetParam();
+    const EditColorCase& c = GetParam();
     const EditColors got = computeEditColors(c.in);
     EXPECT_EQ(got.text, c.text);
     EXPECT_EQ(got.background, c.background);
 }
 INSTANTIATE_TEST_SUITE_P(Cases, EditColorTable, ::testing::Values(
-    ColorCase{"light_row_navy", {1003, false, true}, kNavy, kRowLight},
-    ColorCase{"light_row_second_block", {1033, false, false}, kBlack, kRowLight},
-    ColorCase{"dark_row_invalid", {1199, true, true}, kRed, kRowDark},
-    ColorCase{"odd_1253_light", {1253}, kBlack, kRowLight},
-    ColorCase{"even_1300_dark", {1300}, kBlack, kRowDark},
-    ColorCase{"single_1339_dark", {1339}, kBlack, kRowDark},
-    ColorCase{"view_1455_dark", {1455}, kBlack, kRowDark},
-    ColorCase{"row_ignores_status_red", {1424, false, false, true}, kBlack, kRowLight},
-    ColorCase{"status_green_grey", {0, false, true, false, true, false, true}, kGreen, 0xF0F0F0},
-    ColorCase{"red_beats_green", {0, false, false, true, true}, kRed, kWhite},
-    ColorCase{"black_beats_navy", {0, false, true, false, false, true}, kBlack, kWhite},
-    ColorCase{"disabled_button_face", {0, false, false, false, false, false, false, false}, kBlack, 0xF0F0F0},
-    ColorCase{"not_a_row_1007", {1007}, kBlack, kWhite}),
+    EditColorCase{"light_row_navy", {1003, false, true}, kNavy, kRowLight},
+    EditColorCase{"light_row_second_block", {1033, false, false}, kBlack, kRowLight},
+    EditColorCase{"dark_row_invalid", {1199, true, true}, kRed, kRowDark},
+    EditColorCase{"odd_1253_light", {1253}, kBlack, kRowLight},
+    EditColorCase{"even_1300_dark", {1300}, kBlack, kRowDark},
+    EditColorCase{"single_1339_dark", {1339}, kBlack, kRowDark},
+    EditColorCase{"view_1455_dark", {1455}, kBlack, kRowDark},
+    EditColorCase{"row_ignores_status_red", {1424, false, false, true}, kBlack, kRowLight},
+    EditColorCase{"status_green_grey", {0, false, true, false, true, false, true}, kGreen, 0xF0F0F0},
+    EditColorCase{"red_beats_green", {0, false, false, true, true}, kRed, kWhite},
+    EditColorCase{"black_beats_navy", {0, false, true, false, false, true}, kBlack, kWhite},
+    EditColorCase{"disabled_button_face", {0, false, false, false, false, false, false, false}, kBlack, 0xF0F0F0},
+    EditColorCase{"not_a_row_1007", {1007}, kBlack, kWhite}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MyEditTest, StripesAndRedTextOnScreen) {
