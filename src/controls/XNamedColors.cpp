@@ -1,7 +1,7 @@
 #include "controls/XNamedColors.h"
 
-#include <QGuiApplication>
-#include <QPalette>
+#include "controls/SystemColors.h"
+
 #include <array>
 
 namespace {
@@ -103,10 +103,6 @@ std::uint32_t hexPair(const QString& text, qsizetype at) {
     return ok && v >= 0 ? static_cast<std::uint32_t>(v) : 0;
 }
 
-QColor paletteColor(QPalette::ColorGroup group, QPalette::ColorRole role) {
-    return QGuiApplication::palette().color(group, role);
-}
-
 }  // namespace
 
 CXNamedColors::CXNamedColors(const QString& text) {
@@ -136,28 +132,6 @@ CXNamedColors::CXNamedColors(const QString& text) {
 }
 
 std::uint32_t CXNamedColors::GetRGB() const {
-    return (m_value & kSysColorBit) ? sysColor(static_cast<int>(m_value & 0xFF)) : m_value;
+    return (m_value & kSysColorBit) ? controls::GetSysColor(static_cast<int>(m_value & 0xFF)) : m_value;
 }
 
-std::uint32_t CXNamedColors::sysColor(int index) {
-    using P = QPalette;
-    QColor c;
-    switch (index) {
-    case 1: case 12: c = paletteColor(P::Active, P::Dark); break;
-    case 2: case 13: case 27: case 29: c = paletteColor(P::Active, P::Highlight); break;
-    case 3: case 22: case 28: c = paletteColor(P::Active, P::Midlight); break;
-    case 5: case 30: c = paletteColor(P::Active, P::Base); break;
-    case 6: case 21: c = paletteColor(P::Active, P::Shadow); break;
-    case 7: case 8: case 19: c = paletteColor(P::Active, P::WindowText); break;
-    case 9: case 14: c = paletteColor(P::Active, P::HighlightedText); break;
-    case 16: c = paletteColor(P::Active, P::Mid); break;
-    case 17: c = paletteColor(P::Disabled, P::WindowText); break;
-    case 18: c = paletteColor(P::Active, P::ButtonText); break;
-    case 20: c = paletteColor(P::Active, P::Light); break;
-    case 23: c = paletteColor(P::Active, P::ToolTipText); break;
-    case 24: c = paletteColor(P::Active, P::ToolTipBase); break;
-    case 26: c = paletteColor(P::Active, P::Link); break;
-    default: c = paletteColor(P::Active, P::Button); break;  // faces, borders, menus
-    }
-    return static_cast<std::uint32_t>(c.red() | c.green() << 8 | c.blue() << 16);
-}

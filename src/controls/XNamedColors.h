@@ -1,5 +1,4 @@
-// Colour texts (names, "#RRGGBB", "r,g,b") to COLORREF for the HTML label. GUI thread for
-// system colours (they follow the application palette); pure otherwise.
+// Colour texts (names, "#RRGGBB", "r,g,b") to COLORREF for the HTML label. Pure; any thread.
 #pragma once
 #include <cstdint>
 #include <QString>
@@ -9,7 +8,7 @@ public:
     CXNamedColors() = default;
     explicit CXNamedColors(const QString& text);
 
-    // The COLORREF (0x00BBGGRR); a system colour entry gives its current palette colour.
+    // The COLORREF (0x00BBGGRR); a system colour entry gives GetSysColor of its index.
     std::uint32_t GetRGB() const;
     // The stored value: a COLORREF, or 0x80000000 | index for a system colour.
     std::uint32_t value() const { return m_value; }
@@ -17,8 +16,6 @@ public:
     static constexpr std::uint32_t kSysColorBit = 0x80000000u;
     // Number of named entries: 140 web colours and 39 system colour names.
     static constexpr int kTableSize = 179;
-    // Current COLORREF of a system colour index (COLOR_WINDOW = 5, ...), from the palette.
-    static std::uint32_t sysColor(int index);
 
 private:
     std::uint32_t m_value = 0;

@@ -1,7 +1,7 @@
 #include "controls/XNamedColors.h"
 
-#include <QGuiApplication>
-#include <QPalette>
+#include "controls/SystemColors.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -41,11 +41,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, NamedColors, ::testing::Values(
     ColorCase{"system_alias", "BTNHILIGHT", 0x80000014}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NamedColorsSystem, FollowsPalette) {
-    const QColor base = QGuiApplication::palette().color(QPalette::Active, QPalette::Base);
-    const std::uint32_t want =
-        static_cast<std::uint32_t>(base.red() | base.green() << 8 | base.blue() << 16);
-    EXPECT_EQ(CXNamedColors(QStringLiteral("WINDOW")).GetRGB(), want);
+TEST(NamedColorsSystem, GivesTheSystemColour) {
+    EXPECT_EQ(CXNamedColors(QStringLiteral("WINDOW")).GetRGB(), controls::GetSysColor(5));
+    EXPECT_EQ(CXNamedColors(QStringLiteral("btnface")).GetRGB(), controls::GetSysColor(15));
     EXPECT_EQ(CXNamedColors(QStringLiteral("Navy")).GetRGB(), 0x800000u);
 }
 
