@@ -131,7 +131,9 @@ CXNamedColors::CXNamedColors(const QString& text) {
     }
 }
 
-std::uint32_t CXNamedColors::GetRGB() const {
-    return (m_value & kSysColorBit) ? controls::GetSysColor(static_cast<int>(m_value & 0xFF)) : m_value;
+std::uint32_t CXNamedColors::GetRGB() const { return resolve(m_value); }
+
+std::uint32_t CXNamedColors::resolve(std::uint32_t value) {
+    return (value & kSysColorBit) ? controls::GetSysColor(static_cast<int>(value & 0xFF)) : value;
 }
 

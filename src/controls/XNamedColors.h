@@ -13,6 +13,9 @@ public:
     // The stored value: a COLORREF, or 0x80000000 | index for a system colour.
     std::uint32_t value() const { return m_value; }
 
+    // GetRGB of a stored value.
+    static std::uint32_t resolve(std::uint32_t value);
+
     static constexpr std::uint32_t kSysColorBit = 0x80000000u;
     // Number of named entries: 140 web colours and 39 system colour names.
     static constexpr int kTableSize = 179;
