@@ -1,6 +1,6 @@
-#include "controls/CArrow.h"
-#include "controls/CArrow2.h"
-#include "controls/CEnhMetaFileCtrl.h"
+#include "controls/Arrow.h"
+#include "controls/Arrow2.h"
+#include "controls/EnhMetaFileCtrl.h"
 
 #include "controls/SystemColors.h"
 

@@ -1,4 +1,4 @@
-#include "controls/CEnTabCtrl.h"
+#include "controls/EnTabCtrl.h"
 #include "controls/SystemColors.h"
 
 #include "ControlsFixture.h"

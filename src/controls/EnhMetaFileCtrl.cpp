@@ -1,4 +1,4 @@
-#include "controls/CEnhMetaFileCtrl.h"
+#include "controls/EnhMetaFileCtrl.h"
 
 #include "controls/EmfPictures.h"
 

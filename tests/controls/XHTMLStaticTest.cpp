@@ -1,4 +1,4 @@
-#include "controls/CXHTMLStatic.h"
+#include "controls/XHTMLStatic.h"
 #include "controls/XHtmlRenderer.h"
 
 #include "controls/DesignFonts.h"
@@ -142,4 +142,4 @@ TEST(XHtmlLayout, CentredRunSitsInTheMiddle) {
 
 }  // namespace
 
-#include "CXHTMLStaticTest.moc"
+#include "XHTMLStaticTest.moc"

@@ -1,4 +1,4 @@
-#include "controls/CXHTMLStatic.h"
+#include "controls/XHTMLStatic.h"
 
 #include "controls/ColorRef.h"
 #include "controls/LinkOpener.h"

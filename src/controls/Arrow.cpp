@@ -1,4 +1,4 @@
-#include "controls/CArrow.h"
+#include "controls/Arrow.h"
 
 #include <QPainter>
 #include <QPolygon>

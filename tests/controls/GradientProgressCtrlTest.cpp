@@ -1,4 +1,4 @@
-#include "controls/CGradientProgressCtrl.h"
+#include "controls/GradientProgressCtrl.h"
 #include "controls/SystemColors.h"
 
 #include "ControlsFixture.h"

@@ -1,7 +1,7 @@
 // Coloured owner-drawn tabs with our own per-tab enable flags: a disabled tab is greyed but may
 // stay current, and the user cannot switch to it. GUI thread.
 #pragma once
-#include "controls/CBaseTabCtrl.h"
+#include "controls/BaseTabCtrl.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "controls/CArrow2.h"
+#include "controls/Arrow2.h"
 
 #include <QPolygon>
 

@@ -1,6 +1,6 @@
 // Small filled triangle pointing right, highlighted by its owner like CArrow. GUI thread.
 #pragma once
-#include "controls/CArrow.h"
+#include "controls/Arrow.h"
 
 class CArrow2 : public CArrow {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "controls/CBaseTabCtrl.h"
+#include "controls/BaseTabCtrl.h"
 
 #include "controls/SystemColors.h"
 
