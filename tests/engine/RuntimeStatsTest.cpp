@@ -2,7 +2,10 @@
 #include "engine/RuntimeRecords.h"
 #include "engine/RuntimeStats.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -81,6 +84,48 @@ TEST_F(RuntimeStats, TotalsSumTheConnectionsOfOneKind) {
     EXPECT_DOUBLE_EQ(GetTotalThroughput(TotalKind::ReceiverReceived, at(1)), -1.0);
 }
 
+TEST_F(RuntimeStats, OneSampleASecondFillsTheRings) {
+    AddSentVolume(1, 1000, at(0));
+    AddSentVolume(1, 1000, at(0));
+    AddReceiverReceivedVolume(1, 500, at(0));
+    g_RingIndex = kRingSamples - 1;
+    SampleThroughputRings(at(1));
+    const int slot = kRingSamples - 1;
+    EXPECT_EQ(g_RingIndex, 0);
+    EXPECT_DOUBLE_EQ(g_History[1].txRing[slot], 2000.0 * 8 / 5);
+    EXPECT_DOUBLE_EQ(g_History[1].rxRing[slot], -1.0);
+    EXPECT_DOUBLE_EQ(g_SenderRecords[1].txPacketRate.load(), 0.0);  // 2 packets / 5 s, integer quotient
+    EXPECT_DOUBLE_EQ(g_SenderRecords[1].rxPacketRate.load(), -1.0);
+    EXPECT_DOUBLE_EQ(g_History[kReceiverHistoryBase + 1].rxRing[slot], 500.0 * 8 / 5);
+    EXPECT_DOUBLE_EQ(g_SentTotalRing[slot], 2000.0 * 8 / 5);
+    EXPECT_DOUBLE_EQ(g_ReceivedTotalRing[slot], 500.0 * 8 / 5);
+}
+
+TEST_F(RuntimeStats, ReadersRunBesideWritersWithoutLocks) {
+    constexpr int kWrites = 20'000;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < kWrites; ++i) {
+            AddSentVolume(7, 100, at(static_cast<std::uint32_t>(i / 2000)));
+            if (i % 100 == 0) g_SenderRecords[7].statusText.set(i % 200 == 0 ? "Sending" : "Waiting");
+        }
+        done = true;
+    });
+    std::uint64_t lastSeen = 0;
+    double bitRate = 0.0;
+    while (!done) {
+        GetThroughput(g_History[7].sentSeries, &bitRate, nullptr, -1, at(5));
+        TakeRuntimeSnapshots();
+        const std::uint64_t seen = g_SenderRecordsShown[7].bytesSent;
+        EXPECT_GE(seen, lastSeen);  // whole 64-bit values, never torn or going back
+        EXPECT_EQ(seen % 100, 0u);
+        lastSeen = seen;
+    }
+    writer.join();
+    EXPECT_EQ(g_SenderRecords[7].bytesSent.load(), 100u * kWrites);
+    EXPECT_EQ(g_SenderRecords[7].packetsSent.load(), static_cast<std::uint64_t>(kWrites));
+}
+
 TEST_F(RuntimeStats, WritersIgnoreRowsOutOfRange) {
     AddSentVolume(16, 1000, at(0));
     AddReceivedVolume(-1, 1000, at(0));
@@ -126,6 +171,20 @@ TEST(RunGenerations, EachStartGivesANewNumber) {
     const std::uint32_t c = BeginReceiverRun(1);
     EXPECT_EQ(ReceiverRunGeneration(1), c);
     EXPECT_EQ(BeginSenderRun(16), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AveragingWindow, ContextValueIsClampedToOneMinute) {
+    const std::int32_t saved = g_Context.averagingWindowSeconds;
+    for (auto [stored, used] : {std::pair{5, 5}, {500, 60}, {0, 1}, {-3, 1}, {60, 60}}) {
+        g_Context.averagingWindowSeconds = stored;
+        EXPECT_EQ(AveragingWindowSeconds(), used) << stored;
+        EXPECT_EQ(StatsNow().windowSeconds, used);
+    }
+    g_Context.averagingWindowSeconds = saved;
 }
 
 }  // namespace
