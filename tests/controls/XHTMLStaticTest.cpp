@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QUrl>
+#include <random>
 
 namespace {
 
@@ -138,6 +139,23 @@ TEST(XHtmlLayout, CentredRunSitsInTheMiddle) {
         QRect(0, 0, 200, 50), f, false);
     ASSERT_EQ(r.links.size(), 1);
     EXPECT_NEAR(r.links[0].rect.center().x(), 100, 3);
+}
+
+TEST(XHtmlLayout, RandomTextsLayOutInBoundedTime) {
+    const QFont f = controls::designFont(QStringLiteral("Arial"), 9);
+    const QStringList pieces{"<B>", "<BR>", "<HR SIZE=4>", "<CENTER>", "<SUB>", "<SUP>", " ",
+                             "\n", "word ", "WWWWWWWWWWWWWWWW", "&nbsp;", "<FONT SIZE=\"+60\">",
+                             "</FONT>", "<A HREF=\"http://a.b\">", "x"};
+    QImage img(50, 40, QImage::Format_RGB32);
+    std::mt19937 rng(7);
+    for (int round = 0; round < 300; ++round) {
+        QString html;
+        for (int i = 0, n = static_cast<int>(rng() % 20); i < n; ++i)
+            html += pieces[static_cast<qsizetype>(rng() % pieces.size())];
+        QPainter p(&img);
+        const auto r = renderXHtml(&p, parseXHtml(html, 0, 0xFFFFFF), img.rect(), f, false);
+        for (const XHtmlLink& l : r.links) EXPECT_FALSE(l.target.isEmpty());
+    }
 }
 
 }  // namespace
