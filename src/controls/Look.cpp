@@ -1,0 +1,22 @@
+#include "controls/Look.h"
+
+#include "controls/DesignFonts.h"
+#include "controls/SystemColors.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace controls {
+
+void applyLook(QApplication& app) {
+    registerFontSubstitutions();
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        QApplication::setStyle(fusion);
+    }
+    QApplication::setPalette(systemPalette());
+    QApplication::setFont(dialogFont());
+    app.setEffectEnabled(Qt::UI_AnimateCombo, false);
+}
+
+}  // namespace controls
