@@ -6,9 +6,17 @@
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class CFlowmillApp {
 public:
+    // Sets the start and action flags from the program's arguments (without the program
+    // name). Start-up only, before the settings are read.
+    void ParseCommandLineOptions(const std::vector<std::string>& arguments);
+    // Stores "Settings"/"StartingMode" = 1: the Getting Started assistant is no longer offered.
+    // GUI thread.
+    void WriteStartingMode();
+
     std::uint8_t m_bSkipGettingStarted = 0;
     std::uint8_t m_GettingStartedRole = 1;
     std::uint8_t m_bOnePc = 0;

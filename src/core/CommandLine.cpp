@@ -1,0 +1,227 @@
+#include "core/CommandLine.h"
+
+#include "common/Trace.h"
+#include "core/FlowmillApp.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr std::string_view kContextOption = "-CONTEXT:";
+
+// The option table in the order its effects apply; "-CONTEXT:" is handled on its own.
+enum Option : std::size_t { kSAll = 16, kSAutomatic, kStop, kUnload, kContext, kReceiver, kFromAutomation, kOptionCount };
+
+constexpr std::array<std::string_view, kOptionCount> kOptions = {
+    "-S01", "-S02", "-S03", "-S04", "-S05", "-S06", "-S07", "-S08", "-S09", "-S10", "-S11", "-S12",
+    "-S13", "-S14", "-S15", "-S16", "-SALL", "-SAUTOMATIC", "-STOP", "-UNLOAD", kContextOption, "-R",
+    "-FROMAUTOMATION"};
+
+struct Mark {
+    std::string_view utf8;
+    char cp1252;
+    char plain;
+};
+
+constexpr std::array<Mark, 4> kMarks = {{
+    {"\xE2\x80\x9C", '\x93', '"'},
+    {"\xE2\x80\x9D", '\x94', '"'},
+    {"\xE2\x80\x93", '\x96', '-'},
+    {"\xE2\x80\x94", '\x97', '-'},
+}};
+
+bool isUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t extra;
+        if (c < 0x80) {
+            extra = 0;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+        } else {
+            return false;
+        }
+        for (std::size_t k = 1; k <= extra; ++k) {
+            if (i + k >= s.size()) return false;
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+// Length of a double quote, plain or typographic, at the start of `s` (0 when none).
+std::size_t quoteAt(std::string_view s, bool utf8) {
+    if (s.empty()) return 0;
+    if (s.front() == '"') return 1;
+    for (const Mark& m : kMarks) {
+        if (m.plain != '"') continue;
+        if (utf8 && s.substr(0, m.utf8.size()) == m.utf8) return m.utf8.size();
+        if (!utf8 && s.front() == m.cp1252) return 1;
+    }
+    return 0;
+}
+
+// Position and length of the first double quote in `s`, or npos.
+std::pair<std::size_t, std::size_t> findQuote(std::string_view s, bool utf8) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (const std::size_t n = quoteAt(s.substr(i), utf8)) return {i, n};
+    }
+    return {std::string_view::npos, 0};
+}
+
+// Length of the leading dash of an option token, plain or typographic.
+std::size_t dashLength(std::string_view token) {
+    if (!token.empty() && (token.front() == '-' || token.front() == '\x96' || token.front() == '\x97')) return 1;
+    return 3;  // the token's plain form starts with '-', so only a UTF-8 dash is left
+}
+
+// `text` without one pair of enclosing double quotes, plain or typographic.
+std::string_view unquoted(std::string_view text) {
+    const bool utf8 = isUtf8(text);
+    const std::size_t open = quoteAt(text, utf8);
+    if (open == 0) return text;
+    std::string_view inner = text.substr(open);
+    const auto [pos, len] = findQuote(inner, utf8);
+    return pos == std::string_view::npos ? inner : inner.substr(0, pos);
+}
+
+std::string joined(const std::vector<std::string>& args, std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to; ++i) {
+        if (i > from) out += ' ';
+        out += args[i];
+    }
+    return out;
+}
+
+// The path of "-CONTEXT:" at args[index]: the rest of its token, or a quoted path that may
+// run over the following arguments up to the closing quote.
+std::string contextPath(const std::vector<std::string>& args, std::size_t index) {
+    const std::string_view token = args[index];
+    const std::string_view rest = token.substr(dashLength(token) + kContextOption.size() - 1);
+    const bool utf8 = isUtf8(rest);
+    const std::size_t open = quoteAt(rest, utf8);
+    if (open == 0) return std::string(rest);
+    for (std::size_t last = index; last < args.size(); ++last) {
+        std::string piece = std::string(rest.substr(open));
+        if (last > index) piece += ' ' + joined(args, index + 1, last + 1);
+        const auto [pos, len] = findQuote(piece, utf8);
+        if (pos != std::string::npos) return piece.substr(0, pos);
+    }
+    // No closing quote: the rest of this token alone.
+    return std::string(rest.substr(open));
+}
+
+}  // namespace
+
+std::string plainTypography(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const bool utf8 = isUtf8(text);
+    for (std::size_t i = 0; i < text.size();) {
+        bool replaced = false;
+        for (const Mark& m : kMarks) {
+            if (utf8 && text.substr(i, m.utf8.size()) == m.utf8) {
+                out += m.plain;
+                i += m.utf8.size();
+                replaced = true;
+                break;
+            }
+            if (!utf8 && text[i] == m.cp1252) {
+                out += m.plain;
+                ++i;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += text[i++];
+    }
+    return out;
+}
+
+void CFlowmillApp::ParseCommandLineOptions(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return;
+    m_bOptionsGiven = 1;
+    std::array<bool, kOptionCount> given{};
+
+    // Options are whole arguments, so a path that merely contains "-R" or "-S05" sets nothing.
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string plain = plainTypography(arguments[i]);
+        if (plain.starts_with(kContextOption)) {
+            if (given[kContext]) continue;
+            given[kContext] = true;
+            WriteTrace(TraceLevel::General, "Context File: %s", joined(arguments, 0, arguments.size()).c_str());
+            const std::string path = contextPath(arguments, i);
+            m_bContextGiven = 1;
+            if (path.size() < sizeof m_StartupContext) {
+                std::memcpy(m_StartupContext, path.c_str(), path.size() + 1);
+            } else {
+                // A cut path would name another file: nothing is loaded from it.
+                char text[96];
+                std::snprintf(text, sizeof text, "Context file path of %zu bytes is too long", path.size());
+                MyReportEvent(text);
+            }
+            continue;
+        }
+        const auto it = std::find(kOptions.begin(), kOptions.end(), plain);
+        if (it != kOptions.end()) given[static_cast<std::size_t>(it - kOptions.begin())] = true;
+    }
+    const bool anyOption = std::find(given.begin(), given.end(), true) != given.end();
+
+    for (std::size_t n = 0; n < kOptionCount; ++n) {
+        if (!given[n]) continue;
+        if (n < kSAll) {
+            m_bStartSenderCnx[n] = 1;
+            continue;
+        }
+        switch (n) {
+        case kSAll:
+            m_bStartSenderCnx.fill(1);
+            m_bStartAutomatic = 0;
+            m_bContextGiven = 1;
+            break;
+        case kSAutomatic:
+            m_bStartAutomatic = 1;
+            m_bContextGiven = 1;
+            m_bStartSenderCnx.fill(0);
+            break;
+        case kStop:
+            m_bStopRequested = 1;
+            break;
+        case kUnload:
+            m_bUnload = 1;
+            break;
+        case kReceiver:
+            m_bStartReceiver = 1;
+            break;
+        case kFromAutomation:
+            m_bFromAutomation = 1;
+            break;
+        default:
+            break;
+        }
+    }
+    if (anyOption) return;
+
+    // No option at all: the arguments are one context path, kept as given (Linux paths are
+    // case-sensitive); a shell-less caller may have split it at its blanks.
+    m_CommandLineContext = std::string(unquoted(joined(arguments, 0, arguments.size())));
+    m_bContextGiven = 1;
+    m_bOptionsGiven = 0;
+}
+
+bool commandLineLetsStartGoOn(const CFlowmillApp& app) {
+    const bool anySender = std::any_of(app.m_bStartSenderCnx.begin(), app.m_bStartSenderCnx.end(),
+                                       [](std::uint8_t f) { return f != 0; });
+    return app.m_bUnload || app.m_bStopRequested || app.m_bStartReceiver || app.m_bStartAutomatic ||
+           app.m_bContextGiven || app.m_bFromAutomation || anySender;
+}

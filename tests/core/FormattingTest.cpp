@@ -1,0 +1,149 @@
+#include "core/Formatting.h"
+#include "core/Settings.h"
+
+#include <gtest/gtest.h>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+struct TextCase {
+    const char* name;
+    bool binary;
+    double value;
+    const char* want;
+};
+
+std::string caseName(const ::testing::TestParamInfo<TextCase>& info) { return info.param.name; }
+
+class UnitsTest : public ::testing::TestWithParam<TextCase> {
+protected:
+    void SetUp() override { applyUsedUnit(GetParam().binary ? 1 : 0); }
+    void TearDown() override { applyUsedUnit(0); }
+};
+
+class Volume : public UnitsTest {};
+TEST_P(Volume, Formats) { EXPECT_EQ(FormatVolume(GetParam().value), GetParam().want); }
+INSTANTIATE_TEST_SUITE_P(Cases, Volume, ::testing::Values(
+    TextCase{"zero", false, 0, "0 B"},
+    TextCase{"b999", false, 999, "999 B"},
+    TextCase{"b999_9_cut", false, 999.9, "999 B"},
+    TextCase{"b1000_decimal", false, 1000, "1.00 kB"},
+    TextCase{"b1000_binary", true, 1000, "0.98 kiB"},
+    TextCase{"b1023_binary", true, 1023, "1.00 kiB"},
+    TextCase{"b1024_binary", true, 1024, "1.00 kiB"},
+    TextCase{"b1023_decimal", false, 1023, "1.02 kB"},
+    TextCase{"tens", false, 45600, "45.6 kB"},
+    TextCase{"hundreds_no_decimal", false, 123456789, "123 MB"},
+    TextCase{"giga", false, 2.5e9, "2.50 GB"},
+    TextCase{"tera_binary", true, 1099511627776.0, "1.00 TiB"},
+    TextCase{"beyond_tera", false, 2e15, "2.0e+15 B"},
+    TextCase{"mebi_binary", true, 1048576, "1.00 MiB"}), caseName);
+
+class Volume64 : public UnitsTest {};
+TEST_P(Volume64, Formats) {
+    EXPECT_EQ(FormatVolume64(static_cast<std::int64_t>(GetParam().value)), GetParam().want);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, Volume64, ::testing::Values(
+    TextCase{"b999", false, 999, "999 B"},
+    TextCase{"b1000", false, 1000, "1.00 kB"},
+    TextCase{"hundreds_one_decimal", false, 123456789, "123.5 MB"},
+    TextCase{"beyond_tera", false, 2e15, "2.0e+15 B"},
+    TextCase{"binary", true, 1023, "1.00 kiB"}), caseName);
+
+TEST(Volume64Counter, FullRangeKeepsEveryDigit) {
+    EXPECT_EQ(FormatVolume64(-5), "-5 B");
+    EXPECT_EQ(FormatVolume64(INT64_MAX), "9.2e+18 B");
+}
+
+class Throughput : public UnitsTest {};
+TEST_P(Throughput, Formats) { EXPECT_EQ(FormatThroughput(GetParam().value), GetParam().want); }
+INSTANTIATE_TEST_SUITE_P(Cases, Throughput, ::testing::Values(
+    TextCase{"zero", false, 0, "0.00 b/s"},
+    TextCase{"b999", false, 999, "999 b/s"},
+    TextCase{"b1000", false, 1000, "1.00 kb/s"},
+    TextCase{"mega", false, 1.5e6, "1.50 Mb/s"},
+    TextCase{"mebi", true, 1048576, "1.00 Mib/s"},
+    TextCase{"kibi", true, 2048, "2.00 Kib/s"},
+    TextCase{"tens_of_giga", false, 12.34e9, "12.3 Gb/s"},
+    TextCase{"beyond_tera_keeps_magnitude", false, 2e15, "2.0e+15 b/s"}), caseName);
+
+class PacketRate : public UnitsTest {};
+TEST_P(PacketRate, Formats) { EXPECT_EQ(FormatPacketRate(GetParam().value), GetParam().want); }
+INSTANTIATE_TEST_SUITE_P(Cases, PacketRate, ::testing::Values(
+    TextCase{"zero", false, 0, "0 p/s"},
+    TextCase{"fraction_cut", false, 12.9, "12 p/s"},
+    TextCase{"below_million", false, 999999, "999999 p/s"},
+    TextCase{"million", false, 1e6, "1e+06p/s"},
+    TextCase{"millions", false, 3.4e6, "3e+06p/s"}), caseName);
+
+class Duration : public UnitsTest {};
+TEST_P(Duration, Formats) { EXPECT_EQ(FormatDurationMs(GetParam().value), GetParam().want); }
+INSTANTIATE_TEST_SUITE_P(Cases, Duration, ::testing::Values(
+    TextCase{"half_ms", false, 0.5, "0 ms"},
+    TextCase{"negative", false, -3, "0 ms"},
+    TextCase{"one_ms", false, 1, "1 ms"},
+    TextCase{"ms999", false, 999.9, "999 ms"},
+    TextCase{"s1", false, 1000, "1 s"},
+    TextCase{"s59", false, 59999, "59 s"},
+    TextCase{"mn1", false, 60000, "1 mn 00 s"},
+    TextCase{"mn1s1", false, 61000, "1 mn 01 s"},
+    TextCase{"mn59s59", false, 3599999, "59 mn 59 s"},
+    TextCase{"h1", false, 3600000, "1 h"},
+    TextCase{"h1mn30", false, 5400000, "1 h 30 mn"},
+    TextCase{"h1mn05", false, 3900000, "1 h 05 mn"},
+    TextCase{"h24", false, 86400000, "24 h"},
+    TextCase{"h24_59", false, 89999999, "24 h 59 mn"},
+    TextCase{"h25", false, 90000000, ">24h"},
+    TextCase{"huge", false, 1e300, ">24h"}), caseName);
+
+TEST(DurationNaN, ReadsAsNothingElapsed) { EXPECT_EQ(FormatDurationMs(std::nan("")), "0 ms"); }
+
+TEST(LocaleFree, NumbersKeepTheDot) {
+    // A comma locale must not change the texts (only when such a locale is installed).
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
+        GTEST_SKIP() << "no comma locale installed";
+    }
+    const std::string text = FormatThroughput(1.5e6);
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(text, "1.50 Mb/s");
+}
+
+struct TitleCase {
+    const char* name;
+    const char* title;
+    const char* want;
+};
+class SingleLineTitle : public ::testing::TestWithParam<TitleCase> {};
+TEST_P(SingleLineTitle, Joins) { EXPECT_EQ(GetSingleLineTitle(GetParam().title), GetParam().want); }
+INSTANTIATE_TEST_SUITE_P(Cases, SingleLineTitle, ::testing::Values(
+    TitleCase{"none", "Throughput", "Throughput"},
+    TitleCase{"middle", "Tx\nVolume", "Tx Volume"},
+    TitleCase{"several", "Rx\nPacket\nRate", "Rx Packet Rate"},
+    TitleCase{"leading_only_that_one", "\nRTT", "RTT"},
+    TitleCase{"leading_keeps_later", "\nRTT\nms", "RTT\nms"},
+    TitleCase{"empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HexCase {
+    const char* name;
+    const char* text;
+    int want;
+};
+class HexByte : public ::testing::TestWithParam<HexCase> {};
+TEST_P(HexByte, Parses) { EXPECT_EQ(ParseHexByte(GetParam().text), GetParam().want); }
+INSTANTIATE_TEST_SUITE_P(Cases, HexByte, ::testing::Values(
+    HexCase{"one_digit", "7", 7},
+    HexCase{"lower", "ff", 255},
+    HexCase{"upper", "A0", 160},
+    HexCase{"mixed", "fE", 254},
+    HexCase{"zero", "00", 0},
+    HexCase{"empty", "", -1},
+    HexCase{"three", "100", -1},
+    HexCase{"bad_char", "g1", -1},
+    HexCase{"blank", " 1", -1},
+    HexCase{"sign", "-1", -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
