@@ -17,6 +17,7 @@
 #include "core/Settings.h"
 #include "engine/RowInterface.h"
 #include "engine/SenderContext.h"
+#include "engine/SenderReport.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -32,12 +33,6 @@ bool setInt(int fd, int level, int name, int value) {
 
 void reportLine(int n, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
-}  // namespace
-
-// Shared with SendThread: the error line goes to the trace and the sender export.
-void ReportSenderError(int n, const char* line);
-
-namespace {
 
 void reportLine(int n, const char* fmt, ...) {
     char line[TraceWriter::kLineBytes];
