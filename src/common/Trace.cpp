@@ -2,6 +2,7 @@
 
 #include "platform/EventLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -59,10 +60,8 @@ bool TraceWriter::openFile(const std::string& path) {
     if (fd < 0) return false;
     char header[128];
     const std::size_t len = sessionHeader(header, sizeof header);
-    if (::write(fd, header, len) != static_cast<ssize_t>(len)) {
-        ::close(fd);
-        return false;
-    }
+    // A header that cannot be written is not checked: the first line's write reports the file.
+    [[maybe_unused]] const ssize_t n = ::write(fd, header, len);
     m_fileFd.store(fd, std::memory_order_relaxed);
     m_fileOk.store(true, std::memory_order_release);
     return true;
@@ -121,14 +120,16 @@ void TraceWriter::emit(std::int32_t /*level*/, char* line, std::size_t len) {
 }
 
 void TraceWriter::reportEvent(const char* text) {
-    if (!platform::WriteEventLog(m_eventSource, text)) {
-        write(TraceLevel::General, "%s failed: GetLastError returned %u\n", "MyReportEvent",
-              static_cast<unsigned>(errno));
-    }
+    if (!platform::WriteEventLog(m_eventSource, text)) ReportLastError(*this, "MyReportEvent");
 }
 
 TraceWriter& FlowmillTrace() {
     static TraceWriter trace("FlowmillV2", true);
+    return trace;
+}
+
+TraceWriter& ReruzozizTrace() {
+    static TraceWriter trace("Reruzoziz", false);
     return trace;
 }
 
@@ -145,9 +146,38 @@ void WriteTraceText(int level, const char* text) { FlowmillTrace().writeText(lev
 
 void MyReportEvent(const char* text) { FlowmillTrace().reportEvent(text); }
 
-void ReportLastError(const char* operationName) {
+void ReportLastError(const char* operationName) { ReportLastError(FlowmillTrace(), operationName); }
+
+void ReportLastError(TraceWriter& trace, const char* operationName) {
     const unsigned code = static_cast<unsigned>(errno);
     char text[80];
     std::snprintf(text, sizeof text, "%s failed: GetLastError returned %u\n", operationName, code);
-    WriteTraceText(TraceLevel::General, text);
+    trace.writeText(TraceLevel::General, text);
+}
+
+void TraceNetworkEventErrors(const platform::NetworkEvents& events) {
+    TraceNetworkEventErrors(FlowmillTrace(), events);
+}
+
+void TraceNetworkEventErrors(TraceWriter& trace, const platform::NetworkEvents& events) {
+    if (!trace.enabled(TraceLevel::Socket)) return;
+    struct Item {
+        long bit;
+        int index;
+        const char* format;
+    };
+    static constexpr Item kItems[] = {
+        {platform::FD_CLOSE, platform::FD_CLOSE_BIT, "CLOSE err %d "},
+        {platform::FD_READ, platform::FD_READ_BIT, "READ err %d "},
+        {platform::FD_WRITE, platform::FD_WRITE_BIT, "WRITE err %d "},
+    };
+    char text[96];
+    std::size_t len = 0;
+    for (const Item& item : kItems) {
+        const int code = events.iErrorCode[item.index];
+        if (!(events.lNetworkEvents & item.bit) || code == 0) continue;
+        const int n = std::snprintf(text + len, sizeof text - len, item.format, code);
+        if (n > 0) len = std::min(len + static_cast<std::size_t>(n), sizeof text - 1);
+    }
+    if (len > 0) trace.writeText(TraceLevel::Socket, text);
 }

@@ -1,5 +1,7 @@
 // The trace writer and event-log writer shared by FlowmillV2 and Reruzoziz. Any thread.
 #pragma once
+#include "platform/NetworkEvents.h"
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdint>
@@ -70,9 +72,17 @@ private:
 // FlowmillV2's trace ("FlowmillV2" event source).
 TraceWriter& FlowmillTrace();
 
+// Reruzoziz's trace ("Reruzoziz" event source; no separate newline on the debugger output).
+TraceWriter& ReruzozizTrace();
+
 // The design's entry points, on FlowmillV2's trace.
 void WriteTrace(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void WriteTraceText(int level, const char* text);
 void MyReportEvent(const char* text);
 // Level-1 line "%s failed: GetLastError returned %u\n" with errno.
 void ReportLastError(const char* operationName);
+void ReportLastError(TraceWriter& trace, const char* operationName);
+// Level-16 line "CLOSE err %d READ err %d WRITE err %d " with the events that carry an error
+// (each part only when its event is set with a non-zero code); nothing when none does.
+void TraceNetworkEventErrors(const platform::NetworkEvents& events);
+void TraceNetworkEventErrors(TraceWriter& trace, const platform::NetworkEvents& events);

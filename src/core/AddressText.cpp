@@ -81,6 +81,12 @@ std::string IPv6ToString(const unsigned char* address) {
     return out;
 }
 
+const addrinfo* chooseResolvedAnswer(const addrinfo* answers, int ipVersionMode) {
+    const bool automatic = ipVersionMode != 0 && ipVersionMode != 1;
+    if (automatic && answers && answers->ai_family == AF_INET6 && answers->ai_next) return answers->ai_next;
+    return answers;
+}
+
 bool ResolveHostAddress(const char* host, int port, bool stream, ResolvedAddress* result,
                         std::string* description, int ipVersionMode) {
     if (description) *description = "IP Protocol: Unspecified / IP Address: Unspecified";
@@ -101,9 +107,7 @@ bool ResolveHostAddress(const char* host, int port, bool stream, ResolvedAddress
     }
     if (rc != 0 || !answers.head) return false;
 
-    const addrinfo* chosen = answers.head;
-    const bool automatic = ipVersionMode != 0 && ipVersionMode != 1;
-    if (automatic && chosen->ai_family == AF_INET6 && chosen->ai_next) chosen = chosen->ai_next;
+    const addrinfo* chosen = chooseResolvedAnswer(answers.head, ipVersionMode);
 
     if (description) {
         std::string text = "IP Address after resolution: ";

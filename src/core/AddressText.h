@@ -33,6 +33,10 @@ std::string IPv6ToString(const unsigned char* address);
 bool ResolveHostAddress(const char* host, int port, bool stream, ResolvedAddress* result,
                         std::string* description, int ipVersionMode);
 
+// The answer a resolution takes from the resolver's list: the first, except in automatic mode
+// (not 0 or 1) when the first is IPv6 and a second exists: then the second.
+const struct addrinfo* chooseResolvedAnswer(const struct addrinfo* answers, int ipVersionMode);
+
 // False only when the system cannot make an IPv6 socket at all (the family is unsupported).
 bool IsIPv6Available();
 

@@ -104,20 +104,25 @@ std::string joined(const std::vector<std::string>& args, std::size_t from, std::
 }
 
 // The path of "-CONTEXT:" at args[index]: the rest of its token, or a quoted path that may
-// run over the following arguments up to the closing quote.
-std::string contextPath(const std::vector<std::string>& args, std::size_t index) {
+// run over the following arguments up to the closing quote; `last` is the last argument used.
+std::string contextPath(const std::vector<std::string>& args, std::size_t index, std::size_t& last) {
+    last = index;
     const std::string_view token = args[index];
     const std::string_view rest = token.substr(dashLength(token) + kContextOption.size() - 1);
     const bool utf8 = isUtf8(rest);
     const std::size_t open = quoteAt(rest, utf8);
     if (open == 0) return std::string(rest);
-    for (std::size_t last = index; last < args.size(); ++last) {
-        std::string piece = std::string(rest.substr(open));
-        if (last > index) piece += ' ' + joined(args, index + 1, last + 1);
+    std::string piece(rest.substr(open));
+    for (std::size_t end = index;; ++end) {
         const auto [pos, len] = findQuote(piece, utf8);
-        if (pos != std::string::npos) return piece.substr(0, pos);
+        if (pos != std::string::npos) {
+            last = end;
+            return piece.substr(0, pos);
+        }
+        if (end + 1 >= args.size()) break;
+        piece += ' ' + args[end + 1];
     }
-    // No closing quote: the rest of this token alone.
+    // No closing quote: the rest of this argument alone.
     return std::string(rest.substr(open));
 }
 
@@ -160,7 +165,8 @@ void CFlowmillApp::ParseCommandLineOptions(const std::vector<std::string>& argum
             if (given[kContext]) continue;
             given[kContext] = true;
             WriteTrace(TraceLevel::General, "Context File: %s", joined(arguments, 0, arguments.size()).c_str());
-            const std::string path = contextPath(arguments, i);
+            std::size_t last = i;
+            const std::string path = contextPath(arguments, i, last);
             m_bContextGiven = 1;
             if (path.size() < sizeof m_StartupContext) {
                 std::memcpy(m_StartupContext, path.c_str(), path.size() + 1);
@@ -170,6 +176,7 @@ void CFlowmillApp::ParseCommandLineOptions(const std::vector<std::string>& argum
                 std::snprintf(text, sizeof text, "Context file path of %zu bytes is too long", path.size());
                 MyReportEvent(text);
             }
+            i = last;  // the arguments of a quoted path are no options
             continue;
         }
         const auto it = std::find(kOptions.begin(), kOptions.end(), plain);

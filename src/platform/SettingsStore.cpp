@@ -15,13 +15,20 @@ SettingsStore::SettingsStore(const QString& program, Scope scope)
 SettingsStore::~SettingsStore() = default;
 
 QString SettingsStore::storedKey(const QString& section, const QString& name) const {
-    m_settings->beginGroup(section);
+    QString group = section;
+    for (const QString& g : m_settings->childGroups()) {
+        if (g.compare(section, Qt::CaseInsensitive) == 0) {
+            group = g;
+            break;
+        }
+    }
+    m_settings->beginGroup(group);
     const QStringList keys = m_settings->childKeys();
     m_settings->endGroup();
     for (const QString& k : keys) {
-        if (k.compare(name, Qt::CaseInsensitive) == 0) return section + QLatin1Char('/') + k;
+        if (k.compare(name, Qt::CaseInsensitive) == 0) return group + QLatin1Char('/') + k;
     }
-    return section + QLatin1Char('/') + name;
+    return group + QLatin1Char('/') + name;
 }
 
 std::optional<QVariant> SettingsStore::value(const QString& section, const QString& name) const {
@@ -39,10 +46,22 @@ std::optional<QString> SettingsStore::string(const QString& section, const QStri
 std::optional<std::int64_t> SettingsStore::integer(const QString& section, const QString& name) const {
     const auto v = value(section, name);
     if (!v) return std::nullopt;
+    // Decimal, or hexadecimal with "0x"; a leading zero is not octal.
+    const QString text = v->toString().trimmed();
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    QString digits = negative || text.startsWith(QLatin1Char('+')) ? text.mid(1) : text;
+    int base = 10;
+    if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        digits = digits.mid(2);
+        base = 16;
+    }
+    for (const QChar c : digits) {
+        if (!(c.isDigit() || (base == 16 && QStringLiteral("abcdefABCDEF").contains(c)))) return std::nullopt;
+    }
     bool ok = false;
-    const qlonglong n = v->toString().trimmed().toLongLong(&ok, 0);
+    const qlonglong n = digits.toLongLong(&ok, base);
     if (!ok) return std::nullopt;
-    return n;
+    return negative ? -n : n;
 }
 
 bool SettingsStore::setValue(const QString& section, const QString& name, const QVariant& value) {

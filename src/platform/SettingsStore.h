@@ -10,8 +10,8 @@ class QSettings;
 namespace platform {
 
 // One program's settings: user scope (HKCU\Software\Orvane\<program>) or system scope (the
-// machine-wide product key). Value names are found without regard to case, as the registry did;
-// a write to an existing value keeps the spelling it has in the file.
+// machine-wide product key). Section and value names are found without regard to case, as the
+// registry did; a write to an existing value keeps the spelling it has in the file.
 class SettingsStore {
 public:
     enum class Scope { User, System };
@@ -24,7 +24,7 @@ public:
     // The value `name` of `section`, or nothing when absent.
     std::optional<QVariant> value(const QString& section, const QString& name) const;
     std::optional<QString> string(const QString& section, const QString& name) const;
-    // Absent or not a whole number: nothing.
+    // Decimal or "0x" hexadecimal, optionally signed; absent or not a whole number: nothing.
     std::optional<std::int64_t> integer(const QString& section, const QString& name) const;
 
     // Writes the value; false when the store cannot be written.

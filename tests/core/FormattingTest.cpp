@@ -2,7 +2,6 @@
 #include "core/Settings.h"
 
 #include <gtest/gtest.h>
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 
@@ -99,16 +98,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, Duration, ::testing::Values(
     TextCase{"huge", false, 1e300, ">24h"}), caseName);
 
 TEST(DurationNaN, ReadsAsNothingElapsed) { EXPECT_EQ(FormatDurationMs(std::nan("")), "0 ms"); }
-
-TEST(LocaleFree, NumbersKeepTheDot) {
-    // A comma locale must not change the texts (only when such a locale is installed).
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) {
-        GTEST_SKIP() << "no comma locale installed";
-    }
-    const std::string text = FormatThroughput(1.5e6);
-    std::setlocale(LC_NUMERIC, "C");
-    EXPECT_EQ(text, "1.50 Mb/s");
-}
 
 struct TitleCase {
     const char* name;

@@ -1,6 +1,7 @@
 #include "TempEnv.h"
 
 #include <QDir>
+#include <QSettings>
 #include <QStandardPaths>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,17 @@ void pointXdgAt(const std::string& root) {
     const std::string system = root + "/system";
     std::filesystem::create_directories(system);
     ::setenv("XDG_CONFIG_DIRS", system.c_str(), 1);
+    // QSettings reads the XDG variables once per process and keeps the paths: set them anew.
+    for (const auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        QSettings::setPath(format, QSettings::UserScope, QString::fromStdString(config));
+        QSettings::setPath(format, QSettings::SystemScope, QString::fromStdString(system));
+    }
+}
+
+// The folder of isolateProcessEnvironment, which a TempEnv gives back when it ends.
+std::string& processRoot() {
+    static std::string root;
+    return root;
 }
 }  // namespace
 
@@ -33,6 +45,7 @@ TempEnv::TempEnv() {
 TempEnv::~TempEnv() {
     std::error_code ec;
     std::filesystem::current_path(m_oldCwd, ec);
+    if (!processRoot().empty()) pointXdgAt(processRoot());
 }
 
 std::string TempEnv::path() const { return m_dir.path().toStdString(); }
@@ -41,7 +54,8 @@ std::string TempEnv::file(const std::string& name) const { return path() + "/" +
 
 void isolateProcessEnvironment() {
     static QTemporaryDir dir;  // lives for the whole test process
-    pointXdgAt(dir.path().toStdString());
+    processRoot() = dir.path().toStdString();
+    pointXdgAt(processRoot());
     ::setenv("LC_NUMERIC", "C", 1);
 }
 

@@ -1,0 +1,151 @@
+#include "common/TaskList.h"
+
+#include "common/Trace.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <signal.h>
+#include <string>
+#include <strings.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct TaskEntry {
+    unsigned processId;
+    std::string exeName;  // file name of the executable, no folder
+};
+
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
+// The process id of a /proc entry, or 0 when the entry is not a process.
+unsigned processIdOf(const char* entryName) {
+    if (*entryName < '1' || *entryName > '9') return 0;
+    unsigned long id = 0;
+    for (const char* p = entryName; *p; ++p) {
+        if (*p < '0' || *p > '9') return 0;
+        id = id * 10 + static_cast<unsigned long>(*p - '0');
+        if (id > INT_MAX) return 0;
+    }
+    return static_cast<unsigned>(id);
+}
+
+std::string baseName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string readSmallFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buf[4096];
+    ssize_t n;
+    do {
+        n = ::read(fd, buf, sizeof buf);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+// The executable's file name: from the exe link (exact, whatever argv[0] says); for processes
+// of other users, whose link is closed to us, argv[0]; for kernel threads, comm.
+std::string exeNameOf(unsigned id) {
+    const std::string dir = "/proc/" + std::to_string(id);
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink((dir + "/exe").c_str(), target, sizeof target - 1);
+    if (n > 0) {
+        std::string path(target, static_cast<std::size_t>(n));
+        static const std::string kDeleted = " (deleted)";  // the file was replaced on disk
+        if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+        return baseName(path);
+    }
+    const std::string cmdline = readSmallFile(dir + "/cmdline");
+    const std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
+    if (!argv0.empty()) return baseName(argv0);
+    std::string comm = readSmallFile(dir + "/stat");
+    const std::size_t open = comm.find('(');
+    const std::size_t close = comm.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return {};
+    return comm.substr(open + 1, close - open - 1);
+}
+
+// Every process of the system; false when /proc cannot be read.
+bool listProcesses(std::vector<TaskEntry>& table) {
+    table.clear();
+    const std::unique_ptr<DIR, DirCloser> proc(::opendir("/proc"));
+    if (!proc) return false;
+    while (const dirent* entry = ::readdir(proc.get())) {
+        const unsigned id = processIdOf(entry->d_name);
+        if (id != 0) table.push_back({id, exeNameOf(id)});
+    }
+    return true;
+}
+
+// The whole name, without regard to case; the design's names carried ".exe".
+bool nameMatches(const std::string& exeName, const char* name) {
+    const std::size_t len = std::strlen(name);
+    if (exeName.size() == len) return ::strncasecmp(exeName.c_str(), name, len) == 0;
+    return exeName.size() == len + 4 && ::strncasecmp(exeName.c_str(), name, len) == 0 &&
+           ::strcasecmp(exeName.c_str() + len, ".exe") == 0;
+}
+
+void traceSystem(TraceWriter& trace) {
+    utsname u{};
+    int major = 0;
+    int minor = 0;
+    if (::uname(&u) == 0) std::sscanf(u.release, "%d.%d", &major, &minor);
+    trace.write(TraceLevel::Automation, "FMV2 : TaskList platform %d Major %d minor %d '%s'", 2, major, minor,
+                u.release);
+}
+
+}  // namespace
+
+int GetTaskList(int* processIds, const char* name) { return GetTaskList(processIds, name, FlowmillTrace()); }
+
+int GetTaskList(int* processIds, const char* name, TraceWriter& trace) {
+    std::fill_n(processIds, kTaskListMax, 0);
+    traceSystem(trace);
+    std::vector<TaskEntry> table;
+    const bool listed = listProcesses(table);
+    if (!listed || table.empty() || !name) {
+        const int result = listed ? 0 : -1;
+        trace.write(TraceLevel::Automation, "FMV2 : TaskList failed errno %d", result);
+        return result;
+    }
+    int found = 0;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        trace.write(TraceLevel::Automation, "FMV2 : %2.2d comparing '%s' / '%s'", static_cast<int>(i),
+                    table[i].exeName.c_str(), name);
+        if (found < kTaskListMax && nameMatches(table[i].exeName, name))
+            processIds[found++] = static_cast<int>(table[i].processId);
+    }
+    trace.write(TraceLevel::Automation, "FMV2 : TaskList found  %d / %d", found, static_cast<int>(table.size()));
+    return found;
+}
+
+int KillTask(unsigned processId) {
+    std::vector<TaskEntry> table;
+    if (!listProcesses(table)) return -1;
+    // Only a listed id is signalled: 0 or an id above INT_MAX would reach a process group.
+    const bool listed = std::any_of(table.begin(), table.end(),
+                                    [processId](const TaskEntry& e) { return e.processId == processId; });
+    if (!listed) return -1;
+    if (::kill(static_cast<pid_t>(processId), SIGKILL) == 0) return 0;
+    return errno == ESRCH ? -1 : -2;
+}
+
+std::int32_t IsProcessElevated(int* elevated) {
+    const bool root = ::geteuid() == 0;
+    if (elevated) *elevated = root ? 1 : 0;
+    return root ? kStatusOk : kStatusFalse;
+}

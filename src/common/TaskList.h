@@ -1,0 +1,29 @@
+// The process list of both windowed programs: find the running instances of a program by its
+// executable name and stop one. Over /proc; main thread at start-up (any thread is safe).
+#pragma once
+#include <cstdint>
+
+class TraceWriter;
+
+// Size of the caller's id array of GetTaskList.
+constexpr int kTaskListMax = 500;
+
+// Status codes of IsProcessElevated (the COM values).
+constexpr std::int32_t kStatusOk = 0;
+constexpr std::int32_t kStatusFalse = 1;
+constexpr std::int32_t kStatusFail = static_cast<std::int32_t>(0x80004005u);
+
+// Clears the caller's kTaskListMax ids and fills them with the ids of the processes whose
+// executable name is `name` (compared without regard to case; "name.exe" also matches).
+// Returns the number of ids, or -1 when the process list cannot be read. Traces at level 2 on
+// `trace` (FlowmillV2's trace unless given).
+int GetTaskList(int* processIds, const char* name);
+int GetTaskList(int* processIds, const char* name, TraceWriter& trace);
+
+// Stops the listed process `processId` with SIGKILL. 0 when it was signalled, -1 when no
+// listed process has this id (or it ended meanwhile), -2 when it may not be signalled.
+int KillTask(unsigned processId);
+
+// kStatusOk when the program runs as root, else kStatusFalse; `elevated` (may be null)
+// receives 1 or 0 accordingly.
+std::int32_t IsProcessElevated(int* elevated);

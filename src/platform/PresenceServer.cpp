@@ -1,0 +1,61 @@
+#include "platform/PresenceServer.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+// Abstract-namespace sockets have no file permissions: only the same user (or root) may
+// raise or close this program.
+bool peerAllowed(const QLocalSocket* socket) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return false;
+    return cred.uid == ::geteuid() || cred.uid == 0;
+}
+}  // namespace
+
+PresenceServer::PresenceServer(QObject* parent) : QObject(parent), m_server(new QLocalServer(this)) {
+    m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    connect(m_server, &QLocalServer::newConnection, this, &PresenceServer::acceptPending);
+}
+
+PresenceServer::~PresenceServer() = default;
+
+bool PresenceServer::listen(const QString& name) { return m_server->listen(name); }
+
+void PresenceServer::close() { m_server->close(); }
+
+bool PresenceServer::isListening() const { return m_server->isListening(); }
+
+void PresenceServer::acceptPending() {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (!peerAllowed(socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readLine(socket); });
+        QTimer::singleShot(kIdleMs, socket, [socket] { socket->abort(); });
+        if (socket->bytesAvailable() > 0) readLine(socket);
+    }
+}
+
+void PresenceServer::readLine(QLocalSocket* socket) {
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > kMaxLine) socket->abort();
+        return;
+    }
+    const QByteArray line = socket->readLine(kMaxLine + 1).trimmed();
+    socket->disconnectFromServer();
+    if (line == "RAISE") Q_EMIT raiseRequested();
+    else if (line == "CLOSE") Q_EMIT closeRequested();
+}
+
+}  // namespace platform

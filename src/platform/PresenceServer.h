@@ -1,0 +1,43 @@
+// The presence socket of a running program (the design's named pipe): a second start finds
+// it with a probe, and the other program sends it "RAISE" and "CLOSE" lines. GUI thread.
+#pragma once
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace platform {
+
+// Socket names in the abstract namespace (nothing on disk, so nothing goes stale).
+inline const QString kFlowmillPresenceName = QStringLiteral("FMV2namedpipe");
+inline const QString kReruzozizPresenceName = QStringLiteral("AutFMV2namedpipe");
+
+// Listens under one name. Connections from other users are dropped at once; a connection
+// is dropped after its first line, after kIdleMs without one, or when the line is too long.
+class PresenceServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kIdleMs = 2000;
+    static constexpr int kMaxLine = 64;
+
+    explicit PresenceServer(QObject* parent = nullptr);
+    ~PresenceServer() override;
+
+    // Starts listening; false when the name is taken (another instance runs) or on failure.
+    bool listen(const QString& name);
+    void close();
+    bool isListening() const;
+
+Q_SIGNALS:
+    void raiseRequested();   // "RAISE": come to the top
+    void closeRequested();   // "CLOSE": close as the user's close does (with its prompts)
+
+private:
+    void acceptPending();
+    void readLine(QLocalSocket* socket);
+
+    QLocalServer* m_server;
+};
+
+}  // namespace platform

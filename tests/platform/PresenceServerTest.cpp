@@ -1,0 +1,117 @@
+#include "platform/PresenceServer.h"
+
+#include "EventLoopWait.h"
+#include "platform/PresenceProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocalSocket>
+#include <atomic>
+#include <future>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+// Names of this test process only, so tests running side by side never meet.
+QString uniqueName(const char* base) { return QString::fromLatin1(base) + QString::number(::getpid()); }
+
+class PresenceTest : public ::testing::Test {
+protected:
+    PresenceTest() {
+        QObject::connect(&m_server, &PresenceServer::raiseRequested, [this] { ++m_raises; });
+        QObject::connect(&m_server, &PresenceServer::closeRequested, [this] { ++m_closes; });
+    }
+    // Sends from a worker thread while the GUI thread turns its loop, as a second program would.
+    bool sendFromWorker(const QByteArray& line) {
+        auto sent = std::async(std::launch::async, [&] { return PresenceSend(m_name, line); });
+        fmtest::spinUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        return sent.get();
+    }
+
+    const QString m_name = uniqueName("FMV2namedpipe");
+    PresenceServer m_server;
+    int m_raises = 0;
+    int m_closes = 0;
+};
+
+}  // namespace
+
+TEST_F(PresenceTest, ProbeFindsAListeningServerOnly) {
+    EXPECT_FALSE(PresenceExists(m_name, 200));
+    ASSERT_TRUE(m_server.listen(m_name));
+    EXPECT_TRUE(PresenceExists(m_name));
+    EXPECT_FALSE(PresenceExists(uniqueName("AutFMV2namedpipe"), 200));
+    m_server.close();
+    EXPECT_FALSE(PresenceExists(m_name, 200));
+}
+
+TEST_F(PresenceTest, SecondServerUnderTheNameIsRefused) {
+    ASSERT_TRUE(m_server.listen(m_name));
+    PresenceServer second;
+    EXPECT_FALSE(second.listen(m_name));
+    PresenceServer other;
+    EXPECT_TRUE(other.listen(uniqueName("AutFMV2namedpipe")));
+}
+
+TEST_F(PresenceTest, ProbesAreAcceptedAndDropped) {
+    ASSERT_TRUE(m_server.listen(m_name));
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(PresenceExists(m_name));
+    // Each connection is closed and freed as soon as its probe hangs up.
+    EXPECT_TRUE(fmtest::spinUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return m_server.findChildren<QLocalSocket*>().isEmpty();
+    }));
+    EXPECT_EQ(m_raises + m_closes, 0);
+}
+
+TEST_F(PresenceTest, RaiseAndCloseLinesBecomeSignals) {
+    ASSERT_TRUE(m_server.listen(m_name));
+    EXPECT_TRUE(sendFromWorker("RAISE"));
+    ASSERT_TRUE(fmtest::spinUntil([&] { return m_raises == 1; }));
+    EXPECT_TRUE(sendFromWorker("CLOSE"));
+    ASSERT_TRUE(fmtest::spinUntil([&] { return m_closes == 1; }));
+    EXPECT_EQ(m_raises, 1);
+}
+
+TEST_F(PresenceTest, OtherLinesAreIgnored) {
+    ASSERT_TRUE(m_server.listen(m_name));
+    EXPECT_TRUE(sendFromWorker("raise"));
+    EXPECT_TRUE(sendFromWorker("EXIT"));
+    EXPECT_TRUE(sendFromWorker(QByteArray(500, 'R')));
+    EXPECT_TRUE(sendFromWorker("RAISE"));
+    ASSERT_TRUE(fmtest::spinUntil([&] { return m_raises == 1; }));
+    EXPECT_EQ(m_closes, 0);
+}
+
+TEST_F(PresenceTest, SendWithoutServerFails) { EXPECT_FALSE(PresenceSend(m_name, "RAISE", 200)); }
+
+// Abstract sockets have no file permissions: another user's "CLOSE" must not close us.
+TEST_F(PresenceTest, OtherUsersAreNotHeard) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+    ASSERT_TRUE(m_server.listen(m_name));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        QLocalSocket socket;
+        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+        socket.connectToServer(m_name);
+        if (!socket.waitForConnected(2000)) ::_exit(101);
+        socket.write("CLOSE\n");
+        socket.waitForBytesWritten(2000);
+        socket.waitForDisconnected(2000);
+        ::_exit(0);
+    }
+    int status = -1;
+    ASSERT_TRUE(fmtest::spinUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_closes, 0);
+    // The same user is still heard afterwards.
+    EXPECT_TRUE(sendFromWorker("CLOSE"));
+    ASSERT_TRUE(fmtest::spinUntil([&] { return m_closes == 1; }));
+}
