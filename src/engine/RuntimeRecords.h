@@ -1,6 +1,7 @@
 // The 16 live sender and receiver runtime records, their display snapshots, and the run
 // generation of each row (which run a post from a worker belongs to). Static storage.
 #pragma once
+#include "core/ContextBlock.h"  // kConnectionCount
 #include "engine/ReceiverRuntimeRecord.h"
 #include "engine/RelaxedAtomic.h"
 #include "engine/SenderRuntimeRecord.h"
@@ -8,7 +9,6 @@
 #include <array>
 #include <cstdint>
 
-constexpr int kConnectionCount = 16;
 
 extern std::array<SenderRuntimeRecord, kConnectionCount> g_SenderRecords;
 extern std::array<SenderRuntimeRecord, kConnectionCount> g_SenderRecordsShown;

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <netinet/ip.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,11 +17,11 @@
 #include "engine/RowInterface.h"
 #include "engine/SenderContext.h"
 #include "engine/SenderReport.h"
+#include "engine/SocketIo.h"
+#include "engine/WinsockErrors.h"
 #include "platform/Clock.h"
 
 namespace {
-
-constexpr int kConnectGiveUpMs = 21'000;
 
 bool isTcp(const ConnectionConfig& cfg) { return cfg.protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp); }
 bool isUdp(const ConnectionConfig& cfg) { return cfg.protocol == static_cast<std::int32_t>(TrafficProtocol::Udp); }
@@ -72,45 +71,6 @@ bool isSiteLocal(const in6_addr& a) { return a.s6_addr[0] == 0xFE && (a.s6_addr[
 
 }  // namespace
 
-int WsaFromErrno(int err) {
-    switch (err) {
-    case 0: return 0;
-    case EINTR: return 10004;
-    case EBADF: return 10009;
-    case EACCES: return 10013;
-    case EFAULT: return 10014;
-    case EINVAL: return 10022;
-    case EMFILE: return 10024;
-    case EAGAIN: return 10035;
-    case EINPROGRESS: return 10036;
-    case EALREADY: return 10037;
-    case ENOTSOCK: return 10038;
-    case EDESTADDRREQ: return 10039;
-    case EMSGSIZE: return 10040;
-    case EPROTOTYPE: return 10041;
-    case ENOPROTOOPT: return 10042;
-    case EPROTONOSUPPORT: return 10043;
-    case EOPNOTSUPP: return 10045;
-    case EAFNOSUPPORT: return 10047;
-    case EADDRINUSE: return 10048;
-    case EADDRNOTAVAIL: return 10049;
-    case ENETDOWN: return 10050;
-    case ENETUNREACH: return 10051;
-    case ENETRESET: return 10052;
-    case ECONNABORTED: return 10053;
-    case ECONNRESET: return 10054;
-    case EPIPE: return 10054;  // the peer closed: Windows reports the reset
-    case ENOBUFS: return 10055;
-    case EISCONN: return 10056;
-    case ENOTCONN: return 10057;
-    case ETIMEDOUT: return 10060;
-    case ECONNREFUSED: return 10061;
-    case EHOSTDOWN: return 10064;
-    case EHOSTUNREACH: return 10065;
-    default: return err;
-    }
-}
-
 bool IsMulticastAddress(const sockaddr* addr) {
     if (addr->sa_family == AF_INET) {
         const auto* a = reinterpret_cast<const sockaddr_in*>(addr);
@@ -123,21 +83,16 @@ bool IsMulticastAddress(const sockaddr* addr) {
 int CreateSenderSocket(int family, int protocol, bool, int& error) {
     int type = SOCK_DGRAM;
     int proto = 0;
-    if (protocol == static_cast<int>(TrafficProtocol::Tcp)) type = SOCK_STREAM;
-    else if (protocol == static_cast<int>(TrafficProtocol::Icmp)) {
+    if (protocol == static_cast<int>(TrafficProtocol::Tcp)) {
+        type = SOCK_STREAM;
+    } else if (protocol == static_cast<int>(TrafficProtocol::Icmp)) {
         type = SOCK_RAW;
         proto = family == AF_INET6 ? static_cast<int>(IPPROTO_ICMPV6) : static_cast<int>(IPPROTO_ICMP);
     } else if (protocol != static_cast<int>(TrafficProtocol::Udp)) {
         error = 10043;  // no SCTP socket is ever opened
         return -1;
     }
-    const int fd = ::socket(family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, proto);
-    if (fd < 0) {
-        error = WsaFromErrno(errno);
-        return -1;
-    }
-    if (family == AF_INET6) setInt(fd, IPPROTO_IPV6, IPV6_V6ONLY, 1);
-    return fd;
+    return CreateEngineSocket(family, type, proto, &error).release();
 }
 
 SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionConfig& cfg, const RowInterface& itf,
@@ -145,7 +100,7 @@ SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionC
     const int fd = ctx.socket;
     if (isTcp(cfg) && g_TcpNoDelay != 0) {
         if (!setInt(fd, IPPROTO_TCP, TCP_NODELAY, 1)) {
-            reportLine(n, "Fmill:setsockopt TCP_NODELAY failed (%d)", WsaFromErrno(errno));
+            reportLine(n, "Fmill:setsockopt TCP_NODELAY failed (%d)", WinsockError(errno));
             return SetupStep::Failed;
         }
         WriteTrace(TraceLevel::Automation, "Fmill:setsockopt TCP_NODELAY done for %d", fd);
@@ -153,7 +108,7 @@ SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionC
     // Linux honours SO_REUSEADDR only when it is set before the bind.
     if (cfg.staticSourcePort) {
         if (!setInt(fd, SOL_SOCKET, SO_REUSEADDR, 1)) {
-            reportLine(n, "Fmill:setsockopt SO_REUSEADDR failed (%d)", WsaFromErrno(errno));
+            reportLine(n, "Fmill:setsockopt SO_REUSEADDR failed (%d)", WinsockError(errno));
             return SetupStep::Failed;
         }
         WriteTrace(TraceLevel::Automation, "Fmill:setsockopt SO_REUSEADDR done for %d", fd);
@@ -178,7 +133,7 @@ SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionC
                 local.sin6_scope_id = itf.index;
         }
         if (bindIt && ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-            reportBindFailure(n, fd, cfg, true, IPv6ToString(local.sin6_addr.s6_addr).c_str(), port, WsaFromErrno(errno));
+            reportBindFailure(n, fd, cfg, true, IPv6ToString(local.sin6_addr.s6_addr).c_str(), port, WinsockError(errno));
             return SetupStep::Failed;
         }
     } else {
@@ -189,7 +144,7 @@ SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionC
         const char* text = IPv4ToString(local.sin_addr.s_addr);
         if (isTcp(cfg)) WriteTrace(TraceLevel::Automation, "Bind Adresse IPv4 : %s", text);
         if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-            reportBindFailure(n, fd, cfg, false, text, port, WsaFromErrno(errno));
+            reportBindFailure(n, fd, cfg, false, text, port, WinsockError(errno));
             return SetupStep::Failed;
         }
         if (!isTcp(cfg)) {
@@ -199,12 +154,12 @@ SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionC
         }
     }
     if (!setInt(fd, SOL_SOCKET, SO_SNDBUF, g_Context.socketSendBuffer)) {
-        reportLine(n, "Fmill:setsockopt SO_SNDBUF for value %d failed (%d)", g_Context.socketSendBuffer, WsaFromErrno(errno));
+        reportLine(n, "Fmill:setsockopt SO_SNDBUF for value %d failed (%d)", g_Context.socketSendBuffer, WinsockError(errno));
         return SetupStep::Failed;
     }
     if (!setInt(fd, SOL_SOCKET, SO_RCVBUF, g_Context.socketReceiveBuffer)) {
         reportLine(n, "Fmill:setsockopt SO_RCVBUF for value %d failed (%d)", g_Context.socketReceiveBuffer,
-                   WsaFromErrno(errno));
+                   WinsockError(errno));
         return SetupStep::Failed;
     }
     WriteTrace(TraceLevel::Detail, "Fmill:SO options rcv %d snd %d applied on socket %d", g_Context.socketReceiveBuffer,
@@ -218,20 +173,20 @@ void ApplySendOptions(int n, SenderContext& ctx, const ConnectionConfig& cfg, co
     const int tos = cfg.generator.dscp * 4;
     if (v6) {
         if (!setInt(fd, IPPROTO_IPV6, IPV6_TCLASS, tos))
-            WriteTrace(TraceLevel::General, "Fmill:setsockopt IPV6_TCLASS for value %d failed (%d)", tos, WsaFromErrno(errno));
+            WriteTrace(TraceLevel::General, "Fmill:setsockopt IPV6_TCLASS for value %d failed (%d)", tos, WinsockError(errno));
     } else {
         int old = 0;
         socklen_t len = sizeof old;
         if (::getsockopt(fd, IPPROTO_IP, IP_TOS, &old, &len) != 0)
-            WriteTrace(TraceLevel::General, "Fmill:Getsockopt IPPROTO_IP failed (%d)", WsaFromErrno(errno));
+            WriteTrace(TraceLevel::General, "Fmill:Getsockopt IPPROTO_IP failed (%d)", WinsockError(errno));
         else if (!setInt(fd, IPPROTO_IP, IP_TOS, tos))
             WriteTrace(TraceLevel::General, "Fmill:setsockopt IP_TOS for value %d failed (%d)", cfg.generator.dscp,
-                       WsaFromErrno(errno));
+                       WinsockError(errno));
     }
     if (isUdp(cfg)) {
         if (v6) WriteTrace(TraceLevel::General, "Fmill:setsockopt SO_BROADCAST not available anymore for IPv6");
         else if (!setInt(fd, SOL_SOCKET, SO_BROADCAST, 1))
-            WriteTrace(TraceLevel::General, "Fmill:setsockopt SO_BROADCAST failed (%d)", WsaFromErrno(errno));
+            WriteTrace(TraceLevel::General, "Fmill:setsockopt SO_BROADCAST failed (%d)", WinsockError(errno));
     }
     if (multicast && itf.named) {
         if (v6) {
@@ -239,13 +194,13 @@ void ApplySendOptions(int n, SenderContext& ctx, const ConnectionConfig& cfg, co
                 WriteTrace(TraceLevel::Socket, "Fmill:setsockopt IPV6_MULTICAST_IF for value %d", itf.index);
             else
                 WriteTrace(TraceLevel::General, "Fmill:setsockopt IPV6_MULTICAST_IF for value %d failed (%d)", itf.index,
-                           WsaFromErrno(errno));
+                           WinsockError(errno));
         } else {
             if (::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &itf.v4, sizeof itf.v4) == 0)
                 WriteTrace(TraceLevel::Socket, "Fmill:setsockopt IP_MULTICAST_IF for value %s", IPv4ToString(itf.v4.s_addr));
             else
                 WriteTrace(TraceLevel::General, "Fmill:setsockopt IP_MULTICAST_IF for value %s failed (%d)",
-                           IPv4ToString(itf.v4.s_addr), WsaFromErrno(errno));
+                           IPv4ToString(itf.v4.s_addr), WinsockError(errno));
         }
     }
     const auto port = htons(static_cast<std::uint16_t>(cfg.port));
@@ -260,25 +215,6 @@ void ApplySendOptions(int n, SenderContext& ctx, const ConnectionConfig& cfg, co
     (void)n;
 }
 
-int ConnectWithStop(int fd, const sockaddr* dest, socklen_t len, const std::atomic<std::uint8_t>& running) {
-    if (::connect(fd, dest, len) == 0) return 0;
-    if (errno != EINPROGRESS) return WsaFromErrno(errno);
-    const std::uint32_t start = platform::NowMs();
-    while (running.load(std::memory_order_relaxed) != 0) {
-        pollfd p{fd, POLLOUT, 0};
-        const int r = ::poll(&p, 1, 100);
-        if (r < 0 && errno != EINTR) return WsaFromErrno(errno);
-        if (r > 0) {
-            int err = 0;
-            socklen_t l = sizeof err;
-            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &l);
-            return WsaFromErrno(err);
-        }
-        if (platform::msElapsed(start, platform::NowMs()) >= static_cast<std::uint32_t>(kConnectGiveUpMs)) return 10060;
-    }
-    return -1;
-}
-
 void JoinGroupAndSetHops(SenderContext& ctx, const ConnectionConfig& cfg, const RowInterface& itf, bool multicast) {
     const int fd = ctx.socket;
     const bool v6 = ctx.resolvedFamily == AF_INET6;
@@ -291,7 +227,7 @@ void JoinGroupAndSetHops(SenderContext& ctx, const ConnectionConfig& cfg, const 
                 ctx.groupJoined = 1;
             } else {
                 WriteTrace(TraceLevel::General, "Fmill:setsockopt IPV6_ADD_MEMBERSHIP to %s failed (%d)",
-                           IPv6ToString(ctx.groupV6.ipv6mr_multiaddr.s6_addr).c_str(), WsaFromErrno(errno));
+                           IPv6ToString(ctx.groupV6.ipv6mr_multiaddr.s6_addr).c_str(), WinsockError(errno));
             }
         } else {
             ctx.groupV4.imr_multiaddr = ctx.destinationV4.sin_addr;
@@ -301,7 +237,7 @@ void JoinGroupAndSetHops(SenderContext& ctx, const ConnectionConfig& cfg, const 
                 ctx.groupJoined = 1;
             } else {
                 WriteTrace(TraceLevel::General, "Fmill:setsockopt IP_ADD_MEMBERSHIP to x%x failed (%d)",
-                           ctx.groupV4.imr_multiaddr.s_addr, WsaFromErrno(errno));
+                           ctx.groupV4.imr_multiaddr.s_addr, WinsockError(errno));
             }
         }
     }
@@ -314,7 +250,7 @@ void JoinGroupAndSetHops(SenderContext& ctx, const ConnectionConfig& cfg, const 
     if (setInt(fd, hop.level, hop.name, ttl))
         WriteTrace(TraceLevel::Socket, "Fmill:setsockopt %s value %d", hop.text, ttl);
     else
-        WriteTrace(TraceLevel::General, "Fmill:setsockopt %s for value %d failed (%d)", hop.text, ttl, WsaFromErrno(errno));
+        WriteTrace(TraceLevel::General, "Fmill:setsockopt %s for value %d failed (%d)", hop.text, ttl, WinsockError(errno));
 }
 
 void DropGroup(SenderContext& ctx) {
@@ -324,7 +260,7 @@ void DropGroup(SenderContext& ctx) {
                      : ::setsockopt(ctx.socket, IPPROTO_IP, IP_DROP_MEMBERSHIP, &ctx.groupV4, sizeof ctx.groupV4);
     if (r == 0) WriteTrace(TraceLevel::Socket, v6 ? "Fmill:setsockopt IPV6_DROP_MEMBERSHIP" : "Fmill:setsockopt IP_DROP_MEMBERSHIP");
     else WriteTrace(TraceLevel::General, "Fmill:setsockopt %s failed (%d)", v6 ? "IPV6_DROP_MEMBERSHIP" : "IP_DROP_MEMBERSHIP",
-                    WsaFromErrno(errno));
+                    WinsockError(errno));
     ctx.groupJoined = 0;
 }
 

@@ -3,15 +3,11 @@
 #pragma once
 #include <sys/socket.h>
 
-#include <atomic>
 #include <cstdint>
 
 struct ConnectionConfig;
 struct SenderContext;
 struct RowInterface;
-
-// Winsock number of an errno value (10061 for ECONNREFUSED and so on).
-int WsaFromErrno(int err);
 
 // True for an IPv4 224.0.0.0/4 or IPv6 ff00::/8 address.
 bool IsMulticastAddress(const sockaddr* addr);
@@ -29,11 +25,6 @@ SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionC
 // Steps 12 to 15: type of service, broadcast, multicast interface, destination port.
 void ApplySendOptions(int n, SenderContext& ctx, const ConnectionConfig& cfg, const RowInterface& itf,
                       bool multicast);
-
-// One non-blocking connect, polled in 100 ms steps while `running` holds, at most 21 s.
-// 0 when connected, else the Winsock error (10060 after the time limit; 0 never on a stop,
-// which gives -1).
-int ConnectWithStop(int fd, const sockaddr* dest, socklen_t len, const std::atomic<std::uint8_t>& running);
 
 // Steps 20 and 21: group membership and hop limit.
 void JoinGroupAndSetHops(SenderContext& ctx, const ConnectionConfig& cfg, const RowInterface& itf, bool multicast);

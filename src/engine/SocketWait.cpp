@@ -1,12 +1,12 @@
 #include "engine/SocketWait.h"
 
 #include <poll.h>
-#include <sys/prctl.h>
 
 #include <cerrno>
 #include <ctime>
 
-#include "engine/SendSetup.h"
+#include "engine/DeadlineWait.h"
+#include "engine/WinsockErrors.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -16,8 +16,6 @@ constexpr std::uint32_t kStopSliceMs = 100;  // a stop is seen within this time
 bool stillRunning(const std::atomic<std::uint8_t>& running) { return running.load(std::memory_order_relaxed) != 0; }
 
 }  // namespace
-
-void UseExactTimers() { ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
 int PollUntil(int fd, short pollEvents, std::uint32_t deadlineMs, std::uint32_t sliceMs) {
     const std::uint64_t nowNs = platform::NowNs();
@@ -53,7 +51,7 @@ std::uint32_t SocketWaitPort::waitEvents(std::uint32_t deadlineMs, int& error) {
     if (!m_sendAllowed) want |= POLLOUT;
     const int r = PollUntil(m_fd, want, deadlineMs, kStopSliceMs);
     if (r < 0) {
-        error = WsaFromErrno(errno);
+        error = WinsockError(errno);
         return 0;
     }
     std::uint32_t events = 0;
@@ -85,7 +83,7 @@ int WaitWritable(int fd, std::int32_t timeoutMs, const std::atomic<std::uint8_t>
         const short want = static_cast<short>(POLLOUT | (drain != nullptr ? POLLIN : 0));
         const int r = PollUntil(fd, want, deadline, kStopSliceMs);
         if (r < 0) {
-            error = WsaFromErrno(errno);
+            error = WinsockError(errno);
             return -1;
         }
         if (r & (POLLIN | POLLERR)) {
@@ -100,7 +98,7 @@ int WaitWritable(int fd, std::int32_t timeoutMs, const std::atomic<std::uint8_t>
     }
 }
 
-SendOutcome SendWhole(int fd, const std::uint8_t* data, std::size_t length, const sockaddr* dest, socklen_t destLen,
+SendOutcome SendWholeDraining(int fd, const std::uint8_t* data, std::size_t length, const sockaddr* dest, socklen_t destLen,
                       std::int32_t timeoutMs, const std::atomic<std::uint8_t>& running, EchoDrain* drain, int& error) {
     std::size_t done = 0;
     while (done < length) {
@@ -112,7 +110,7 @@ SendOutcome SendWhole(int fd, const std::uint8_t* data, std::size_t length, cons
         }
         if (errno == EINTR) continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            error = WsaFromErrno(errno);
+            error = WinsockError(errno);
             return SendOutcome::Error;
         }
         std::uint32_t events = 0;

@@ -21,9 +21,6 @@ public:
     virtual std::uint32_t drain(int& error) = 0;
 };
 
-// Sets this thread's timer slack to 1 ns so deadline waits end on time.
-void UseExactTimers();
-
 // Blocks until the monotonic clock reaches `deadlineMs` on the millisecond clock, or `fd`
 // (when >= 0) shows one of `pollEvents`; at most `sliceMs` at a time. Returns the poll
 // revents, 0 at the deadline or slice end, -1 on a poll failure (errno set).
@@ -54,5 +51,5 @@ int WaitWritable(int fd, std::int32_t timeoutMs, const std::atomic<std::uint8_t>
 
 // Sends `length` bytes whole (to `dest` when given, else on the connected socket), waiting at
 // most `timeoutMs` each time the socket is full and draining echoes meanwhile.
-SendOutcome SendWhole(int fd, const std::uint8_t* data, std::size_t length, const sockaddr* dest, socklen_t destLen,
+SendOutcome SendWholeDraining(int fd, const std::uint8_t* data, std::size_t length, const sockaddr* dest, socklen_t destLen,
                       std::int32_t timeoutMs, const std::atomic<std::uint8_t>& running, EchoDrain* drain, int& error);

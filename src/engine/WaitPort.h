@@ -3,15 +3,7 @@
 #pragma once
 #include <cstdint>
 
-// Socket event bits as Windows Sockets numbers them.
-namespace NetEvent {
-constexpr std::uint32_t Read = 0x01;
-constexpr std::uint32_t Write = 0x02;
-constexpr std::uint32_t Oob = 0x04;
-constexpr std::uint32_t Accept = 0x08;
-constexpr std::uint32_t Connect = 0x10;
-constexpr std::uint32_t Close = 0x20;
-}  // namespace NetEvent
+#include "engine/SocketEvents.h"  // NetEvent bits
 
 class WaitPort {
 public:

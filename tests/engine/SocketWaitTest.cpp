@@ -6,12 +6,13 @@
 
 #include "LoopbackPeer.h"
 #include "engine/CarriedWait.h"
+#include "engine/DeadlineWait.h"
 #include "platform/Clock.h"
 
 using fmtest::boundSocket;
 
 TEST(SocketWait, ShortDeadlineEndsWhenTheClockReachesIt) {
-    UseExactTimers();
+    SetWorkerTimerSlack();
     for (std::uint32_t delay = 1; delay <= 5; ++delay) {
         const std::uint32_t deadline = platform::NowMs() + delay;
         EXPECT_EQ(PollUntil(-1, 0, deadline, 100), 0);
@@ -55,7 +56,7 @@ TEST(SocketWait, StopEndsABlockedSend) {
     });
     std::vector<std::uint8_t> big(1 << 22);
     int error = 0;
-    const SendOutcome out = SendWhole(client.get(), big.data(), big.size(), nullptr, 0, 60'000, running, nullptr, error);
+    const SendOutcome out = SendWholeDraining(client.get(), big.data(), big.size(), nullptr, 0, 60'000, running, nullptr, error);
     EXPECT_EQ(out, SendOutcome::Stopped);
 }
 
@@ -69,6 +70,6 @@ TEST(SocketWait, FullSocketTimesOut) {
     std::atomic<std::uint8_t> running{1};
     std::vector<std::uint8_t> big(1 << 24);
     int error = 0;
-    EXPECT_EQ(SendWhole(client.get(), big.data(), big.size(), nullptr, 0, 150, running, nullptr, error),
+    EXPECT_EQ(SendWholeDraining(client.get(), big.data(), big.size(), nullptr, 0, 150, running, nullptr, error),
               SendOutcome::Timeout);
 }
