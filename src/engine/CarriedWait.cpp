@@ -25,7 +25,7 @@ CarriedWaitResult CarriedWait(std::int32_t& carryMs, std::int32_t delayMs, std::
     std::uint32_t events = pending;
     for (;;) {
         r.events |= events;
-        if (events & NetEvent::Close) return r;  // the peer is gone: no point in waiting
+        if (events & platform::FD_CLOSE) return r;  // the peer is gone: no point in waiting
         if (platform::msReached(port.nowMs(), deadline) || !port.running()) break;
         events = port.waitEvents(deadline, r.error);
         if (r.error != 0) return r;

@@ -57,12 +57,12 @@ std::uint32_t SocketWaitPort::waitEvents(std::uint32_t deadlineMs, int& error) {
     std::uint32_t events = 0;
     if (r & POLLOUT) {
         m_sendAllowed = 1;
-        events |= NetEvent::Write;
+        events |= platform::FD_WRITE;
     }
     if ((r & (POLLIN | POLLERR)) && m_drain != nullptr) {
         int err = 0;
         events |= m_drain->drain(err);
-        if (err != 0) events |= NetEvent::Close;
+        if (err != 0) events |= platform::FD_CLOSE;
     }
     if (m_tcp && (r & (POLLRDHUP | POLLHUP))) {
         // Echoes still queued before the close are taken in first.
@@ -70,7 +70,7 @@ std::uint32_t SocketWaitPort::waitEvents(std::uint32_t deadlineMs, int& error) {
             int err = 0;
             m_drain->drain(err);
         }
-        events |= NetEvent::Close;
+        events |= platform::FD_CLOSE;
     }
     return events;
 }
@@ -92,7 +92,7 @@ int WaitWritable(int fd, std::int32_t timeoutMs, const std::atomic<std::uint8_t>
                 events |= drain->drain(err);
             }
         }
-        if (r & POLLHUP) events |= NetEvent::Close;
+        if (r & POLLHUP) events |= platform::FD_CLOSE;
         if (r & POLLOUT) return 1;
         if (platform::msReached(platform::NowMs(), deadline)) return 0;
     }

@@ -16,7 +16,7 @@
 class EchoDrain {
 public:
     virtual ~EchoDrain() = default;
-    // NetEvent::Read when something was read, NetEvent::Close when the peer is gone; `error`
+    // platform::FD_READ when something was read, platform::FD_CLOSE when the peer is gone; `error`
     // gets the Winsock number of a failed read.
     virtual std::uint32_t drain(int& error) = 0;
 };

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/SocketEvents.h"  // NetEvent bits
+#include "platform/NetworkEvents.h"
 
 class WaitPort {
 public:

@@ -71,10 +71,10 @@ TEST(CarriedWait, CloseEndsTheWaitAtOnceWithoutCarry) {
     FakePort port;
     port.clock = 100;
     port.eventAt = 104;
-    port.event = NetEvent::Close;
+    port.event = platform::FD_CLOSE;
     std::int32_t carry = 0;
     const CarriedWaitResult r = CarriedWait(carry, 50, 0, port);
-    EXPECT_EQ(r.events & NetEvent::Close, NetEvent::Close);
+    EXPECT_EQ(r.events & platform::FD_CLOSE, platform::FD_CLOSE);
     EXPECT_EQ(port.clock, 104u);
     EXPECT_EQ(carry, 0);
 }
@@ -83,10 +83,10 @@ TEST(CarriedWait, WriteEventDoesNotShortenTheWait) {
     FakePort port;
     port.clock = 0;
     port.eventAt = 3;
-    port.event = NetEvent::Write;
+    port.event = platform::FD_WRITE;
     std::int32_t carry = 0;
     const CarriedWaitResult r = CarriedWait(carry, 10, 0, port);
-    EXPECT_EQ(r.events, NetEvent::Write);
+    EXPECT_EQ(r.events, platform::FD_WRITE);
     EXPECT_EQ(port.clock, 10u);
     EXPECT_EQ(port.waits, 2);
 }
@@ -94,6 +94,6 @@ TEST(CarriedWait, WriteEventDoesNotShortenTheWait) {
 TEST(CarriedWait, PendingCloseReturnsWithoutWaiting) {
     FakePort port;
     std::int32_t carry = 0;
-    CarriedWait(carry, 10, NetEvent::Close, port);
+    CarriedWait(carry, 10, platform::FD_CLOSE, port);
     EXPECT_EQ(port.waits, 0);
 }

@@ -35,7 +35,7 @@ TEST(SocketWait, PeerCloseEndsAPacingWaitAtOnce) {
     std::int32_t carry = 0;
     const std::uint32_t start = platform::NowMs();
     const CarriedWaitResult r = CarriedWait(carry, 60'000, 0, port);
-    EXPECT_TRUE(r.events & NetEvent::Close);
+    EXPECT_TRUE(r.events & platform::FD_CLOSE);
     EXPECT_LT(platform::msElapsed(start, platform::NowMs()), 10'000u);
 }
 
