@@ -1,14 +1,13 @@
 // The 16 live sender and receiver runtime records, their display snapshots, and the run
 // generation of each row (which run a post from a worker belongs to). Static storage.
 #pragma once
-#include "core/ContextBlock.h"  // kConnectionCount
+#include "core/ContextBlock.h"
 #include "engine/ReceiverRuntimeRecord.h"
 #include "engine/RelaxedAtomic.h"
 #include "engine/SenderRuntimeRecord.h"
 
 #include <array>
 #include <cstdint>
-
 
 extern std::array<SenderRuntimeRecord, kConnectionCount> g_SenderRecords;
 extern std::array<SenderRuntimeRecord, kConnectionCount> g_SenderRecordsShown;
