@@ -8,11 +8,9 @@
 void SendThread(int n);
 
 // Starts SendThread for n on a thread the engine owns (a finished earlier thread of the row is
-// joined first). False when no thread could be made. Any thread (the pages, the scheduler).
+// joined first) and begins the row's run generation. False when no thread could be made. Any
+// thread (the pages, the scheduler).
 bool StartSendThread(int n);
-
-// Generation of row n's current run; every EngineHost call of the run carries it.
-std::uint32_t SenderGeneration(int n);
 
 // Joins every send thread; the callers cleared the rows' `running` first. Program end, tests.
 void JoinSendThreads();

@@ -19,6 +19,9 @@ void ResetSenderContext(SenderContext& ctx) {
     ctx.destinationV4 = {};
     ctx.destinationV6 = {};
     ctx.sendAllowed = 0;
+    ctx.sizeGenerator = {};
+    ctx.delayGenerator = {};
+    ctx.contentGenerator = {};
     ctx.loopsLeft = 0;
     ctx.loopIdleMs = 0;
     ctx.sequenceNumber = 0;

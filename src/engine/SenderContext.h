@@ -11,6 +11,7 @@
 
 #include "engine/EchoParser.h"
 #include "engine/SendLoops.h"
+#include "engine/ValueGenerators.h"
 
 struct SenderContext {
     std::atomic<std::uint8_t> inUse{0};
@@ -22,8 +23,11 @@ struct SenderContext {
     sockaddr_in destinationV4{};
     sockaddr_in6 destinationV6{};
     std::uint8_t sendAllowed = 0;
+    ValueGeneratorState sizeGenerator;
     std::int32_t loopsLeft = 0;
     std::int32_t loopIdleMs = 0;
+    ValueGeneratorState delayGenerator;
+    ContentGeneratorState contentGenerator;
     std::uint32_t sequenceNumber = 0;
     EchoState echo;                       // expected sequence, jitter references, TCP echo mode
     std::uint32_t receivedBytes = 0;

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::uint32_t kStopSliceMs = 100;  // a stop is seen within this time
 
-bool stillRunning(const std::atomic<std::uint8_t>& running) { return running.load(std::memory_order_relaxed) != 0; }
+bool stillRunning(const RelaxedAtomic<std::uint8_t>& running) { return running.load() != 0; }
 
 }  // namespace
 
@@ -36,7 +36,7 @@ int PollUntil(int fd, short pollEvents, std::uint32_t deadlineMs, std::uint32_t 
     return r == 0 ? 0 : p.revents;
 }
 
-SocketWaitPort::SocketWaitPort(int fd, bool tcp, const std::atomic<std::uint8_t>& running, std::uint8_t& sendAllowed,
+SocketWaitPort::SocketWaitPort(int fd, bool tcp, const RelaxedAtomic<std::uint8_t>& running, std::uint8_t& sendAllowed,
                                EchoDrain* drain)
     : m_fd(fd), m_tcp(tcp), m_running(running), m_sendAllowed(sendAllowed), m_drain(drain) {}
 
@@ -75,7 +75,7 @@ std::uint32_t SocketWaitPort::waitEvents(std::uint32_t deadlineMs, int& error) {
     return events;
 }
 
-int WaitWritable(int fd, std::int32_t timeoutMs, const std::atomic<std::uint8_t>& running, EchoDrain* drain,
+int WaitWritable(int fd, std::int32_t timeoutMs, const RelaxedAtomic<std::uint8_t>& running, EchoDrain* drain,
                  std::uint32_t& events, int& error) {
     const std::uint32_t deadline = platform::NowMs() + static_cast<std::uint32_t>(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
@@ -99,7 +99,7 @@ int WaitWritable(int fd, std::int32_t timeoutMs, const std::atomic<std::uint8_t>
 }
 
 SendOutcome SendWholeDraining(int fd, const std::uint8_t* data, std::size_t length, const sockaddr* dest, socklen_t destLen,
-                      std::int32_t timeoutMs, const std::atomic<std::uint8_t>& running, EchoDrain* drain, int& error) {
+                      std::int32_t timeoutMs, const RelaxedAtomic<std::uint8_t>& running, EchoDrain* drain, int& error) {
     std::size_t done = 0;
     while (done < length) {
         const ssize_t n = dest != nullptr ? ::sendto(fd, data + done, length - done, MSG_NOSIGNAL, dest, destLen)

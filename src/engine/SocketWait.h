@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/RelaxedAtomic.h"
 #include "engine/SendSide.h"
 #include "engine/WaitPort.h"
 
@@ -30,7 +31,7 @@ class SocketWaitPort final : public WaitPort {
 public:
     // `sendAllowed` is set once the socket reports that it can send; `drain` may be null (the
     // echoes are read by another thread then).
-    SocketWaitPort(int fd, bool tcp, const std::atomic<std::uint8_t>& running, std::uint8_t& sendAllowed,
+    SocketWaitPort(int fd, bool tcp, const RelaxedAtomic<std::uint8_t>& running, std::uint8_t& sendAllowed,
                    EchoDrain* drain);
     std::uint32_t nowMs() override;
     std::uint32_t waitEvents(std::uint32_t deadlineMs, int& error) override;
@@ -39,17 +40,17 @@ public:
 private:
     int m_fd;
     bool m_tcp;
-    const std::atomic<std::uint8_t>& m_running;
+    const RelaxedAtomic<std::uint8_t>& m_running;
     std::uint8_t& m_sendAllowed;
     EchoDrain* m_drain;
 };
 
 // Waits up to `timeoutMs` for the socket to accept data. 1 when it can send, 0 on a time-out,
 // -1 on a failure (`error` set). Events other than Write seen meanwhile go to `events`.
-int WaitWritable(int fd, std::int32_t timeoutMs, const std::atomic<std::uint8_t>& running, EchoDrain* drain,
+int WaitWritable(int fd, std::int32_t timeoutMs, const RelaxedAtomic<std::uint8_t>& running, EchoDrain* drain,
                  std::uint32_t& events, int& error);
 
 // Sends `length` bytes whole (to `dest` when given, else on the connected socket), waiting at
 // most `timeoutMs` each time the socket is full and draining echoes meanwhile.
 SendOutcome SendWholeDraining(int fd, const std::uint8_t* data, std::size_t length, const sockaddr* dest, socklen_t destLen,
-                      std::int32_t timeoutMs, const std::atomic<std::uint8_t>& running, EchoDrain* drain, int& error);
+                      std::int32_t timeoutMs, const RelaxedAtomic<std::uint8_t>& running, EchoDrain* drain, int& error);

@@ -29,7 +29,7 @@ TEST(SocketWait, PeerCloseEndsAPacingWaitAtOnce) {
     ASSERT_TRUE(server.valid());
     server.reset();
 
-    std::atomic<std::uint8_t> running{1};
+    RelaxedAtomic<std::uint8_t> running{1};
     std::uint8_t sendAllowed = 1;
     SocketWaitPort port(client.get(), true, running, sendAllowed, nullptr);
     std::int32_t carry = 0;
@@ -49,7 +49,7 @@ TEST(SocketWait, StopEndsABlockedSend) {
     auto server = fmtest::acceptWithin(listener.get(), 2000);  // never reads
     ASSERT_TRUE(server.valid());
 
-    std::atomic<std::uint8_t> running{1};
+    RelaxedAtomic<std::uint8_t> running{1};
     std::jthread stopper([&running] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         running = 0;
@@ -67,7 +67,7 @@ TEST(SocketWait, FullSocketTimesOut) {
     ::connect(client.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to);
     auto server = fmtest::acceptWithin(listener.get(), 2000);
     ASSERT_TRUE(server.valid());
-    std::atomic<std::uint8_t> running{1};
+    RelaxedAtomic<std::uint8_t> running{1};
     std::vector<std::uint8_t> big(1 << 24);
     int error = 0;
     EXPECT_EQ(SendWholeDraining(client.get(), big.data(), big.size(), nullptr, 0, 150, running, nullptr, error),
