@@ -385,6 +385,8 @@ bool StartSendThread(int n) {
     return true;
 }
 
+bool IsSendThreadAlive(int n) { return n >= 0 && n < 16 && !g_Threads[n].done.load(); }
+
 void JoinSendThreads() {
     std::lock_guard lock(g_ThreadsLock);
     for (ThreadSlot& slot : g_Threads) {
