@@ -84,6 +84,8 @@ private:
     void failWith(int textId, const char* a = "", const char* b = "");
     void refresh() { Host().refreshSenderConnection(m_n, m_gen); }
     bool prepare();
+    bool openSocket(const char* kind, int failText);
+    bool keepAlive();
     bool establish();
     void failedStart();
     int sendRoutine();
@@ -166,6 +168,11 @@ bool Run::prepare() {
         failWith(250);
         return false;
     }
+    return openSocket(kind, failText);
+}
+
+// Steps 8 to 15: a fresh socket with its options and bind. False goes to the clean-up.
+bool Run::openSocket(const char* kind, int failText) {
     int error = 0;
     m_ctx.socket = CreateSenderSocket(m_ctx.resolvedFamily, m_cfg.protocol, m_multicast, error);
     if (m_ctx.socket < 0 && m_cfg.protocol != static_cast<std::int32_t>(TrafficProtocol::Sctp)) {
@@ -185,6 +192,13 @@ bool Run::prepare() {
     if (ApplySocketOptionsAndBind(m_n, m_ctx, m_cfg, m_itf, m_multicast) != SetupStep::Ok) return false;
     ApplySendOptions(m_n, m_ctx, m_cfg, m_itf, m_multicast);
     return true;
+}
+
+bool Run::keepAlive() {
+    const int one = 1;
+    if (::setsockopt(m_ctx.socket, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one) == 0) return true;
+    WriteTrace(TraceLevel::General, "Fmill:SO_KEEPALIVE returns error %d on socket %d", WinsockError(errno), m_ctx.socket);
+    return false;
 }
 
 void Run::failedStart() {
@@ -216,9 +230,7 @@ bool Run::establish() {
     Host().enableSenderRowButton(m_n, false, m_gen);
     m_rec.status = static_cast<std::int32_t>(SenderStatus::Connecting);
     refresh();
-    const int one = 1;
-    if (::setsockopt(m_ctx.socket, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one) != 0) {
-        WriteTrace(TraceLevel::General, "Fmill:SO_KEEPALIVE returns error %d on socket %d", WinsockError(errno), m_ctx.socket);
+    if (!keepAlive()) {
         failedStart();
         return false;
     }
@@ -250,6 +262,13 @@ bool Run::establish() {
         m_rec.errorFlag = 1;
         SleepMs(100);
         if (m_rec.running == 0) return false;
+        // Linux does not connect a socket again after a failed attempt: the retry takes a new one.
+        ::close(m_ctx.socket);
+        m_ctx.socket = -1;
+        if (!openSocket("TCP", 108) || !keepAlive()) {
+            failedStart();
+            return false;
+        }
     }
     m_rec.status = static_cast<std::int32_t>(SenderStatus::Sending);
     refresh();
