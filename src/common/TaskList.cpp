@@ -79,14 +79,14 @@ std::string exeNameOf(unsigned id) {
     return comm.substr(open + 1, close - open - 1);
 }
 
-// Every process of the system; false when /proc cannot be read.
-bool listProcesses(std::vector<TaskEntry>& table) {
+// Every process of the system (names only when asked); false when /proc cannot be read.
+bool listProcesses(std::vector<TaskEntry>& table, bool withNames) {
     table.clear();
     const std::unique_ptr<DIR, DirCloser> proc(::opendir("/proc"));
     if (!proc) return false;
     while (const dirent* entry = ::readdir(proc.get())) {
         const unsigned id = processIdOf(entry->d_name);
-        if (id != 0) table.push_back({id, exeNameOf(id)});
+        if (id != 0) table.push_back({id, withNames ? exeNameOf(id) : std::string()});
     }
     return true;
 }
@@ -94,6 +94,7 @@ bool listProcesses(std::vector<TaskEntry>& table) {
 // The whole name, without regard to case; the design's names carried ".exe".
 bool nameMatches(const std::string& exeName, const char* name) {
     const std::size_t len = std::strlen(name);
+    if (len == 0) return false;
     if (exeName.size() == len) return ::strncasecmp(exeName.c_str(), name, len) == 0;
     return exeName.size() == len + 4 && ::strncasecmp(exeName.c_str(), name, len) == 0 &&
            ::strcasecmp(exeName.c_str() + len, ".exe") == 0;
@@ -116,7 +117,7 @@ int GetTaskList(int* processIds, const char* name, TraceWriter& trace) {
     std::fill_n(processIds, kTaskListMax, 0);
     traceSystem(trace);
     std::vector<TaskEntry> table;
-    const bool listed = listProcesses(table);
+    const bool listed = listProcesses(table, true);
     if (!listed || table.empty() || !name) {
         const int result = listed ? 0 : -1;
         trace.write(TraceLevel::Automation, "FMV2 : TaskList failed errno %d", result);
@@ -135,7 +136,7 @@ int GetTaskList(int* processIds, const char* name, TraceWriter& trace) {
 
 int KillTask(unsigned processId) {
     std::vector<TaskEntry> table;
-    if (!listProcesses(table)) return -1;
+    if (!listProcesses(table, false)) return -1;
     // Only a listed id is signalled: 0 or an id above INT_MAX would reach a process group.
     const bool listed = std::any_of(table.begin(), table.end(),
                                     [processId](const TaskEntry& e) { return e.processId == processId; });

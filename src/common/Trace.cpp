@@ -90,7 +90,7 @@ void TraceWriter::vwrite(std::int32_t level, const char* format, va_list args) {
     const std::size_t room = kLineBytes - 2 - len;
     const int n = std::vsnprintf(line + len, room, format, args);
     if (n > 0) len += std::min<std::size_t>(static_cast<std::size_t>(n), room - 1);
-    emit(level, line, len);
+    output(line, len);
 }
 
 void TraceWriter::writeText(std::int32_t level, const char* text) {
@@ -98,7 +98,7 @@ void TraceWriter::writeText(std::int32_t level, const char* text) {
     write(level, "%s", text ? text : "");
 }
 
-void TraceWriter::emit(std::int32_t /*level*/, char* line, std::size_t len) {
+void TraceWriter::output(char* line, std::size_t len) {
     const int debugFd = m_debugFd.load(std::memory_order_relaxed);
     line[len] = '\n';
     if (m_newlineAfterDebugLine) {

@@ -59,7 +59,7 @@ public:
     void setDebugFd(int fd) { m_debugFd.store(fd, std::memory_order_relaxed); }
 
 private:
-    void emit(std::int32_t level, char* line, std::size_t len);
+    void output(char* line, std::size_t len);
 
     const char* m_eventSource;
     const bool m_newlineAfterDebugLine;

@@ -107,6 +107,7 @@ TEST_F(TaskListTest, ListsItselfUnderItsOwnName) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename();
     EXPECT_TRUE(contains(listIds(self), ::getpid()));
     EXPECT_TRUE(listIds("FmNoSuchProgramAnywhere").empty());
+    EXPECT_TRUE(listIds("").empty());
 }
 
 TEST_F(TaskListTest, KillTaskEndsTheProcessWithSigkill) {

@@ -12,9 +12,14 @@ TEST(Clock, ModularArithmeticAcrossWrap) {
     EXPECT_TRUE(msReached(100u, 100u));
 }
 
-TEST(Clock, NowMsFollowsMonotonicNs) {
-    const std::uint64_t ns = NowNs();
+TEST(Clock, NowMsAndTickCountFollowMonotonicNs) {
+    // Bracketed by two readings of the nanosecond clock: no bound on how long the calls take.
+    const std::uint64_t before = NowNs();
     const std::uint32_t ms = NowMs();
-    EXPECT_LE(msDiff(static_cast<std::uint32_t>(ns / 1'000'000ull), ms), 5);
-    EXPECT_GE(msDiff(static_cast<std::uint32_t>(ns / 1'000'000ull), ms), 0);
+    const std::uint32_t tick = TickCount();
+    const std::uint64_t after = NowNs();
+    const auto low = static_cast<std::uint32_t>(before / 1'000'000ull);
+    const auto high = static_cast<std::uint32_t>(after / 1'000'000ull);
+    EXPECT_TRUE(msReached(ms, low) && msReached(high, ms));
+    EXPECT_TRUE(msReached(tick, ms) && msReached(high, tick));
 }

@@ -1,0 +1,408 @@
+// CMyEdit and CInput on real widgets offscreen: filters by kind, every paste route, range checks,
+// the dialog's OK, the typing limit and the colours.
+#include "ControlsFixture.h"
+
+#include "controls/EditColors.h"
+#include "controls/Input.h"
+#include "controls/InvalidFieldRegistry.h"
+#include "controls/MyEdit.h"
+
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+
+using namespace controls;
+
+namespace {
+enum class Kind { Integer, Decimal, Hex, Unfiltered, Input, InputReal };
+
+std::unique_ptr<FilteredLineEdit> makeField(Kind kind, QWidget* parent = nullptr) {
+    if (kind == Kind::Input || kind == Kind::InputReal) {
+        auto in = std::make_unique<CInput>(parent);
+        in->m_bDecimal = kind == Kind::InputReal ? 1 : 0;
+        return in;
+    }
+    auto e = std::make_unique<CMyEdit>(parent);
+    e->m_bFilterKeys = kind != Kind::Unfiltered;
+    e->m_bIntegerField = kind == Kind::Integer;
+    e->m_bDecimalField = kind == Kind::Decimal;
+    e->m_bHexField = kind == Kind::Hex;
+    e->m_bSignalInvalid = 1;
+    return e;
+}
+
+// A bounded integer field in `dlg`, as the pages configure a port.
+CMyEdit* boundedField(QWidget& dlg, float min, float max, int y) {
+    auto* e = new CMyEdit(&dlg);
+    e->setGeometry(10, y, 100, 22);
+    e->m_bFilterKeys = 1;
+    e->m_bIntegerField = 1;
+    e->m_fMin = min;
+    e->m_fMax = max;
+    e->m_bSignalInvalid = 1;
+    return e;
+}
+
+// Pixels of `w` whose `channel` (0 red, 1 green, 2 blue) clearly dominates: anti-aliased text
+// in that colour, whatever the glyph widths.
+int countTinted(QWidget& w, int channel) {
+    const QImage img = w.grab().toImage();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            const int v[3] = {c.red(), c.green(), c.blue()};
+            n += (v[channel] > v[(channel + 1) % 3] + 50 && v[channel] > v[(channel + 2) % 3] + 50) ? 1 : 0;
+        }
+    }
+    return n;
+}
+}  // namespace
+
+struct KeyCase {
+    const char* name;
+    Kind kind;
+    const char* typed;
+    const char* want;
+};
+class TypedKeys : public fmtest::ControlsTest, public ::testing::WithParamInterface<KeyCase> {};
+TEST_P(TypedKeys, FilterByKind) {
+    const KeyCase& c = GetParam();
+    auto field = makeField(c.kind);
+    QTest::keyClicks(field.get(), QString::fromLatin1(c.typed));
+    EXPECT_EQ(field->text(), QString::fromLatin1(c.want));
+    EXPECT_EQ(m_beeps, 0);  // refused characters are dropped silently
+}
+INSTANTIATE_TEST_SUITE_P(Cases, TypedKeys, ::testing::Values(
+    KeyCase{"integer_digits_only", Kind::Integer, "1a2-3.4+ 5", "12345"},
+    KeyCase{"decimal_one_point", Kind::Decimal, "1.5.2x", "1.52"},
+    KeyCase{"decimal_refuses_sign", Kind::Decimal, "-3", "3"},
+    KeyCase{"hex_digits_both_cases", Kind::Hex, "aFg9Z", "aF9"},
+    KeyCase{"unfiltered_takes_all", Kind::Unfiltered, "a-1.", "a-1."},
+    KeyCase{"input_digits_only", Kind::Input, "1.5-+a", "15"},
+    KeyCase{"input_real_one_point", Kind::InputReal, "1.5.", "1.5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using MyEditTest = fmtest::ControlsTest;
+
+TEST_F(MyEditTest, BackspaceStillEdits) {
+    auto field = makeField(Kind::Integer);
+    QTest::keyClicks(field.get(), QStringLiteral("123"));
+    QTest::keyClick(field.get(), Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), QStringLiteral("12"));
+}
+
+enum class Route { CtrlV, ShiftInsert, ContextMenu, Drop, InputMethod };
+struct PasteCase {
+    const char* name;
+    Kind kind;
+    Route route;
+    const char* clip;
+    const char* want;  // starting from "7"
+};
+class PasteRoutes : public fmtest::ControlsTest, public ::testing::WithParamInterface<PasteCase> {};
+TEST_P(PasteRoutes, GoThroughTheFilter) {
+    const PasteCase& c = GetParam();
+    auto field = makeField(c.kind);
+    if (auto* e = qobject_cast<CMyEdit*>(field.get())) {
+        e->m_bContextMenuOn = 1;
+    }
+    field->setText(QStringLiteral("7"));
+    const QString clip = QString::fromLatin1(c.clip);
+    QApplication::clipboard()->setText(clip);
+    switch (c.route) {
+    case Route::CtrlV:
+        QTest::keyClick(field.get(), Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Route::ShiftInsert:
+        QTest::keyClick(field.get(), Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case Route::ContextMenu: {
+        std::unique_ptr<QMenu> menu(field->createFilteredContextMenu());
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->objectName() == QLatin1String("edit-paste")) {
+                paste = a;
+            }
+        }
+        ASSERT_NE(paste, nullptr);
+        paste->trigger();
+        break;
+    }
+    case Route::Drop: {
+        field->show();
+        QMimeData mime;
+        mime.setText(clip);
+        const QPointF at(field->width() - 2, field->height() / 2);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field.get(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field.get(), &drop);
+        break;
+    }
+    case Route::InputMethod: {
+        QInputMethodEvent im;
+        im.setCommitString(clip);
+        QApplication::sendEvent(field.get(), &im);
+        break;
+    }
+    }
+    EXPECT_EQ(field->text(), QString::fromLatin1(c.want));
+}
+INSTANTIATE_TEST_SUITE_P(Cases, PasteRoutes, ::testing::Values(
+    PasteCase{"ctrl_v_blocked_in_integer", Kind::Integer, Route::CtrlV, "42", "7"},
+    PasteCase{"shift_insert_blocked_in_integer", Kind::Integer, Route::ShiftInsert, "42", "7"},
+    PasteCase{"shift_insert_blocked_in_input", Kind::Input, Route::ShiftInsert, "42", "7"},
+    PasteCase{"ctrl_v_filtered_when_unfiltered", Kind::Unfiltered, Route::CtrlV, "a1", "7a1"},
+    PasteCase{"menu_refuses_letter", Kind::Integer, Route::ContextMenu, "4x2", "7"},
+    PasteCase{"menu_takes_digits", Kind::Integer, Route::ContextMenu, "42", "742"},
+    PasteCase{"menu_refuses_second_point", Kind::Decimal, Route::ContextMenu, "1.5.", "7"},
+    PasteCase{"menu_refuses_in_input", Kind::Input, Route::ContextMenu, "4-2", "7"},
+    PasteCase{"drop_refuses_letter", Kind::Hex, Route::Drop, "fg", "7"},
+    PasteCase{"drop_takes_hex", Kind::Hex, Route::Drop, "fe", "7fe"},
+    PasteCase{"input_method_refuses", Kind::Integer, Route::InputMethod, "x", "7"},
+    PasteCase{"input_method_takes_digit", Kind::Integer, Route::InputMethod, "3", "73"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MyEditTest, RightButtonAndInsertDoNothingInFilteredField) {
+    CMyEdit e;
+    e.m_bFilterKeys = 1;
+    e.m_bIntegerField = 1;
+    e.resize(100, 22);
+    e.setText(QStringLiteral("12"));
+    QApplication::clipboard()->setText(QStringLiteral("3"));
+    QTest::keyClick(&e, Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::mouseClick(&e, Qt::RightButton);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), e.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(&e, &menuEvent);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(e.text(), QStringLiteral("12"));
+}
+
+TEST_F(MyEditTest, ProgramTextLongerThanTypingLimitSurvives) {
+    CMyEdit e;
+    e.SetLimitText(5);
+    e.setText(QStringLiteral("1234567890"));
+    EXPECT_EQ(e.text(), QStringLiteral("1234567890"));
+    QTest::keyClicks(&e, QStringLiteral("x"));
+    EXPECT_EQ(e.text(), QStringLiteral("1234567890"));
+    e.setText(QStringLiteral("123"));
+    QTest::keyClicks(&e, QStringLiteral("4567"));
+    EXPECT_EQ(e.text(), QStringLiteral("12345"));
+    QApplication::clipboard()->setText(QStringLiteral("abc"));
+    e.selectAll();
+    e.filteredPaste();
+    EXPECT_EQ(e.text(), QStringLiteral("abc"));
+    e.filteredPaste();  // cut to the limit: "abc" + "ab"
+    EXPECT_EQ(e.text(), QStringLiteral("abcab"));
+}
+
+TEST_F(MyEditTest, OkFollowsTheCountOfTwoFields) {
+    auto dlg = makeDialog();
+    CMyEdit* a = boundedField(*dlg, 1, 100, 10);
+    CMyEdit* b = boundedField(*dlg, 1, 100, 40);
+    QWidget* ok = okButton(*dlg);
+    ASSERT_NE(ok, nullptr);
+    QPointer<QWidget> dialogAlive = dlg.get();
+
+    a->setText(QStringLiteral("500"));
+    a->CheckRange(false);
+    b->setText(QStringLiteral("0"));
+    b->CheckRange(false);
+    EXPECT_EQ(InvalidFieldTable.count(dlg.get()), 2);
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(m_beeps, 2);
+
+    a->setText(QStringLiteral("50"));  // fix one
+    a->CheckRange(false);
+    EXPECT_EQ(InvalidFieldTable.count(dlg.get()), 1);
+    EXPECT_FALSE(ok->isEnabled());
+    b->setText(QStringLiteral("60"));  // fix both
+    b->CheckRange(false);
+    EXPECT_EQ(InvalidFieldTable.count(dlg.get()), 0);
+    EXPECT_TRUE(ok->isEnabled());
+
+    a->setText(QStringLiteral("101"));  // re-break
+    a->CheckRange(false);
+    EXPECT_FALSE(ok->isEnabled());
+
+    a->EnableEdit(false);  // still counted while disabled
+    EXPECT_FALSE(a->isEnabled());
+    EXPECT_FALSE(ok->isEnabled());
+    a->setText(QStringLiteral("200"));
+    a->CheckRange(false);  // a disabled field is not judged by an unforced check
+    EXPECT_EQ(InvalidFieldTable.count(dlg.get()), 1);
+
+    a->EnableEdit(true);  // judged again: still out of range
+    EXPECT_TRUE(a->isEnabled());
+    EXPECT_EQ(InvalidFieldTable.count(dlg.get()), 1);
+    EXPECT_FALSE(ok->isEnabled());
+
+    a->CheckRange(true);  // a forced check on an enabled counted field unmarks it
+    EXPECT_EQ(InvalidFieldTable.count(dlg.get()), 0);
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_EQ(a->m_bInvalidShown, 0);
+
+    a->CheckRange(false);
+    EXPECT_EQ(InvalidFieldTable.dialogs(), 1);
+    dlg.reset();  // the entry goes with its dialog
+    EXPECT_TRUE(dialogAlive.isNull());
+    EXPECT_EQ(InvalidFieldTable.dialogs(), 0);
+}
+
+TEST_F(MyEditTest, ManyDialogsNeverRunOutOfEntries) {
+    std::vector<std::unique_ptr<QDialog>> dialogs;
+    for (int i = 0; i < 40; ++i) {
+        dialogs.push_back(makeDialog());
+        CMyEdit* e = boundedField(*dialogs.back(), 1, 10, 10);
+        e->setText(QStringLiteral("11"));
+        e->CheckRange(false);
+        EXPECT_FALSE(okButton(*dialogs.back())->isEnabled()) << "dialog " << i;
+    }
+    dialogs.clear();
+    EXPECT_EQ(InvalidFieldTable.dialogs(), 0);
+}
+
+TEST_F(MyEditTest, EmptyPortLosingFocusBecomesZeroAndRed) {
+    auto dlg = makeDialog();
+    CMyEdit* port = boundedField(*dlg, 1, 65535, 10);
+    CMyEdit* other = boundedField(*dlg, 1, 65535, 40);
+    other->setText(QStringLiteral("80"));
+    ASSERT_TRUE(focus(*port));
+    other->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(port->text(), QStringLiteral("0"));
+    EXPECT_EQ(port->m_bInvalidShown, 1);
+    EXPECT_EQ(m_beeps, 1);
+    EXPECT_FALSE(okButton(*dlg)->isEnabled());
+}
+
+TEST_F(MyEditTest, EnterFillsEmptyFieldWithMinimumAndJudgesIt) {
+    auto dlg = makeDialog();
+    CMyEdit* e = boundedField(*dlg, 5, 100, 10);
+    ASSERT_TRUE(focus(*e));
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(e->text(), QStringLiteral("5"));
+    EXPECT_EQ(e->m_bInvalidShown, 0);
+    EXPECT_EQ(e->m_bCountedInvalid, 0);
+    EXPECT_EQ(m_beeps, 0);
+    EXPECT_TRUE(okButton(*dlg)->isEnabled());
+    EXPECT_FALSE(e->hasFocus());  // valid: the focus goes to the dialog
+}
+
+TEST_F(MyEditTest, EnterOnInvalidFieldKeepsFocusAndBeepsOnce) {
+    auto dlg = makeDialog();
+    CMyEdit* e = boundedField(*dlg, 5, 100, 10);
+    ASSERT_TRUE(focus(*e));
+    QTest::keyClicks(e, QStringLiteral("500"));
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_TRUE(e->hasFocus());
+    EXPECT_EQ(e->m_bInvalidShown, 1);
+    EXPECT_EQ(m_beeps, 1);
+    QTest::keyClick(e, Qt::Key_Backspace);  // typing makes it black at once, OK waits
+    EXPECT_EQ(e->m_bInvalidShown, 0);
+    EXPECT_FALSE(okButton(*dlg)->isEnabled());
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_TRUE(okButton(*dlg)->isEnabled());
+}
+
+TEST_F(MyEditTest, IntegersSaturateInsteadOfWrapping) {
+    EXPECT_EQ(leadingInteger(QStringLiteral("4294967346")), 4294967346LL);
+    EXPECT_EQ(leadingInteger(QStringLiteral("99999999999999999999999")), INT64_MAX);
+    EXPECT_EQ(leadingInteger(QStringLiteral(" -12x")), -12);
+    EXPECT_EQ(leadingInteger(QStringLiteral("x")), 0);
+    EXPECT_DOUBLE_EQ(leadingDouble(QStringLiteral("2.5e2abc")), 250.0);
+    EXPECT_DOUBLE_EQ(leadingDouble(QStringLiteral(".5.")), 0.5);
+    EXPECT_DOUBLE_EQ(leadingDouble(QStringLiteral("e5")), 0.0);
+    auto dlg = makeDialog();
+    CMyEdit* e = boundedField(*dlg, 1, 100, 10);
+    e->setText(QStringLiteral("4294967346"));  // 50 once wrapped to 32 bits
+    e->CheckRange(false);
+    EXPECT_EQ(e->m_bCountedInvalid, 1);
+}
+
+TEST_F(MyEditTest, HexFieldPadsOnEnterAndFocusLoss) {
+    auto dlg = makeDialog();
+    auto* hex = new CMyEdit(dlg.get());
+    hex->m_bFilterKeys = 1;
+    hex->m_bHexField = 1;
+    auto* other = new CMyEdit(dlg.get());
+    ASSERT_TRUE(focus(*hex));
+    QTest::keyClick(hex, Qt::Key_Return);
+    EXPECT_EQ(hex->text(), QStringLiteral("00"));
+    hex->clear();
+    ASSERT_TRUE(focus(*hex));
+    other->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(hex->text(), QStringLiteral("00"));
+}
+
+TEST_F(MyEditTest, DecimalRangeComparesAsFloatingPoint) {
+    auto dlg = makeDialog();
+    CMyEdit* e = boundedField(*dlg, 0.5f, 2.5f, 10);
+    e->m_bIntegerField = 0;
+    e->m_bDecimalField = 1;
+    e->setText(QStringLiteral("2.75"));
+    e->CheckRange(false);
+    EXPECT_EQ(e->m_bCountedInvalid, 1);
+    e->setText(QStringLiteral("2.25"));
+    e->CheckRange(false);
+    EXPECT_EQ(e->m_bCountedInvalid, 0);
+}
+
+struct ColorCase {
+    const char* name;
+    EditColorInputs in;
+    ColorRef text;
+    ColorRef background;
+};
+class EditColorTable : public ::testing::TestWithParam<ColorCase> {};
+TEST_P(EditColorTable, Computes) {
+    const ColorCase& c = GetParam();
+    const EditColors got = computeEditColors(c.in);
+    EXPECT_EQ(got.text, c.text);
+    EXPECT_EQ(got.background, c.background);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, EditColorTable, ::testing::Values(
+    ColorCase{"light_row_navy", {1003, false, true}, kNavy, kRowLight},
+    ColorCase{"light_row_second_block", {1033, false, false}, kBlack, kRowLight},
+    ColorCase{"dark_row_invalid", {1199, true, true}, kRed, kRowDark},
+    ColorCase{"odd_1253_light", {1253}, kBlack, kRowLight},
+    ColorCase{"even_1300_dark", {1300}, kBlack, kRowDark},
+    ColorCase{"single_1339_dark", {1339}, kBlack, kRowDark},
+    ColorCase{"view_1455_dark", {1455}, kBlack, kRowDark},
+    ColorCase{"row_ignores_status_red", {1424, false, false, true}, kBlack, kRowLight},
+    ColorCase{"status_green_grey", {0, false, true, false, true, false, true}, kGreen, 0xF0F0F0},
+    ColorCase{"red_beats_green", {0, false, false, true, true}, kRed, kWhite},
+    ColorCase{"black_beats_navy", {0, false, true, false, false, true}, kBlack, kWhite},
+    ColorCase{"disabled_button_face", {0, false, false, false, false, false, false, false}, kBlack, 0xF0F0F0},
+    ColorCase{"not_a_row_1007", {1007}, kBlack, kWhite}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MyEditTest, StripesAndRedTextOnScreen) {
+    QWidget page;
+    page.resize(220, 80);
+    auto* light = new CMyEdit(&page);
+    setCtrlId(*light, 1003);
+    light->setGeometry(0, 0, 100, 22);
+    auto* dark = new CMyEdit(&page);
+    setCtrlId(*dark, 1017);
+    dark->setGeometry(0, 30, 100, 22);
+    auto* plain = new CMyEdit(&page);
+    plain->setGeometry(110, 0, 100, 22);
+    plain->setText(QStringLiteral("8888"));
+    const int inner = 96 * 18 / 2;  // at least half of the inside of the frame
+    EXPECT_GT(countPixels(*light, kRowLight), inner);
+    EXPECT_GT(countPixels(*dark, kRowDark), inner);
+    EXPECT_EQ(pixelAt(*plain, QPoint(90, 11)), kWhite);
+    EXPECT_EQ(countTinted(*plain, 0), 0);
+    plain->m_bInvalidShown = 1;
+    EXPECT_GT(countTinted(*plain, 0), 20);
+    plain->m_bInvalidShown = 0;
+    plain->m_bGreenText = 1;
+    plain->m_bGreyBackground = 1;
+    EXPECT_GT(countTinted(*plain, 1), 20);
+    EXPECT_EQ(pixelAt(*plain, QPoint(90, 11)), 0xF0F0F0u);
+}
