@@ -16,6 +16,7 @@
 #include "core/ContextBlock.h"
 #include "core/Settings.h"
 #include "engine/EngineHost.h"
+#include "engine/IcmpEcho.h"
 #include "engine/RowInterface.h"
 #include "engine/RuntimeRecords.h"
 #include "engine/SendSetup.h"
@@ -161,13 +162,6 @@ bool Run::prepare() {
 
     m_multicast = isUdp(m_cfg) && IsMulticastAddress(reinterpret_cast<const sockaddr*>(&m_ctx.resolvedAddress));
     if (isUdp(m_cfg)) m_cfg.multicastDestination = m_multicast ? 1 : 0;
-    if (isIcmp(m_cfg)) {
-        // The ICMP echo routine is not part of this engine yet: the start fails like a missing
-        // ping socket.
-        WriteTrace(TraceLevel::General, "Fmill:Can't create ICMP socket cause %d", 10043);
-        failWith(250);
-        return false;
-    }
     return openSocket(kind, failText);
 }
 
@@ -177,6 +171,7 @@ bool Run::openSocket(const char* kind, int failText) {
     m_ctx.socket = CreateSenderSocket(m_ctx.resolvedFamily, m_cfg.protocol, m_multicast, error);
     if (m_ctx.socket < 0 && m_cfg.protocol != static_cast<std::int32_t>(TrafficProtocol::Sctp)) {
         WriteTrace(TraceLevel::General, "Fmill:Can't create %s socket cause %d", kind, error);
+        if (isIcmp(m_cfg) && error == 10013) ReportIcmpSocketRefused(m_n);
         failWith(failText);
         return false;
     }
@@ -279,6 +274,7 @@ bool Run::establish() {
 
 int Run::sendRoutine() {
     m_ctx.delayCarryMs = 0;
+    if (isIcmp(m_cfg)) return SendWithICMP(m_ctx.socket, m_n);
     SenderSide side(m_n);
     if (!unitary()) return RunSendRoutine(SendRoutine::Law, side, true);
     switch (m_cfg.generator.type) {
