@@ -23,9 +23,19 @@ bool rawSocketAllowed(int family) {
 #define REQUIRE_RAW(family)                                                                       \
     if (!rawSocketAllowed(family)) GTEST_SKIP() << "raw ICMP sockets need root or CAP_NET_RAW"
 
+// The series outlive a test: each test zeroes the counts of the rows it uses.
+void clearCounts(int n) {
+    for (auto& c : g_SenderRtt[n].count) c = 0;
+    for (auto& c : g_SenderSeqErrors[n].count) c = 0;
+}
 std::uint32_t rttSamples(int n) {
     std::uint32_t total = 0;
     for (const auto& c : g_SenderRtt[n].count) total += c;
+    return total;
+}
+std::uint32_t sequenceErrors(int n) {
+    std::uint32_t total = 0;
+    for (const auto& c : g_SenderSeqErrors[n].count) total += c;
     return total;
 }
 
@@ -145,6 +155,7 @@ TEST_P(IcmpFamily, EchoesComeBackWithRoundTripTimes) {
     const bool v6 = GetParam().v6;
     REQUIRE_RAW(v6 ? AF_INET6 : AF_INET);
     pingRow(2, v6, 5, 2000);
+    clearCounts(2);
     ASSERT_TRUE(runToEnd(2));
     const SenderRuntimeRecord& rec = g_SenderRecords[2];
     EXPECT_EQ(rec.packetsSent.load(), 5u);
@@ -152,9 +163,7 @@ TEST_P(IcmpFamily, EchoesComeBackWithRoundTripTimes) {
     EXPECT_EQ(rec.bytesSent.load(), 0u);
     EXPECT_EQ(rec.rttValid.load(), 1);
     EXPECT_EQ(rttSamples(2), 5u);
-    std::uint32_t errors = 0;
-    for (const auto& c : g_SenderSeqErrors[2].count) errors += c;
-    EXPECT_EQ(errors, 0u);
+    EXPECT_EQ(sequenceErrors(2), 0u);
     EXPECT_EQ(rec.status.load(), 0);
     EXPECT_EQ(rec.errorFlag.load(), 0);
 }
@@ -199,6 +208,7 @@ TEST_P(IcmpFamily, LostRepliesCountSequenceErrors) {
     const bool v6 = GetParam().v6;
     REQUIRE_RAW(v6 ? AF_INET6 : AF_INET);
     pingRow(9, v6, 2, 100);
+    clearCounts(9);
     aim(9, v6);
     int error = 0;
     platform::UniqueFd fd(CreateSenderSocket(v6 ? AF_INET6 : AF_INET, static_cast<int>(TrafficProtocol::Icmp), false, error));
@@ -221,10 +231,8 @@ TEST_P(IcmpFamily, LostRepliesCountSequenceErrors) {
     EXPECT_EQ(rec.packetsSent.load(), 2u);
     EXPECT_EQ(rec.packetsReceived.load(), 0u);
     EXPECT_EQ(rec.rttValid.load(), 1);
-    std::uint32_t errors = 0;
-    for (const auto& c : g_SenderSeqErrors[9].count) errors += c;
-    EXPECT_EQ(errors, 2u);
-    EXPECT_EQ(countOf(traceText(), "not received: request timeout"), 2);
+    EXPECT_EQ(sequenceErrors(9), 2u);
+    EXPECT_EQ(countOf(traceText(), "not received: request timeout"), 2);  // the fixture captures each test anew
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, IcmpFamily, ::testing::Values(FamilyCase{"ipv4", false}, FamilyCase{"ipv6", true}),
