@@ -24,6 +24,7 @@
 #include "engine/SenderReport.h"
 #include "engine/SenderSide.h"
 #include "engine/SenderWaits.h"
+#include "engine/StartabilityChecks.h"
 #include "engine/DeadlineWait.h"
 #include "engine/SocketIo.h"
 #include "engine/WinsockErrors.h"
@@ -51,18 +52,6 @@ constexpr std::int32_t kConnectGiveUpMs = 21'000;  // the Windows connect time-o
 const char* baseName(const char* path) {
     const char* slash = std::strrchr(path, '/');
     return slash != nullptr ? slash + 1 : path;
-}
-
-// IsAnySenderCnxTransmitting: traffic flows on some sender row.
-bool anySenderTransmitting() {
-    for (int i = 0; i < kConnectionCount; ++i) {
-        const SenderRuntimeRecord& r = g_SenderRecords[i];
-        const std::int32_t s = r.status;
-        const bool sctp = g_Context.sender[i].protocol == static_cast<std::int32_t>(TrafficProtocol::Sctp);
-        if (r.running != 0 && s != 3 && s != 4 && s != 5 && (s != 2 || sctp)) return true;
-        if (g_Context.unitaryMode == 0 && r.threadActive != 0) return true;
-    }
-    return false;
 }
 
 // Some exported sender row is not idle.
@@ -290,7 +279,7 @@ void Run::finalEchoWait(int result) {
         (udp && m_rec.status != static_cast<std::int32_t>(SenderStatus::ResetByRemote))) {
         m_rec.status = static_cast<std::int32_t>(SenderStatus::WaitingEcho);
         refresh();
-        if (unitary()) Host().enableStopAllConnections(anySenderTransmitting(), m_n, m_gen);
+        if (unitary()) Host().enableStopAllConnections(IsAnySenderCnxTransmitting(), m_n, m_gen);
         const std::int32_t waitMs = udp ? g_Context.udpEchoWaitMs : g_Context.tcpEchoWaitMs;
         WriteTrace(TraceLevel::Detail, udp ? "Fmill:UDP waiting echo %d ms" : "Fmill:TCP waiting echo %d ms", waitMs);
         if (udp) m_ctx.receivedBytes = 0;
