@@ -238,3 +238,53 @@ TEST_F(SendThreadRun, SlotInUseRefusesTheStartAndLeavesTheRecord) {
     EXPECT_EQ(countOf(traceText(), "Fmill:Context 12 is already used"), 1);
     g_SenderContext[12].inUse = 0;
 }
+
+TEST_F(SendThreadRun, LawThatOnlyDrawsZeroCannotHoldTheThread) {
+    EchoPeer sink(SOCK_DGRAM, false);
+    ConnectionConfig& c = row(13, TrafficProtocol::Udp, sink.port());
+    c.generator.type = static_cast<std::int32_t>(GeneratorType::MathematicalLaw);
+    c.generator.volumeLaw = 1;
+    g_Context.volumeLaws.law[1].kind = 7;  // from a damaged context file
+    ASSERT_TRUE(runToEnd(13));
+    EXPECT_EQ(g_SenderRecords[13].bytesSent.load(), 0u);
+    EXPECT_NE(traceText().find("draws only 0 for cnx 14"), std::string::npos);
+}
+
+TEST_F(SendThreadRun, OversizedPacketIsClampedToTheSendBuffer) {
+    EchoPeer sink(SOCK_STREAM, false);
+    ConnectionConfig& c = row(14, TrafficProtocol::Tcp, sink.port());
+    c.generator.packetsNumber = 1;
+    c.generator.size.fixed = 70'000;
+    ASSERT_TRUE(runToEnd(14));
+    ASSERT_TRUE(sink.waitForBytes(65'536, 2000));
+    EXPECT_EQ(sink.stream().size(), 65'536u);
+}
+
+struct FamilyCase {
+    const char* name;
+    int type;
+    TrafficProtocol protocol;
+};
+void PrintTo(const FamilyCase& c, std::ostream* os) { *os << c.name; }
+
+class OverIPv6 : public SenderFixture, public ::testing::WithParamInterface<FamilyCase> {};
+
+TEST_P(OverIPv6, EchoesComeBack) {
+    EchoPeer peer(GetParam().type, true, -1, true);
+    ConnectionConfig& c = row(15, GetParam().protocol, peer.port());
+    std::strcpy(c.address, "::1");
+    c.ipVersionMode = static_cast<std::int32_t>(IpVersionMode::IPv6Only);
+    c.generator.packetsNumber = 10;
+    c.generator.rttOption = 1;
+    c.generator.delay.fixed = 2;
+    ASSERT_TRUE(runToEnd(15));
+    EXPECT_EQ(g_SenderRecords[15].bytesSent.load(), 1000u);
+    EXPECT_EQ(g_SenderRecords[15].bytesReceived.load(), 1000u);
+    EXPECT_EQ(g_SenderRecords[15].rttValid.load(), 1);
+    EXPECT_TRUE(m_host.callsOf("exportErrorLine").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OverIPv6,
+                         ::testing::Values(FamilyCase{"udp", SOCK_DGRAM, TrafficProtocol::Udp},
+                                           FamilyCase{"tcp", SOCK_STREAM, TrafficProtocol::Tcp}),
+                         [](const auto& info) { return std::string(info.param.name); });
