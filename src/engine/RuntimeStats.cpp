@@ -2,6 +2,7 @@
 
 #include "engine/ConnectionHistory.h"
 #include "engine/RuntimeRecords.h"
+#include "core/ContextBlock.h"
 #include "platform/Clock.h"
 
 std::array<ConnectionHistory, kHistoryEntries> g_History;
@@ -35,7 +36,11 @@ void windowMean(const Series& series, double* mean, std::int32_t gate, const Sta
 
 }  // namespace
 
-std::int32_t AveragingWindowSeconds() { return 5; }
+std::int32_t AveragingWindowSeconds() {
+    // The window formula needs 1..60 whole seconds; a context may hold anything.
+    const std::int32_t n = g_Context.averagingWindowSeconds;
+    return n < 1 ? 1 : (n > kSeriesBuckets ? kSeriesBuckets : n);
+}
 
 StatsClock StatsNow() { return StatsClock{platform::NowMs(), AveragingWindowSeconds()}; }
 

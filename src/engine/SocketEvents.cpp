@@ -8,14 +8,16 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-void SocketEvents::Select(int fd, std::uint32_t mask) {
+using namespace platform;
+
+void SocketEvents::Select(int fd, long mask) {
     m_fd = fd;
     m_mask = mask;
     m_writeArmed = true;
     m_connectPending = false;
     m_closeReported = false;
     m_hungUp = false;
-    m_pending = NetworkEvents{};
+    m_pending = platform::NetworkEvents{};
     m_datagramError = 0;
     int type = SOCK_STREAM;
     socklen_t len = sizeof type;
@@ -28,7 +30,7 @@ void SocketEvents::Select(int fd, std::uint32_t mask) {
 void SocketEvents::Deselect() {
     m_fd = -1;
     m_mask = 0;
-    m_pending = NetworkEvents{};
+    m_pending = platform::NetworkEvents{};
 }
 
 void SocketEvents::ConnectStarted() {
@@ -51,63 +53,63 @@ int SocketEvents::socketError() const {
     return err;
 }
 
-void SocketEvents::record(std::uint32_t kind, int bit, int error) {
+void SocketEvents::record(long kind, int bit, int error) {
     if ((m_mask & kind) == 0) return;
-    m_pending.events |= kind;
-    m_pending.errors[bit] = error;
+    m_pending.lNetworkEvents |= kind;
+    m_pending.iErrorCode[bit] = error;
 }
 
 bool SocketEvents::pollOnce(const timespec* ts, int* wsaError, bool* failed) {
     *failed = false;
     pollfd p{m_fd, 0, 0};
     if (m_fd >= 0) {
-        if (m_mask & (NetEvent::Read | NetEvent::Accept)) p.events |= POLLIN;
-        if (m_mask & NetEvent::Oob) p.events |= POLLPRI;
-        if (m_connectPending || ((m_mask & NetEvent::Write) && m_writeArmed)) p.events |= POLLOUT;
-        if ((m_mask & NetEvent::Close) && m_stream && !m_closeReported) p.events |= POLLRDHUP;
+        if (m_mask & (FD_READ | FD_ACCEPT)) p.events |= POLLIN;
+        if (m_mask & FD_OOB) p.events |= POLLPRI;
+        if (m_connectPending || ((m_mask & FD_WRITE) && m_writeArmed)) p.events |= POLLOUT;
+        if ((m_mask & FD_CLOSE) && m_stream && !m_closeReported) p.events |= POLLRDHUP;
     }
     // A socket that can only say "hung up" again is left out, or the wait would spin.
     const bool watch = m_fd >= 0 && p.events != 0 && !(m_hungUp && (p.events & (POLLIN | POLLPRI)) == 0);
     const timespec zero{};
     const int rc = ::ppoll(watch ? &p : nullptr, watch ? 1 : 0, ts != nullptr ? ts : &zero, nullptr);
     if (rc < 0) {
-        if (errno == EINTR) return m_pending.events != 0;
+        if (errno == EINTR) return m_pending.lNetworkEvents != 0;
         *failed = true;
         if (wsaError != nullptr) *wsaError = LastWinsockError();
         return false;
     }
-    if (rc == 0 || !watch) return m_pending.events != 0;
+    if (rc == 0 || !watch) return m_pending.lNetworkEvents != 0;
 
     const short r = p.revents;
     if (m_connectPending && (r & (POLLOUT | POLLERR | POLLHUP))) {
         m_connectPending = false;
         const int err = WinsockError(socketError());
-        record(NetEvent::Connect, NetEvent::ConnectBit, err);
+        record(FD_CONNECT, FD_CONNECT_BIT, err);
         if (err != 0) {
             m_writeArmed = false;
             m_hungUp = true;
-            return m_pending.events != 0;
+            return m_pending.lNetworkEvents != 0;
         }
     }
-    if (r & POLLIN) record(m_listening ? NetEvent::Accept : NetEvent::Read,
-                           m_listening ? NetEvent::AcceptBit : NetEvent::ReadBit, 0);
-    if (r & POLLPRI) record(NetEvent::Oob, NetEvent::OobBit, 0);
-    if ((r & POLLOUT) && m_writeArmed && (m_mask & NetEvent::Write)) {
+    if (r & POLLIN) record(m_listening ? FD_ACCEPT : FD_READ,
+                           m_listening ? FD_ACCEPT_BIT : FD_READ_BIT, 0);
+    if (r & POLLPRI) record(FD_OOB, FD_OOB_BIT, 0);
+    if ((r & POLLOUT) && m_writeArmed && (m_mask & FD_WRITE)) {
         m_writeArmed = false;
-        record(NetEvent::Write, NetEvent::WriteBit, 0);
+        record(FD_WRITE, FD_WRITE_BIT, 0);
     }
     if (r & (POLLRDHUP | POLLHUP | POLLERR)) {
         if (!m_stream) {
             if (r & POLLERR) m_datagramError = WinsockError(socketError());
         } else if (!m_closeReported) {
             m_closeReported = true;
-            record(NetEvent::Close, NetEvent::CloseBit, (r & POLLERR) ? WinsockError(socketError()) : 0);
+            record(FD_CLOSE, FD_CLOSE_BIT, (r & POLLERR) ? WinsockError(socketError()) : 0);
         } else {
             m_hungUp = true;
         }
         if (r & POLLHUP) m_hungUp = true;
     }
-    return m_pending.events != 0;
+    return m_pending.lNetworkEvents != 0;
 }
 
 WaitResult SocketEvents::WaitUntil(std::uint64_t deadlineNs, int* wsaError) {
@@ -128,10 +130,10 @@ WaitResult SocketEvents::Wait(std::int32_t timeoutMs, int* wsaError) {
     return WaitUntil(platform::NowNs() + ms * 1'000'000ull, wsaError);
 }
 
-NetworkEvents SocketEvents::Enumerate() {
+platform::NetworkEvents SocketEvents::Enumerate() {
     bool failed = false;
     pollOnce(nullptr, nullptr, &failed);
-    const NetworkEvents out = m_pending;
-    m_pending = NetworkEvents{};
+    const platform::NetworkEvents out = m_pending;
+    m_pending = platform::NetworkEvents{};
     return out;
 }

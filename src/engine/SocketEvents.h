@@ -3,27 +3,12 @@
 // selection does. READ and ACCEPT are level-like (pending while data or a call waits); WRITE is
 // edge-like: reported once when the socket can send, then again only after a send met EAGAIN
 // (SendBlocked), so pacing never spins on an always-writable socket. CONNECT and CLOSE are
-// reported once each. One object per waiting thread; the socket stays owned by its caller.
+// reported once each (CLOSE: error 0 for an orderly close, 10054 for a reset; CONNECT: 0 or why
+// it failed). One object per waiting thread; the socket stays owned by its caller.
 #pragma once
+#include "platform/NetworkEvents.h"
+
 #include <cstdint>
-
-namespace NetEvent {
-constexpr std::uint32_t Read = 0x01;
-constexpr std::uint32_t Write = 0x02;
-constexpr std::uint32_t Oob = 0x04;
-constexpr std::uint32_t Accept = 0x08;
-constexpr std::uint32_t Connect = 0x10;
-constexpr std::uint32_t Close = 0x20;
-// Bit index of an event kind in NetworkEvents::errors.
-constexpr int ReadBit = 0, WriteBit = 1, OobBit = 2, AcceptBit = 3, ConnectBit = 4, CloseBit = 5;
-}  // namespace NetEvent
-
-// What read-and-reset returns: the event kinds seen and, per kind, its Winsock error number
-// (CLOSE: 0 for an orderly close, 10054 for a reset; CONNECT: 0 or why it failed).
-struct NetworkEvents {
-    std::uint32_t events = 0;
-    std::int32_t errors[6] = {};
-};
 
 enum class WaitResult { Signalled, TimedOut, Failed };
 
@@ -33,8 +18,8 @@ public:
     SocketEvents(const SocketEvents&) = delete;
     SocketEvents& operator=(const SocketEvents&) = delete;
 
-    // Selects the event kinds of `mask` on `fd` and starts afresh: WRITE armed, nothing pending.
-    void Select(int fd, std::uint32_t mask);
+    // Selects the event kinds of `mask` (platform::FD_* bits) on `fd` and starts afresh: WRITE armed, nothing pending.
+    void Select(int fd, long mask);
     // Stops watching (nothing is reported any more).
     void Deselect();
     // A non-blocking connect on the socket is in progress: CONNECT reports its outcome; WRITE
@@ -50,10 +35,10 @@ public:
     WaitResult WaitUntil(std::uint64_t deadlineNs, int* wsaError = nullptr);
 
     // Reads and resets the pending events (also those that arose without a wait).
-    NetworkEvents Enumerate();
+    platform::NetworkEvents Enumerate();
 
     int fd() const { return m_fd; }
-    std::uint32_t mask() const { return m_mask; }
+    long mask() const { return m_mask; }
     // Error of a datagram socket taken off its error queue (ICMP unreachable after a send on a
     // connected UDP socket); 0 when none. Reading clears it.
     int TakeDatagramError();
@@ -61,17 +46,17 @@ public:
 private:
     // Polls once with `ts` (null: no wait) and records what it finds; true when events are pending.
     bool pollOnce(const struct timespec* ts, int* wsaError, bool* failed);
-    void record(std::uint32_t kind, int bit, int error);
+    void record(long kind, int bit, int error);
     int socketError() const;
 
     int m_fd = -1;
-    std::uint32_t m_mask = 0;
+    long m_mask = 0;
     bool m_stream = true;
     bool m_listening = false;
     bool m_writeArmed = true;
     bool m_connectPending = false;
     bool m_closeReported = false;
     bool m_hungUp = false;           // only POLLHUP/POLLERR left, already reported or not asked for
-    NetworkEvents m_pending;
+    platform::NetworkEvents m_pending;
     int m_datagramError = 0;
 };

@@ -3,6 +3,7 @@
 #include "engine/RuntimeStats.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -126,6 +127,20 @@ TEST(RunGenerations, EachStartGivesANewNumber) {
     const std::uint32_t c = BeginReceiverRun(1);
     EXPECT_EQ(ReceiverRunGeneration(1), c);
     EXPECT_EQ(BeginSenderRun(16), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AveragingWindow, ContextValueIsClampedToOneMinute) {
+    const std::int32_t saved = g_Context.averagingWindowSeconds;
+    for (auto [stored, used] : {std::pair{5, 5}, {500, 60}, {0, 1}, {-3, 1}, {60, 60}}) {
+        g_Context.averagingWindowSeconds = stored;
+        EXPECT_EQ(AveragingWindowSeconds(), used) << stored;
+        EXPECT_EQ(StatsNow().windowSeconds, used);
+    }
+    g_Context.averagingWindowSeconds = saved;
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-using platform::UniqueFd;
+using namespace platform;
 
 namespace {
 
@@ -56,16 +56,16 @@ struct TcpPair {
 };
 
 // Waits (bounded) until `kind` is reported; returns the events of that enumeration.
-NetworkEvents waitForEvent(SocketEvents& ev, std::uint32_t kind) {
+NetworkEvents waitForEvent(SocketEvents& ev, long kind) {
     for (int i = 0; i < 50; ++i) {
         if (ev.Wait(100) != WaitResult::Signalled) continue;
         const NetworkEvents e = ev.Enumerate();
-        if (e.events & kind) return e;
+        if (e.lNetworkEvents & kind) return e;
     }
     return NetworkEvents{};
 }
 
-constexpr std::uint32_t kSenderMask = 0x3FE;  // every event but READ
+constexpr long kSenderMask = 0x3FE;  // every event but READ
 
 TEST(SocketEvents, WriteReportedOnceThenAgainOnlyAfterWouldBlock) {
     TcpPair p;
@@ -75,7 +75,7 @@ TEST(SocketEvents, WriteReportedOnceThenAgainOnlyAfterWouldBlock) {
     SocketEvents ev;
     ev.Select(p.client.get(), kSenderMask);
     ASSERT_EQ(ev.Wait(1000), WaitResult::Signalled);
-    EXPECT_EQ(ev.Enumerate().events, NetEvent::Write);
+    EXPECT_EQ(ev.Enumerate().lNetworkEvents, FD_WRITE);
     EXPECT_EQ(ev.Wait(50), WaitResult::TimedOut);  // still writable, but reported already
 
     // Fill the path until a send meets EAGAIN: the bounded send times out.
@@ -97,7 +97,7 @@ TEST(SocketEvents, WriteReportedOnceThenAgainOnlyAfterWouldBlock) {
             total += static_cast<std::size_t>(n);
         }
     });
-    EXPECT_TRUE(waitForEvent(ev, NetEvent::Write).events & NetEvent::Write);
+    EXPECT_TRUE(waitForEvent(ev, FD_WRITE).lNetworkEvents & FD_WRITE);
     reader.join();
     EXPECT_EQ(ev.Wait(50), WaitResult::TimedOut);
 }
@@ -108,42 +108,42 @@ TEST(SocketEvents, PeerCloseSeenWithoutReading) {
     ev.Select(p.client.get(), kSenderMask);
     ASSERT_EQ(::send(p.peer.get(), "echo", 4, 0), 4);  // left unread
     p.peer.reset();
-    const NetworkEvents e = waitForEvent(ev, NetEvent::Close);
-    ASSERT_TRUE(e.events & NetEvent::Close);
-    EXPECT_EQ(e.errors[NetEvent::CloseBit], 0);
+    const NetworkEvents e = waitForEvent(ev, FD_CLOSE);
+    ASSERT_TRUE(e.lNetworkEvents & FD_CLOSE);
+    EXPECT_EQ(e.iErrorCode[FD_CLOSE_BIT], 0);
     EXPECT_EQ(ev.Wait(50), WaitResult::TimedOut);  // reported once, and the wait does not spin
 }
 
 TEST(SocketEvents, PeerResetGives10054) {
     TcpPair p;
     SocketEvents ev;
-    ev.Select(p.client.get(), NetEvent::Close);
+    ev.Select(p.client.get(), FD_CLOSE);
     const linger hard{1, 0};
     ::setsockopt(p.peer.get(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     p.peer.reset();
-    const NetworkEvents e = waitForEvent(ev, NetEvent::Close);
-    ASSERT_TRUE(e.events & NetEvent::Close);
-    EXPECT_EQ(e.errors[NetEvent::CloseBit], Wsa::kConnectionReset);
+    const NetworkEvents e = waitForEvent(ev, FD_CLOSE);
+    ASSERT_TRUE(e.lNetworkEvents & FD_CLOSE);
+    EXPECT_EQ(e.iErrorCode[FD_CLOSE_BIT], Wsa::kConnectionReset);
 }
 
 TEST(SocketEvents, ReadAndAcceptAreLevelLike) {
     UniqueFd server = listener();
     SocketEvents accepts;
-    accepts.Select(server.get(), NetEvent::Accept);
+    accepts.Select(server.get(), FD_ACCEPT);
     EXPECT_EQ(accepts.Wait(0), WaitResult::TimedOut);
     int err = 0;
     UniqueFd client = CreateEngineSocket(AF_INET, SOCK_STREAM, 0, &err);
     const sockaddr_in a = loopback(portOf(server.get()));
     ASSERT_EQ(ConnectSocket(client.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a, 2000, {}, &err),
               ConnectResult::Connected);
-    EXPECT_EQ(waitForEvent(accepts, NetEvent::Accept).events, NetEvent::Accept);
+    EXPECT_EQ(waitForEvent(accepts, FD_ACCEPT).lNetworkEvents, FD_ACCEPT);
     UniqueFd peer(::accept(server.get(), nullptr, nullptr));
 
     SocketEvents reads;
-    reads.Select(peer.get(), NetEvent::Read | NetEvent::Close);
+    reads.Select(peer.get(), FD_READ | FD_CLOSE);
     EXPECT_EQ(reads.Wait(0), WaitResult::TimedOut);
     ASSERT_EQ(::send(client.get(), "ab", 2, MSG_NOSIGNAL), 2);
-    EXPECT_EQ(waitForEvent(reads, NetEvent::Read).events, NetEvent::Read);
+    EXPECT_EQ(waitForEvent(reads, FD_READ).lNetworkEvents, FD_READ);
     EXPECT_EQ(reads.Wait(0), WaitResult::Signalled);  // still unread
     char buf[4];
     EXPECT_EQ(::recv(peer.get(), buf, sizeof buf, 0), 2);
@@ -157,7 +157,7 @@ TEST(SocketEvents, DatagramWriteOnce) {
     SocketEvents ev;
     ev.Select(udp.get(), kSenderMask);
     ASSERT_EQ(ev.Wait(1000), WaitResult::Signalled);
-    EXPECT_EQ(ev.Enumerate().events, NetEvent::Write);
+    EXPECT_EQ(ev.Enumerate().lNetworkEvents, FD_WRITE);
     EXPECT_EQ(ev.Wait(30), WaitResult::TimedOut);
 }
 
@@ -207,8 +207,8 @@ TEST(SocketIo, SendToClosedPeerFailsWithoutSignal) {
     ::setsockopt(p.peer.get(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     p.peer.reset();
     SocketEvents ev;
-    ev.Select(p.client.get(), NetEvent::Close);
-    waitForEvent(ev, NetEvent::Close);
+    ev.Select(p.client.get(), FD_CLOSE);
+    waitForEvent(ev, FD_CLOSE);
     std::size_t sent = 0;
     int err = 0;
     char byte = 0;
