@@ -58,4 +58,5 @@ void ResetReceiverContext(ReceiverContext& ctx) {
     ctx.resolvedAddress = {};
     ctx.resolvedLength = 0;
     ctx.resolvedFamily = 0;
+    ctx.events = nullptr;
 }

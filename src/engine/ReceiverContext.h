@@ -17,6 +17,8 @@
 #include "engine/SendLoops.h"
 #include "engine/ValueGenerators.h"
 
+class SocketEvents;
+
 inline constexpr int kReceiverContextSlots = 17;
 inline constexpr int kEchoSlots = 10;
 inline constexpr int kReceiveDescriptors = 10;
@@ -74,6 +76,8 @@ struct ReceiverContext {
     sockaddr_storage resolvedAddress{};  // the row's address as resolved at start
     socklen_t resolvedLength = 0;
     int resolvedFamily = 0;              // AF_INET, AF_INET6, or 0 for "ANY_ADDRESS"
+    SocketEvents* events = nullptr;      // the owning thread's event selection (re-armed after a full send)
+    mmsghdr echoMessages[kEchoSlots] = {};  // one UDP echo batch
     // One batch of datagrams: message i lands in receiveBuffers[i] with its source in receivePeers[i].
     mmsghdr receiveMessages[kReceiveDescriptors] = {};
     sockaddr_in6 receivePeers[kReceiveDescriptors] = {};
