@@ -4,12 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 #include "common/Trace.h"
 #include "core/AddressText.h"
@@ -31,13 +28,6 @@
 #include "platform/Clock.h"
 
 namespace {
-
-struct ThreadSlot {
-    std::atomic<bool> done{true};
-    std::jthread thread;
-};
-std::array<ThreadSlot, 16> g_Threads;
-std::mutex g_ThreadsLock;  // starts and joins only, never the traffic
 
 bool isTcp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp); }
 bool isUdp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Udp); }
@@ -84,6 +74,8 @@ private:
     void failWith(int textId, const char* a = "", const char* b = "");
     void refresh() { Host().refreshSenderConnection(m_n, m_gen); }
     bool prepare();
+    bool openSocket(const char* kind, int failText);
+    bool keepAlive();
     bool establish();
     void failedStart();
     int sendRoutine();
@@ -166,6 +158,11 @@ bool Run::prepare() {
         failWith(250);
         return false;
     }
+    return openSocket(kind, failText);
+}
+
+// Steps 8 to 15: a fresh socket with its options and bind. False goes to the clean-up.
+bool Run::openSocket(const char* kind, int failText) {
     int error = 0;
     m_ctx.socket = CreateSenderSocket(m_ctx.resolvedFamily, m_cfg.protocol, m_multicast, error);
     if (m_ctx.socket < 0 && m_cfg.protocol != static_cast<std::int32_t>(TrafficProtocol::Sctp)) {
@@ -185,6 +182,13 @@ bool Run::prepare() {
     if (ApplySocketOptionsAndBind(m_n, m_ctx, m_cfg, m_itf, m_multicast) != SetupStep::Ok) return false;
     ApplySendOptions(m_n, m_ctx, m_cfg, m_itf, m_multicast);
     return true;
+}
+
+bool Run::keepAlive() {
+    const int one = 1;
+    if (::setsockopt(m_ctx.socket, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one) == 0) return true;
+    WriteTrace(TraceLevel::General, "Fmill:SO_KEEPALIVE returns error %d on socket %d", WinsockError(errno), m_ctx.socket);
+    return false;
 }
 
 void Run::failedStart() {
@@ -216,9 +220,7 @@ bool Run::establish() {
     Host().enableSenderRowButton(m_n, false, m_gen);
     m_rec.status = static_cast<std::int32_t>(SenderStatus::Connecting);
     refresh();
-    const int one = 1;
-    if (::setsockopt(m_ctx.socket, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one) != 0) {
-        WriteTrace(TraceLevel::General, "Fmill:SO_KEEPALIVE returns error %d on socket %d", WinsockError(errno), m_ctx.socket);
+    if (!keepAlive()) {
         failedStart();
         return false;
     }
@@ -250,6 +252,13 @@ bool Run::establish() {
         m_rec.errorFlag = 1;
         SleepMs(100);
         if (m_rec.running == 0) return false;
+        // Linux does not connect a socket again after a failed attempt: the retry takes a new one.
+        ::close(m_ctx.socket);
+        m_ctx.socket = -1;
+        if (!openSocket("TCP", 108) || !keepAlive()) {
+            failedStart();
+            return false;
+        }
     }
     m_rec.status = static_cast<std::int32_t>(SenderStatus::Sending);
     refresh();
@@ -358,36 +367,4 @@ void SendThread(int n) {
     SetWorkerTimerSlack();
     ResetSenderContext(g_SenderContext[n]);
     Run(n).run();
-}
-
-bool StartSendThread(int n) {
-    if (n < 0 || n > 15) return false;
-    std::lock_guard lock(g_ThreadsLock);
-    ThreadSlot& slot = g_Threads[n];
-    if (slot.thread.joinable()) {
-        if (!slot.done.load()) {
-            SendThread(n);  // the earlier run still owns the context: refused with its trace
-            return true;
-        }
-        slot.thread.join();
-    }
-    BeginSenderRun(n);
-    slot.done.store(false);
-    try {
-        slot.thread = std::jthread([n, &slot] {
-            SendThread(n);
-            slot.done.store(true);
-        });
-    } catch (const std::system_error&) {
-        slot.done.store(true);
-        return false;
-    }
-    return true;
-}
-
-void JoinSendThreads() {
-    std::lock_guard lock(g_ThreadsLock);
-    for (ThreadSlot& slot : g_Threads) {
-        if (slot.thread.joinable()) slot.thread.join();
-    }
 }

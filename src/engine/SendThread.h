@@ -12,5 +12,8 @@ void SendThread(int n);
 // thread (the pages, the scheduler).
 bool StartSendThread(int n);
 
+// True from StartSendThread until row n's thread has ended. Any thread.
+bool IsSendThreadAlive(int n);
+
 // Joins every send thread; the callers cleared the rows' `running` first. Program end, tests.
 void JoinSendThreads();
