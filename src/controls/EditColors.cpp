@@ -52,3 +52,18 @@ EditColors computeEditColors(const EditColorInputs& in) {
         (in.greyBackground || !in.enabled) ? GetSysColor(kColorBtnFace) : kWhite;
     return {text, background};
 }
+
+EditColors computeAddressFieldColors(int id, bool invalidShown, bool addressUnusable) {
+    static constexpr std::array<int, 8> kLightIds = {1003, 1030, 1056, 1082, 1108, 1134, 1160, 1186};
+    static constexpr std::array<int, 8> kDarkIds = {1017, 1043, 1069, 1095, 1121, 1147, 1173, 1199};
+    const ColorRef text = invalidShown && addressUnusable ? kRed : kBlack;
+    if (std::find(kLightIds.begin(), kLightIds.end(), id) != kLightIds.end() ||
+        (id >= 1237 && id <= 1251 && id % 2 == 1)) {
+        return {text, kRowLight};
+    }
+    if (std::find(kDarkIds.begin(), kDarkIds.end(), id) != kDarkIds.end() ||
+        (id >= 1238 && id <= 1252 && id % 2 == 0)) {
+        return {text, kRowDark};
+    }
+    return {text, GetSysColor(kColorWindow)};
+}

@@ -25,3 +25,8 @@ struct EditColors {
 std::optional<controls::ColorRef> rowBackground(int ctrlId);
 
 EditColors computeEditColors(const EditColorInputs& in);
+
+// The colours of an address field by its control id: the stripe of its row (receiver page and
+// sender parameters page), else the window colour; red text while the row check marks the address
+// both invalid and unusable, else black.
+EditColors computeAddressFieldColors(int ctrlId, bool invalidShown, bool addressUnusable);

@@ -12,8 +12,15 @@ namespace {
 
 constexpr std::string_view kContextOption = "-CONTEXT:";
 
-// The option table in the order its effects apply; "-CONTEXT:" is handled on its own.
-enum Option : std::size_t { kSAll = 16, kSAutomatic, kStop, kUnload, kContext, kReceiver, kFromAutomation, kOptionCount };
+// Indexes of the option table, in the order its effects apply; 0..15 are "-S01".."-S16".
+constexpr std::size_t kSAll = 16;
+constexpr std::size_t kSAutomatic = 17;
+constexpr std::size_t kStop = 18;
+constexpr std::size_t kUnload = 19;
+constexpr std::size_t kContext = 20;  // handled on its own, before the others act
+constexpr std::size_t kReceiver = 21;
+constexpr std::size_t kFromAutomation = 22;
+constexpr std::size_t kOptionCount = 23;
 
 constexpr std::array<std::string_view, kOptionCount> kOptions = {
     "-S01", "-S02", "-S03", "-S04", "-S05", "-S06", "-S07", "-S08", "-S09", "-S10", "-S11", "-S12",

@@ -5,13 +5,16 @@
 #include <cstring>
 
 #include "core/ContextHost.h"
+#include "core/Formatting.h"
+#include "core/FlowmillApp.h"
 
 ContextBlock g_Context{};
 ContextBlock g_SavedContext{};
 
 namespace {
 
-std::atomic<LawDescriptionWriter> g_lawDescriptionWriter{nullptr};
+// The value formatter writes the descriptions unless a test installs its own writer.
+std::atomic<LawDescriptionWriter> g_lawDescriptionWriter{&UpdateLawDescription};
 ContextHost g_idleHost;
 std::atomic<ContextHost*> g_host{nullptr};
 
@@ -168,7 +171,7 @@ ContextBlock MakeDefaultContext() {
     return b;
 }
 
-void SetDefaultContext() {
+void CFlowmillApp::SetDefaultContext() {
     const ContextBlock fresh = MakeDefaultContext();
     CopyContext(g_Context, fresh);
     ContextHost& host = GetContextHost();
@@ -196,6 +199,8 @@ void ResetContextSide(ContextBlock& block, bool senderSide) {
     for (ConnectionConfig& c : block.receiver) resetReceiverRecord(c);
     resetExport(block.receiverExport);
 }
+
+void CFlowmillApp::ResetContextSide(bool senderSide) { ::ResetContextSide(g_Context, senderSide); }
 
 void CopyContext(ContextBlock& to, const ContextBlock& from) {
     if (&to != &from) std::memcpy(&to, &from, sizeof to);

@@ -8,10 +8,10 @@
 // default laws with their descriptions in the current unit setting. Pure (no side effects).
 ContextBlock MakeDefaultContext();
 
-// Fills g_Context with MakeDefaultContext() and resets what lives outside the block through
-// the installed ContextHost (runtime storage, receiving and file-transfer flags). Refreshes
-// no page, title or g_SavedContext.
-void SetDefaultContext();
+// CFlowmillApp::SetDefaultContext fills g_Context with MakeDefaultContext() and resets what
+// lives outside the block through the installed ContextHost (runtime storage, receiving and
+// file-transfer flags); CFlowmillApp::ResetContextSide applies ResetContextSide to g_Context.
+// Neither refreshes a page, the title or g_SavedContext.
 
 // Resets one half of `block` to its defaults (records, export settings, columns; the sender
 // side also clearOnStop) and keeps the rest, as an automation-driven New does.

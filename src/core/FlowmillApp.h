@@ -17,6 +17,15 @@ public:
     // GUI thread.
     void WriteStartingMode();
 
+    // Fills g_Context with the default block and resets what lives outside it through the
+    // installed ContextHost (core/Context.cpp). Interface thread, no connection running.
+    void SetDefaultContext();
+    // Resets one side of g_Context, as an automation-driven New does (core/Context.cpp).
+    void ResetContextSide(bool senderSide);
+    // Loads a context file into g_Context, whole or one side (core/ContextFile.cpp).
+    void LoadContextFile(const std::string& path, bool interactive, bool partial,
+                         bool senderSide);
+
     std::uint8_t m_bSkipGettingStarted = 0;
     std::uint8_t m_GettingStartedRole = 1;
     std::uint8_t m_bOnePc = 0;

@@ -1,10 +1,13 @@
 #include "core/Formatting.h"
 
+#include "core/LawDescription.h"
+#include "core/Laws.h"
 #include "core/Settings.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -48,6 +51,8 @@ std::string wholeText(double v) {
     // Cut toward zero like a conversion to an integer, without its undefined range.
     return fixedText(std::trunc(v), 0);
 }
+
+// The configuration block's defaults describe their laws with these texts.
 
 }  // namespace
 
@@ -102,6 +107,46 @@ std::string FormatDurationMs(double milliseconds) {
         std::snprintf(buf, sizeof buf, "%ld h %02ld mn", h, m % 60);
     }
     return buf;
+}
+
+std::string FormatLawRange(const LawRecord& law, int listKind) {
+    std::string low;
+    std::string high;
+    switch (static_cast<LawListKind>(listKind)) {
+    case LawListKind::StartTimes:
+    case LawListKind::Delays:
+        low = FormatDurationMs(GetLawMinimum(law));
+        high = FormatDurationMs(GetLawMaximum(law));
+        break;
+    case LawListKind::Volumes:
+        low = FormatVolume(GetLawMinimum(law));
+        high = FormatVolume(GetLawMaximum(law));
+        break;
+    }
+    return "Range: " + low + " to " + high;
+}
+
+void UpdateLawDescription(LawRecord& law, int listKind) {
+    const char* title;
+    switch (static_cast<LawKind>(law.kind)) {
+    case LawKind::Uniform:
+        title = "Uniform Law\n";
+        break;
+    case LawKind::Exponential:
+        title = "Exponential Law\n";
+        break;
+    case LawKind::Pareto:
+        title = "Pareto Law\n";
+        break;
+    case LawKind::Gauss:
+        title = "Gauss Law\n";
+        break;
+    default:
+        return;
+    }
+    const std::string text = title + FormatLawRange(law, listKind);
+    std::memset(law.description, 0, sizeof law.description);
+    std::strncpy(law.description, text.c_str(), sizeof law.description - 1);
 }
 
 std::string GetSingleLineTitle(const char* title) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+struct LawRecord;
+
 // Byte count in size units: "999 B", "1.00 kB", "123 MB"; "%.1e B" from 1000 of the last unit.
 std::string FormatVolume(double bytes);
 // The same for a 64-bit counter, with one decimal from 100 up: "123.5 MB".
@@ -15,6 +17,13 @@ std::string FormatThroughput(double bitsPerSecond);
 std::string FormatPacketRate(double packetsPerSecond);
 // Duration: "0 ms", "59 s", "1 mn 01 s", "1 h 30 mn", "24 h", then ">24h".
 std::string FormatDurationMs(double milliseconds);
+
+// "Range: <smallest> to <largest>" of a law of list kind `listKind` (LawListKind): durations
+// for start times and delays, volumes for data volumes; both empty for another kind.
+std::string FormatLawRange(const LawRecord& law, int listKind);
+// Rewrites the law's description as "<Kind> Law\n<range>"; a law of unknown kind is left as is.
+// Installed as the configuration block's description writer.
+void UpdateLawDescription(LawRecord& law, int listKind);
 
 // A statistic's column title on one line: a leading line break is dropped, other line breaks
 // become blanks.

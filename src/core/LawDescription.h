@@ -1,5 +1,5 @@
-// Where the block's defaults get each law's description text. The value-formatting routines
-// install theirs; until one is installed descriptions stay empty. Any thread reads it.
+// Where the block's defaults get each law's description text. UpdateLawDescription by
+// default; a null writer leaves them empty. Any thread reads it.
 #pragma once
 
 struct LawRecord;

@@ -62,7 +62,8 @@ void CRateRegulator::AddVolume(std::uint32_t start, std::uint32_t volume, std::u
     volume -= part;
     start += 1000;
     Advance(start);
-    const auto perSecond = static_cast<std::uint32_t>(r * 1000.0);
+    // No booking exceeds the send's volume, so a larger per-second figure never fills a bin.
+    const auto perSecond = static_cast<std::uint32_t>(std::min(r * 1000.0, 4294967295.0));
     // perSecond 0 (a slow send of a few bytes) would never consume the volume.
     while (perSecond > 0 && static_cast<double>(volume) > r * 1000.0) {
         bins[currentBin - 1] = perSecond;
@@ -104,10 +105,11 @@ std::int32_t CRateRegulator::GetDelay(std::uint32_t nowMs) const {
     const double rate = ratePerMs;
     std::int32_t delay = 0;
     if (rate > 0.0) {
+        constexpr double kLongest = 2147483647.0;
         if (sent > expected)
-            delay = static_cast<std::int32_t>(static_cast<double>(sent - expected) / rate);
+            delay = static_cast<std::int32_t>(std::min(static_cast<double>(sent - expected) / rate, kLongest));
         else if (sent == expected)
-            delay = static_cast<std::int32_t>(1.0 / rate);
+            delay = static_cast<std::int32_t>(std::min(1.0 / rate, kLongest));
     }
     WriteTrace(TraceLevel::Regulation, "Fmill:GetDelay() volume sent %d expected %d -> delay %d ms",
                static_cast<int>(sent), static_cast<int>(expected), delay);

@@ -74,6 +74,12 @@ public:
         (void)state, (void)n, (void)generation;
     }
 
+    // ---- Either page ----
+    // RefreshConnectionRow(isReceiver, row): check one row's address again (interface lists).
+    virtual void refreshConnectionRow(Side side, int row, int n, std::uint32_t generation) {
+        (void)side, (void)row, (void)n, (void)generation;
+    }
+
     // ---- Statistics export ----
     // WriteExportLines for connection n of `side` with the "ERROR" marker and `text`.
     virtual void exportErrorLine(Side side, int n, const std::string& text, std::uint32_t generation) {

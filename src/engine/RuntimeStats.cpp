@@ -5,11 +5,6 @@
 #include "core/ContextBlock.h"
 #include "platform/Clock.h"
 
-std::array<ConnectionHistory, kHistoryEntries> g_History;
-std::int32_t g_RingIndex = 0;
-ThroughputRing g_SentTotalRing{};
-ThroughputRing g_ReceivedTotalRing{};
-
 std::array<SumCountSeries, 16> g_SenderJitter;
 std::array<SumCountSeries, 16> g_ReceiverJitter;
 std::array<RttSeries, 16> g_SenderRtt;

@@ -3,6 +3,7 @@
 #include "common/Trace.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -72,6 +73,8 @@ struct FailureCase {
     std::function<void(int)> serve;
     std::uint32_t status;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class AutomationClientFailure : public ::testing::TestWithParam<FailureCase> {};
 

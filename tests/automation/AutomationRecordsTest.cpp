@@ -3,6 +3,7 @@
 #include "automation/AutomationResult.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <cstddef>
 #include <string>
 
@@ -13,6 +14,8 @@ struct OffsetCase {
     std::size_t actual;
     std::size_t golden;  // offset in the 604-byte command record
 };
+
+void PrintTo(const OffsetCase& c, std::ostream* os) { *os << c.name; }
 
 #define AC_OFFSET(member) offsetof(AutomationCommand, params.member)
 
@@ -75,6 +78,8 @@ struct ArmCase {
     std::size_t size;
     std::size_t wire;
 };
+
+void PrintTo(const ArmCase& c, std::ostream* os) { *os << c.name; }
 
 class ArmOfCode : public ::testing::TestWithParam<ArmCase> {};
 

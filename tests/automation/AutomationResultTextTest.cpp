@@ -1,6 +1,7 @@
 #include "automation/AutomationResultText.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,8 @@ struct ResultCase {
     const char* status;
     const char* message;
 };
+
+void PrintTo(const ResultCase& c, std::ostream* os) { *os << c.name; }
 
 // Inputs shared by every row: sender states 1 on #01 and #05, 2 on #03, 3 on #02 and #11;
 // receiver flags on #16.

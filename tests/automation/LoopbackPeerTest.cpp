@@ -3,6 +3,7 @@
 #include "automation/RpcServer.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstdlib>
@@ -23,6 +24,8 @@ struct PeerCase {
     const char* address;
     bool loopback;
 };
+
+void PrintTo(const PeerCase& c, std::ostream* os) { *os << c.name; }
 
 class LoopbackPeerCheck : public ::testing::TestWithParam<PeerCase> {};
 

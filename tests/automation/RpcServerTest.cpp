@@ -4,8 +4,10 @@
 #include "automation/AutomationProcedures.h"
 #include "automation/RpcServer.h"
 #include "common/Trace.h"
+#include "platform/EventLog.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <arpa/inet.h>
 #include <atomic>
 #include <condition_variable>
@@ -153,6 +155,8 @@ struct BadFrameCase {
     std::uint32_t status;
 };
 
+void PrintTo(const BadFrameCase& c, std::ostream* os) { *os << c.name; }
+
 class RpcBadFrame : public RpcServerTest, public ::testing::WithParamInterface<BadFrameCase> {};
 
 TEST_P(RpcBadFrame, AnsweredWithStatusAndServerGoesOn) {
@@ -228,6 +232,19 @@ TEST_F(RpcServerTest, PortInUseShowsMessage125AndStaysDown) {
     EXPECT_EQ(shown[0], expected);
     EXPECT_EQ(second.port(), 0);
     EXPECT_TRUE(m_client->PoolServer().ok());
+}
+
+TEST_F(RpcServerTest, WithoutABoxTheFailureGoesToTheEventLog) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    platform::SetEventLogSink([&](const std::string& source, const std::string& text) { entries.emplace_back(source, text); });
+    RpcServerOptions o;
+    o.port = m_server->port();
+    RpcServer second({}, o);
+    EXPECT_FALSE(second.start());
+    platform::SetEventLogSink({});
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].first, "FlowmillV2");
+    EXPECT_NE(entries[0].second.find("port " + std::to_string(m_server->port()) + " is available"), std::string::npos);
 }
 
 TEST_F(RpcServerTest, StoppedServerGivesCannotConnect) {

@@ -2,6 +2,7 @@
 #include "automation/RpcWire.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 #include <array>
 #include <cstring>
 #include <string>
@@ -72,6 +73,8 @@ struct HeaderCase {
     std::uint32_t length;
     std::uint32_t status;
 };
+
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
 
 class RequestHeaderCheck : public ::testing::TestWithParam<HeaderCase> {};
 

@@ -1,5 +1,7 @@
 // The default block byte for byte, and the one-side resets, against images built from the
 // layout tables at absolute offsets.
+#include "core/Formatting.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +11,7 @@
 #include "ByteImage.h"
 #include "core/Context.h"
 #include "core/ContextHost.h"
+#include "core/FlowmillApp.h"
 
 using fmtest::ByteImage;
 
@@ -156,6 +159,7 @@ public:
 TEST(ContextDefaults, FreshBlockMatchesTheLayoutTable) {
     SetLawDescriptionWriter(nullptr);
     const ContextBlock b = MakeDefaultContext();
+    SetLawDescriptionWriter(&UpdateLawDescription);
     const ByteImage want = expectedDefault();
     EXPECT_EQ(fmtest::firstDifference(want.bytes(), &b, sizeof b), -1);
 }
@@ -166,7 +170,7 @@ TEST(ContextDefaults, DescriptionsComeFromTheInstalledWriter) {
                       listKind);
     });
     const ContextBlock b = MakeDefaultContext();
-    SetLawDescriptionWriter(nullptr);
+    SetLawDescriptionWriter(&UpdateLawDescription);
     EXPECT_STREQ(b.startTimeLaws.law[3].description, "kind 0 list 0");
     EXPECT_STREQ(b.volumeLaws.law[0].description, "kind 0 list 1");
     EXPECT_STREQ(b.delayLaws.law[2].description, "kind 0 list 2");
@@ -177,7 +181,7 @@ TEST(ContextDefaults, SetDefaultContextFillsTheLiveBlockAndResetsOutside) {
     RecordingHost host;
     SetContextHost(&host);
     g_Context = filledBlock(0xA5);
-    SetDefaultContext();
+    theApp.SetDefaultContext();
     SetContextHost(nullptr);
     const ContextBlock want = MakeDefaultContext();
     EXPECT_FALSE(ContextsDiffer(g_Context, want));
@@ -185,7 +189,7 @@ TEST(ContextDefaults, SetDefaultContextFillsTheLiveBlockAndResetsOutside) {
 }
 
 TEST(ContextDefaults, ModifiedMeansAnyByteDiffersPaddingIncluded) {
-    SetDefaultContext();
+    theApp.SetDefaultContext();
     CopyContext(g_SavedContext, g_Context);
     EXPECT_FALSE(IsContextModified());
     g_Context.sender[3].padding3 = 1;

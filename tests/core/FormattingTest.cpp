@@ -1,8 +1,10 @@
+#include "core/ContextBlock.h"
 #include "core/Formatting.h"
 #include "core/Settings.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 
 namespace {
@@ -98,6 +100,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, Duration, ::testing::Values(
     TextCase{"huge", false, 1e300, ">24h"}), caseName);
 
 TEST(DurationNaN, ReadsAsNothingElapsed) { EXPECT_EQ(FormatDurationMs(std::nan("")), "0 ms"); }
+
+struct LawCase {
+    const char* name;
+    LawKind kind;
+    double p1;
+    double p2;
+    LawListKind list;
+    const char* description;
+};
+class LawText : public ::testing::TestWithParam<LawCase> {};
+TEST_P(LawText, DescribesKindAndRange) {
+    const LawCase& c = GetParam();
+    LawRecord law{};
+    law.kind = static_cast<std::int32_t>(c.kind);
+    law.p1 = c.p1;
+    law.p2 = c.p2;
+    UpdateLawDescription(law, static_cast<int>(c.list));
+    EXPECT_STREQ(law.description, c.description);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, LawText, ::testing::Values(
+    LawCase{"uniform_start_times", LawKind::Uniform, 20, 50, LawListKind::StartTimes,
+            "Uniform Law\nRange: 20 ms to 50 ms"},
+    LawCase{"uniform_volumes", LawKind::Uniform, 10000, 2500000, LawListKind::Volumes,
+            "Uniform Law\nRange: 10.0 kB to 2.50 MB"},
+    LawCase{"uniform_far_volumes", LawKind::Uniform, 11e6, 950e9, LawListKind::Volumes,
+            "Uniform Law\nRange: 11.0 MB to 950 GB"},
+    LawCase{"uniform_delays_from_zero", LawKind::Uniform, 0, 5, LawListKind::Delays,
+            "Uniform Law\nRange: 0 ms to 5 ms"},
+    LawCase{"uniform_long_start_times", LawKind::Uniform, 10000, 5400000, LawListKind::StartTimes,
+            "Uniform Law\nRange: 10 s to 1 h 30 mn"},
+    LawCase{"exponential_delays", LawKind::Exponential, 0.01, 0, LawListKind::Delays,
+            "Exponential Law\nRange: 0 ms to 1 s"},
+    LawCase{"pareto_volumes", LawKind::Pareto, 100, 2, LawListKind::Volumes,
+            "Pareto Law\nRange: 100 B to 100.0 kB"},
+    LawCase{"gauss_start_times", LawKind::Gauss, 1000, 100, LawListKind::StartTimes,
+            "Gauss Law\nRange: 0 ms to 1 s"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LawText, OtherListKindLeavesBothValuesEmpty) {
+    LawRecord law{};
+    law.kind = static_cast<std::int32_t>(LawKind::Uniform);
+    law.p1 = 1;
+    law.p2 = 2;
+    EXPECT_EQ(FormatLawRange(law, 3), "Range:  to ");
+}
+
+TEST(LawText, UnknownKindKeepsTheDescription) {
+    LawRecord law{};
+    law.kind = 9;
+    std::strcpy(law.description, "kept");
+    UpdateLawDescription(law, static_cast<int>(LawListKind::Volumes));
+    EXPECT_STREQ(law.description, "kept");
+}
 
 struct TitleCase {
     const char* name;

@@ -70,6 +70,9 @@ public:
     void setReceiverExportState(int state, int n, std::uint32_t g) override {
         add("setReceiverExportState", n, g, state);
     }
+    void refreshConnectionRow(Side side, int row, int n, std::uint32_t g) override {
+        add("refreshConnectionRow", n, g, row, side == Side::Receiver ? "receiver" : "sender");
+    }
     void exportErrorLine(Side side, int n, const std::string& text, std::uint32_t g) override {
         add("exportErrorLine", n, g, static_cast<int>(side), text);
     }

@@ -2,7 +2,9 @@
 #include "engine/RuntimeRecords.h"
 #include "engine/RuntimeStats.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -80,6 +82,48 @@ TEST_F(RuntimeStats, TotalsSumTheConnectionsOfOneKind) {
     EXPECT_DOUBLE_EQ(GetTotalThroughput(TotalKind::SenderSent, at(1)), 4000.0 * 8 / 5);
     EXPECT_DOUBLE_EQ(GetTotalThroughput(TotalKind::ReceiverSent, at(1)), 50.0 * 8 / 5);
     EXPECT_DOUBLE_EQ(GetTotalThroughput(TotalKind::ReceiverReceived, at(1)), -1.0);
+}
+
+TEST_F(RuntimeStats, OneSampleASecondFillsTheRings) {
+    AddSentVolume(1, 1000, at(0));
+    AddSentVolume(1, 1000, at(0));
+    AddReceiverReceivedVolume(1, 500, at(0));
+    g_RingIndex = kRingSamples - 1;
+    SampleThroughputRings(at(1));
+    const int slot = kRingSamples - 1;
+    EXPECT_EQ(g_RingIndex, 0);
+    EXPECT_DOUBLE_EQ(g_History[1].txRing[slot], 2000.0 * 8 / 5);
+    EXPECT_DOUBLE_EQ(g_History[1].rxRing[slot], -1.0);
+    EXPECT_DOUBLE_EQ(g_SenderRecords[1].txPacketRate.load(), 0.0);  // 2 packets / 5 s, integer quotient
+    EXPECT_DOUBLE_EQ(g_SenderRecords[1].rxPacketRate.load(), -1.0);
+    EXPECT_DOUBLE_EQ(g_History[kReceiverHistoryBase + 1].rxRing[slot], 500.0 * 8 / 5);
+    EXPECT_DOUBLE_EQ(g_SentTotalRing[slot], 2000.0 * 8 / 5);
+    EXPECT_DOUBLE_EQ(g_ReceivedTotalRing[slot], 500.0 * 8 / 5);
+}
+
+TEST_F(RuntimeStats, ReadersRunBesideWritersWithoutLocks) {
+    constexpr int kWrites = 20'000;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < kWrites; ++i) {
+            AddSentVolume(7, 100, at(static_cast<std::uint32_t>(i / 2000)));
+            if (i % 100 == 0) g_SenderRecords[7].statusText.set(i % 200 == 0 ? "Sending" : "Waiting");
+        }
+        done = true;
+    });
+    std::uint64_t lastSeen = 0;
+    double bitRate = 0.0;
+    while (!done) {
+        GetThroughput(g_History[7].sentSeries, &bitRate, nullptr, -1, at(5));
+        TakeRuntimeSnapshots();
+        const std::uint64_t seen = g_SenderRecordsShown[7].bytesSent;
+        EXPECT_GE(seen, lastSeen);  // whole 64-bit values, never torn or going back
+        EXPECT_EQ(seen % 100, 0u);
+        lastSeen = seen;
+    }
+    writer.join();
+    EXPECT_EQ(g_SenderRecords[7].bytesSent.load(), 100u * kWrites);
+    EXPECT_EQ(g_SenderRecords[7].packetsSent.load(), static_cast<std::uint64_t>(kWrites));
 }
 
 TEST_F(RuntimeStats, WritersIgnoreRowsOutOfRange) {

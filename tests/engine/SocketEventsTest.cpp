@@ -151,6 +151,25 @@ TEST(SocketEvents, ReadAndAcceptAreLevelLike) {
     EXPECT_EQ(reads.Wait(0), WaitResult::TimedOut);
 }
 
+TEST(SocketEvents, ConnectReportedOnceThenWrite) {
+    UniqueFd server = listener();
+    int err = 0;
+    UniqueFd client = CreateEngineSocket(AF_INET, SOCK_STREAM, 0, &err);
+    SocketEvents ev;
+    ev.Select(client.get(), kSenderMask);
+    ev.ConnectStarted();
+    const sockaddr_in a = loopback(portOf(server.get()));
+    const int rc = ::connect(client.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    ASSERT_TRUE(rc == 0 || errno == EINPROGRESS);
+    ASSERT_EQ(ev.Wait(2000), WaitResult::Signalled);
+    const NetworkEvents e = ev.Enumerate();
+    EXPECT_TRUE(e.lNetworkEvents & FD_CONNECT);
+    EXPECT_EQ(e.iErrorCode[FD_CONNECT_BIT], 0);
+    const NetworkEvents next = (e.lNetworkEvents & FD_WRITE) ? e : waitForEvent(ev, FD_WRITE);
+    EXPECT_TRUE(next.lNetworkEvents & FD_WRITE);
+    EXPECT_EQ(ev.Wait(30), WaitResult::TimedOut);
+}
+
 TEST(SocketEvents, DatagramWriteOnce) {
     int err = 0;
     UniqueFd udp = CreateEngineSocket(AF_INET, SOCK_DGRAM, 0, &err);

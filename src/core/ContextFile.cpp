@@ -1,0 +1,240 @@
+// Loading and saving context files.
+#include "core/ContextFile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "common/Trace.h"
+#include "core/Context.h"
+#include "core/ContextConversion.h"
+#include "core/ContextHost.h"
+#include "core/FlowmillApp.h"
+#include "core/Messages.h"
+#include "platform/UniqueFd.h"
+
+std::string g_ContextPath;
+
+namespace {
+
+constexpr std::size_t kLargestLayout = 81'072;
+
+// A string-table text with its %s placeholders filled, whatever the arguments' length.
+std::string formatMessage(int id, const std::string& a, const std::string& b = {}) {
+    const char* format = MessageText(id);
+    const int n = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str());
+    if (n <= 0) return format;
+    std::vector<char> out(static_cast<std::size_t>(n) + 1);
+    std::snprintf(out.data(), out.size(), format, a.c_str(), b.c_str());
+    return out.data();
+}
+
+void report(LoadFailureKind kind, const std::string& text, bool interactive, bool partial,
+            bool senderSide) {
+    const MessageRoute route =
+        routeLoadFailure(kind, interactive, theApp.m_bScenarioRunning.load() != 0, partial);
+    DeliverMessage(route, text, MessageIcon::Error, senderSide);
+}
+
+bool readAll(int fd, unsigned char* to, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::read(fd, to + done, n - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0) errno = EIO;  // the file shrank under us
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const unsigned char* from, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t put = ::write(fd, from + done, n - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void applyImage(const ContextBlock& image, bool partial, bool senderSide) {
+    if (!partial) {
+        CopyContext(g_Context, image);
+        return;
+    }
+    if (senderSide) {
+        std::memcpy(g_Context.sender, image.sender, sizeof g_Context.sender);
+        g_Context.senderExport = image.senderExport;
+    } else {
+        std::memcpy(g_Context.receiver, image.receiver, sizeof g_Context.receiver);
+        g_Context.receiverExport = image.receiverExport;
+    }
+}
+
+}  // namespace
+
+ContextReadResult ReadContextFile(const std::string& path, ContextBlock& out, std::string& error) {
+    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0) {
+        error = std::strerror(errno);
+        return ContextReadResult::CannotRead;
+    }
+    const auto length = static_cast<std::size_t>(st.st_size);
+    // The length decides everything, before any byte is read or any buffer sized by it.
+    bool known = false;
+    for (const ContextLayout& l : kContextLayouts) known = known || l.length == length;
+    if (!S_ISREG(st.st_mode) || !known || length > kLargestLayout)
+        return ContextReadResult::UnknownSize;
+    auto data = std::make_unique<unsigned char[]>(length);
+    if (!readAll(fd.get(), data.get(), length)) {
+        error = std::strerror(errno);
+        return ContextReadResult::CannotRead;
+    }
+    switch (BuildContextImage(data.get(), length, out)) {
+    case ContextCheck::Ok: return ContextReadResult::Ok;
+    case ContextCheck::UnknownSize: return ContextReadResult::UnknownSize;
+    case ContextCheck::UnknownVersion: return ContextReadResult::UnknownVersion;
+    case ContextCheck::VersionMismatch: return ContextReadResult::VersionMismatch;
+    }
+    return ContextReadResult::UnknownSize;
+}
+
+void CFlowmillApp::LoadContextFile(const std::string& path, bool interactive, bool partial,
+                                   bool senderSide) {
+    ContextHost& host = GetContextHost();
+    auto image = std::make_unique<ContextBlock>();
+    std::string error;
+    switch (ReadContextFile(path, *image, error)) {
+    case ContextReadResult::CannotRead:
+        report(LoadFailureKind::B, formatMessage(163, path, error), interactive, partial,
+               senderSide);
+        g_ContextPath.clear();
+        host.updateTitle();
+        host.restartFileReceiver();
+        return;
+    case ContextReadResult::UnknownSize:
+    case ContextReadResult::VersionMismatch:  // a length and a version word that disagree
+        report(LoadFailureKind::A, MessageText(155), interactive, partial, senderSide);
+        g_ContextPath.clear();
+        host.restartFileReceiver();
+        return;
+    case ContextReadResult::UnknownVersion:
+        report(LoadFailureKind::B, formatMessage(156, path), interactive, partial, senderSide);
+        g_ContextPath.clear();
+        host.updateTitle();
+        host.restartFileReceiver();
+        return;
+    case ContextReadResult::Ok: break;
+    }
+    g_ContextPath = path;
+    host.closeExportFiles();  // both, even when one side is replaced
+    applyImage(*image, partial, senderSide);
+    if (partial) host.resetRuntimeRecords(senderSide, !senderSide);
+    host.updateTitle();
+    if (!partial) host.resetRuntimeRecords(true, true);
+    theApp.m_bAutoCompleteActive = 0;
+    g_Context.automaticRunning = 0;
+    host.refreshPages();
+    theApp.m_bAutoCompleteActive = g_Context.autoCompleteOn;
+    host.markExportFilesClosed();
+    CopyContext(g_SavedContext, g_Context);
+    host.addRecentFile(path);
+    host.enableMainButtons();
+    host.restartFileReceiver();
+}
+
+bool SaveContextFile(const std::string& path, const ContextBlock& block, std::string& error) {
+    static std::atomic<unsigned> counter{0};
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && ::access(path.c_str(), W_OK) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const std::string temp = folderOf(path) + "/.ctx-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(counter++) + ".tmp";
+    platform::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool ok = writeAll(fd.get(), reinterpret_cast<const unsigned char*>(&block), sizeof block);
+    if (ok && exists) ok = ::fchmod(fd.get(), existing.st_mode & 07777) == 0;
+    if (ok) ok = ::fsync(fd.get()) == 0;
+    if (ok) ok = ::close(fd.release()) == 0;
+    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        error = std::strerror(errno);
+        ::unlink(temp.c_str());
+    }
+    return ok;
+}
+
+SaveOutcome SaveCurrentContext() {
+    if (g_ContextPath.empty()) return SaveOutcome::NeedsPath;
+    ContextHost& host = GetContextHost();
+    std::string error;
+    if (!SaveContextFile(g_ContextPath, g_Context, error)) {
+        DeliverMessage(MessageRoute::Box, MessageText(159), MessageIcon::Error, true);
+        host.updateTitle();
+        return SaveOutcome::Failed;
+    }
+    CopyContext(g_SavedContext, g_Context);
+    host.updateTitle();
+    return SaveOutcome::Saved;
+}
+
+InterfaceTextAddresses ParseInterfaceAddresses(const char* interfaceText) {
+    InterfaceTextAddresses out;
+    const std::string text = interfaceText;
+    constexpr std::size_t kSkip = 14;  // "IPv4 Address:" and the blank after it
+    const auto v4 = text.find("IPv4 Address:");
+    if (v4 != std::string::npos && v4 + kSkip <= text.size()) {
+        // The IPv4-only form ends with ")" and has no " -" after the address.
+        const auto end = std::min(text.find(" -", v4 + kSkip), text.find(')', v4 + kSkip));
+        out.ipv4Text = text.substr(v4 + kSkip, end == std::string::npos ? std::string::npos
+                                                                         : end - v4 - kSkip);
+        out.hasIPv4 = true;
+    }
+    const auto v6 = text.find("IPv6 Address:");
+    if (v6 != std::string::npos && v6 + kSkip <= text.size()) {
+        const auto end = text.find(')', v6 + kSkip);
+        const std::string host = text.substr(
+            v6 + kSkip, end == std::string::npos ? std::string::npos : end - v6 - kSkip);
+        addrinfo hints{};
+        hints.ai_flags = AI_NUMERICHOST;
+        hints.ai_family = AF_INET6;
+        addrinfo* result = nullptr;
+        const int rc = ::getaddrinfo(host.c_str(), nullptr, &hints, &result);
+        if (rc == 0 && result && result->ai_addrlen >= sizeof(sockaddr_in6)) {
+            const auto* sa = reinterpret_cast<const sockaddr_in6*>(result->ai_addr);
+            std::memcpy(out.ipv6.data(), &sa->sin6_addr, 16);
+            out.hasIPv6 = true;
+        } else {
+            WriteTrace(TraceLevel::General,
+                       "Open context : Problem with IPv6 name resolution. Return code %d", rc);
+        }
+        if (result) ::freeaddrinfo(result);
+    }
+    return out;
+}

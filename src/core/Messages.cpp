@@ -1,0 +1,85 @@
+// String-table texts and message delivery.
+#include "core/Messages.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "common/Trace.h"
+#include "core/FlowmillApp.h"
+
+namespace {
+
+struct Entry {
+    int id;
+    const char* text;
+};
+
+constexpr Entry kTexts[] = {
+    {152, "A background receiver process can not be interrupted. Please quit and restart "
+          "Flowmill V2."},
+    {153, "You should stop all incoming and outgoing connections before resetting the current "
+          "context."},
+    {154, "File downloading is in progress. Please retry later."},
+    {155, "Invalid context file size."},
+    {156, "The file [%s] is not a Flowmill V2 context. The file is unknown."},
+    {158, "You should stop all incoming and outgoing connections before openning a context."},
+    {159, "Can't create the context file."},
+    {160, "Would you like to save the parameters changes?"},
+    {163, "Flowmill V2 can't read the file [%s]. Returned error: [%s]"},
+};
+
+std::mutex g_sinkLock;
+MessageBoxSink g_sink;
+
+void setSideError(char (&field)[255], const std::string& text) {
+    std::memset(field, 0, sizeof field);
+    std::strncpy(field, text.c_str(), sizeof field - 1);
+}
+
+}  // namespace
+
+const char* MessageText(int id) {
+    for (const Entry& e : kTexts)
+        if (e.id == id) return e.text;
+    return "";
+}
+
+MessageRoute routeLoadFailure(LoadFailureKind kind, bool interactive, bool scenarioRunning,
+                              bool partial) {
+    if (!interactive) return kind == LoadFailureKind::A ? MessageRoute::EventLog
+                                                        : MessageRoute::TraceEventLog;
+    if (scenarioRunning && partial) return MessageRoute::SideError;
+    return MessageRoute::Box;
+}
+
+void SetMessageBoxSink(MessageBoxSink sink) {
+    std::lock_guard lock(g_sinkLock);
+    g_sink = std::move(sink);
+}
+
+void DeliverMessage(MessageRoute route, const std::string& text, MessageIcon icon,
+                    bool senderSide) {
+    switch (route) {
+    case MessageRoute::Box: {
+        MessageBoxSink sink;
+        {
+            std::lock_guard lock(g_sinkLock);
+            sink = g_sink;
+        }
+        if (sink) sink(text, icon);
+        else WriteTraceText(TraceLevel::General, text.c_str());
+        break;
+    }
+    case MessageRoute::SideError:
+        setSideError(senderSide ? theApp.m_SenderAutomationError
+                                : theApp.m_ReceiverAutomationError, text);
+        break;
+    case MessageRoute::TraceEventLog:
+        WriteTraceText(TraceLevel::General, text.c_str());
+        MyReportEvent(text.c_str());
+        break;
+    case MessageRoute::EventLog:
+        MyReportEvent(text.c_str());
+        break;
+    }
+}

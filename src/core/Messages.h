@@ -1,0 +1,35 @@
+// Texts of the string table by number, and where a message goes: a message box (shown by
+// the sink the main window installs), the side's last error of a scenario, or the event log.
+// Any thread; the sink is called on the caller's thread.
+#pragma once
+#include <functional>
+#include <string>
+
+// The string-table text of `id`, or "" for an id this table does not hold.
+const char* MessageText(int id);
+
+enum class MessageIcon { Error, Warning, Question };
+
+// Where a message raised by an operation goes.
+enum class MessageRoute {
+    Box,            // message box with the product caption
+    SideError,      // the side's last error text of the running scenario
+    EventLog,       // the system log only
+    TraceEventLog,  // a level-1 trace line, then the system log
+};
+
+// Routing of context-load failures: A is the file-size refusal (155), B the unknown version
+// (156) and the unreadable file (163). Pure.
+enum class LoadFailureKind { A, B };
+MessageRoute routeLoadFailure(LoadFailureKind kind, bool interactive, bool scenarioRunning,
+                              bool partial);
+
+// Shows a message box; installed by the main window, a recorder in tests. Without a sink the
+// text goes to the trace at level 1.
+using MessageBoxSink = std::function<void(const std::string& text, MessageIcon icon)>;
+void SetMessageBoxSink(MessageBoxSink sink);
+
+// Delivers `text` by `route`; `senderSide` chooses the side's error text (cut to 254
+// characters).
+void DeliverMessage(MessageRoute route, const std::string& text, MessageIcon icon,
+                    bool senderSide);

@@ -1,0 +1,294 @@
+// Context files on disk: round trips, refusals that change nothing, where each message goes,
+// one-side loads and saves that fail without harming the existing file.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include "ByteImage.h"
+#include "TempEnv.h"
+#include "core/Context.h"
+#include "core/ContextFile.h"
+#include "core/ContextHost.h"
+#include "core/FlowmillApp.h"
+#include "core/Messages.h"
+#include "platform/EventLog.h"
+
+namespace {
+
+std::vector<unsigned char> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<unsigned char> bytesOf(const ContextBlock& b) {
+    std::vector<unsigned char> v(sizeof b);
+    std::memcpy(v.data(), &b, sizeof b);
+    return v;
+}
+
+class RecordingHost : public ContextHost {
+public:
+    std::vector<std::string> calls;
+    void resetRuntimeRecords(bool s, bool r) override {
+        calls.push_back(std::string("resetRuntimeRecords ") + (s ? "S" : "") + (r ? "R" : ""));
+    }
+    void closeExportFiles() override { calls.push_back("closeExportFiles"); }
+    void markExportFilesClosed() override { calls.push_back("markExportFilesClosed"); }
+    void refreshPages() override { calls.push_back("refreshPages"); }
+    void updateTitle() override { calls.push_back("updateTitle"); }
+    void addRecentFile(const std::string& p) override { calls.push_back("addRecentFile " + p); }
+    void enableMainButtons() override { calls.push_back("enableMainButtons"); }
+    void restartFileReceiver() override { calls.push_back("restartFileReceiver"); }
+};
+
+struct Delivered {
+    std::vector<std::string> boxes;
+    std::vector<std::string> events;
+};
+
+class ContextFileTest : public fmtest::TempEnvTest {
+protected:
+    void SetUp() override {
+        SetContextHost(&m_host);
+        SetMessageBoxSink([this](const std::string& t, MessageIcon) { m_out.boxes.push_back(t); });
+        platform::SetEventLogSink(
+            [this](const std::string&, const std::string& t) { m_out.events.push_back(t); });
+        theApp.SetDefaultContext();
+        // A running configuration that differs from any file the tests write.
+        g_Context.statsRefreshSeconds = 9;
+        std::strcpy(g_Context.receiver[4].address, "10.9.9.9");
+        g_Context.automaticRunning = 1;
+        CopyContext(g_SavedContext, g_Context);
+        g_ContextPath = "previous.Ctx";
+        theApp.m_bScenarioRunning = 0;
+        std::memset(theApp.m_SenderAutomationError, 0, sizeof theApp.m_SenderAutomationError);
+        std::memset(theApp.m_ReceiverAutomationError, 0, sizeof theApp.m_ReceiverAutomationError);
+    }
+    void TearDown() override {
+        SetContextHost(nullptr);
+        SetMessageBoxSink(nullptr);
+        platform::SetEventLogSink(nullptr);
+        theApp.m_bScenarioRunning = 0;
+    }
+
+    RecordingHost m_host;
+    Delivered m_out;
+};
+
+TEST_F(ContextFileTest, DefaultSaveLoadSaveGivesIdenticalBytes) {
+    const ContextBlock fresh = MakeDefaultContext();
+    std::string error;
+    ASSERT_TRUE(SaveContextFile(m_env.file("a.Ctx"), fresh, error)) << error;
+    const auto first = readBytes(m_env.file("a.Ctx"));
+    ASSERT_EQ(first.size(), 60'328u);
+    EXPECT_EQ((std::vector<unsigned char>(first.begin(), first.begin() + 4)),
+              (std::vector<unsigned char>{0x00, 0x00, 0x60, 0x20}));
+
+    theApp.LoadContextFile(m_env.file("a.Ctx"), true, false, false);
+    EXPECT_EQ(g_ContextPath, m_env.file("a.Ctx"));
+    EXPECT_FALSE(IsContextModified());
+    ASSERT_EQ(SaveCurrentContext(), SaveOutcome::Saved);
+    EXPECT_EQ(readBytes(m_env.file("a.Ctx")), first);
+    EXPECT_TRUE(m_out.boxes.empty());
+}
+
+TEST_F(ContextFileTest, FullLoadRunsEveryStepInOrder) {
+    std::string error;
+    ContextBlock file = MakeDefaultContext();
+    file.automaticRunning = 1;
+    file.autoCompleteOn = 0;
+    ASSERT_TRUE(SaveContextFile(m_env.file("b.Ctx"), file, error));
+    theApp.LoadContextFile(m_env.file("b.Ctx"), true, false, false);
+    EXPECT_EQ(g_Context.automaticRunning, 0);
+    EXPECT_EQ(theApp.m_bAutoCompleteActive.load(), 0);
+    EXPECT_EQ(g_Context.statsRefreshSeconds, 2);
+    EXPECT_EQ(m_host.calls,
+              (std::vector<std::string>{"closeExportFiles", "updateTitle", "resetRuntimeRecords SR",
+                                        "refreshPages", "markExportFilesClosed",
+                                        "addRecentFile " + m_env.file("b.Ctx"),
+                                        "enableMainButtons", "restartFileReceiver"}));
+}
+
+TEST_F(ContextFileTest, SenderSideLoadReplacesOnlyThatSide) {
+    ContextBlock file = MakeDefaultContext();
+    std::strcpy(file.sender[2].address, "192.0.2.7");
+    std::strcpy(file.receiver[2].address, "192.0.2.8");
+    file.senderExport.maxSizeMB = 77;
+    file.receiverExport.maxSizeMB = 88;
+    file.clearOnStop = 1;
+    file.senderColumns[0] = 12;
+    std::string error;
+    ASSERT_TRUE(SaveContextFile(m_env.file("s.Ctx"), file, error));
+    ContextBlock want = g_Context;
+    std::memcpy(want.sender, file.sender, sizeof want.sender);
+    want.senderExport = file.senderExport;
+    want.automaticRunning = 0;
+
+    theApp.LoadContextFile(m_env.file("s.Ctx"), true, true, true);
+    EXPECT_FALSE(ContextsDiffer(g_Context, want));
+    EXPECT_EQ(m_host.calls.front(), "closeExportFiles");
+    EXPECT_EQ(m_host.calls.at(1), "resetRuntimeRecords S");
+    EXPECT_EQ(m_host.calls.at(5), "addRecentFile " + m_env.file("s.Ctx"));
+}
+
+struct RefusalCase {
+    const char* name;
+    std::size_t length;     // 0: no file at all
+    std::uint32_t version;
+    const char* wantText;   // %s is the path
+};
+
+class Refusals : public ContextFileTest, public ::testing::WithParamInterface<RefusalCase> {
+protected:
+    std::string prepare() {
+        const std::string path = m_env.file("bad.Ctx");
+        if (GetParam().length > 0) {
+            fmtest::ByteImage im(GetParam().length);
+            im.u32(0, GetParam().version);
+            writeBytes(path, im.bytes());
+        }
+        return path;
+    }
+    std::string wantText(const std::string& path) const {
+        std::string t = GetParam().wantText;
+        const auto at = t.find("%s");
+        if (at != std::string::npos) t.replace(at, 2, path);
+        return t;
+    }
+};
+
+TEST_P(Refusals, ChangeNothingAndShowABox) {
+    const std::string path = prepare();
+    const auto before = bytesOf(g_Context);
+    theApp.LoadContextFile(path, true, false, false);
+    EXPECT_EQ(bytesOf(g_Context), before);
+    EXPECT_EQ(g_ContextPath, "");
+    ASSERT_EQ(m_out.boxes.size(), 1u);
+    EXPECT_EQ(m_out.boxes[0], wantText(path));
+    EXPECT_EQ(m_host.calls.back(), "restartFileReceiver");
+}
+
+TEST_P(Refusals, GoToTheSideErrorDuringAScenario) {
+    const std::string path = prepare();
+    theApp.m_bScenarioRunning = 1;
+    const auto before = bytesOf(g_Context);
+    theApp.LoadContextFile(path, true, true, false);
+    EXPECT_EQ(bytesOf(g_Context), before);
+    EXPECT_EQ(std::string(theApp.m_ReceiverAutomationError), wantText(path).substr(0, 254));
+    EXPECT_STREQ(theApp.m_SenderAutomationError, "");
+    EXPECT_TRUE(m_out.boxes.empty());
+}
+
+TEST_P(Refusals, GoToTheEventLogWhenNotInteractive) {
+    const std::string path = prepare();
+    theApp.LoadContextFile(path, false, false, false);
+    ASSERT_EQ(m_out.events.size(), 1u);
+    EXPECT_EQ(m_out.events[0], wantText(path));
+    EXPECT_TRUE(m_out.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Refusals, ::testing::Values(
+    RefusalCase{"truncated", 60'327, 0x20600000, "Invalid context file size."},
+    RefusalCase{"oversized", 60'329, 0x20600000, "Invalid context file size."},
+    RefusalCase{"empty_word_mismatch", 40'528, 0x20600000, "Invalid context file size."},
+    RefusalCase{"unknown_word", 80'816, 0x12345678,
+                "The file [%s] is not a Flowmill V2 context. The file is unknown."},
+    RefusalCase{"missing", 0, 0,
+                "Flowmill V2 can't read the file [%s]. Returned error: [No such file or directory]"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ContextFileTest, LongPathsAreCutOnlyInTheSideError) {
+    theApp.m_bScenarioRunning = 1;
+    const std::string path = m_env.file(std::string(300, 'x') + ".Ctx");
+    theApp.LoadContextFile(path, true, true, true);
+    EXPECT_EQ(std::strlen(theApp.m_SenderAutomationError), 254u);
+}
+
+TEST_F(ContextFileTest, FailedSaveKeepsTheExistingFileAndTheModifiedState) {
+    const std::string path = m_env.file("keep.Ctx");
+    std::string error;
+    ASSERT_TRUE(SaveContextFile(path, g_Context, error));
+    const auto before = readBytes(path);
+    g_ContextPath = path;
+    g_Context.udpEchoWaitMs = 1234;
+
+    // A file-size limit below one block stands in for a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const SaveOutcome outcome = SaveCurrentContext();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_EQ(outcome, SaveOutcome::Failed);
+    EXPECT_EQ(readBytes(path), before);
+    EXPECT_TRUE(IsContextModified());
+    EXPECT_EQ(m_out.boxes, std::vector<std::string>{"Can't create the context file."});
+    for (const auto& entry : std::filesystem::directory_iterator(m_env.path()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();  // no temporary left
+}
+
+TEST_F(ContextFileTest, UntitledSaveAsksForAPath) {
+    g_ContextPath.clear();
+    EXPECT_EQ(SaveCurrentContext(), SaveOutcome::NeedsPath);
+}
+
+TEST_F(ContextFileTest, LoadedTextsAlwaysEndWithAZero) {
+    ContextBlock file = MakeDefaultContext();
+    std::memset(file.sender[0].address, 'Q', sizeof file.sender[0].address);
+    std::memset(file.volumeLaws.law[1].name, 'N', sizeof file.volumeLaws.law[1].name);
+    writeBytes(m_env.file("t.Ctx"), bytesOf(file));
+    theApp.LoadContextFile(m_env.file("t.Ctx"), true, false, false);
+    EXPECT_EQ(std::strlen(g_Context.sender[0].address), 89u);
+    EXPECT_EQ(std::strlen(g_Context.volumeLaws.law[1].name), 39u);
+}
+
+struct InterfaceCase {
+    const char* name;
+    const char* text;
+    bool hasIPv4;
+    const char* ipv4;
+    bool hasIPv6;
+    std::uint8_t lastIPv6Byte;
+};
+
+class InterfaceTexts : public ::testing::TestWithParam<InterfaceCase> {};
+
+TEST_P(InterfaceTexts, FindTheAddresses) {
+    const InterfaceCase& c = GetParam();
+    const InterfaceTextAddresses a = ParseInterfaceAddresses(c.text);
+    EXPECT_EQ(a.hasIPv4, c.hasIPv4);
+    if (c.hasIPv4) {
+        EXPECT_EQ(a.ipv4Text, c.ipv4);
+    }
+    EXPECT_EQ(a.hasIPv6, c.hasIPv6);
+    if (c.hasIPv6) {
+        EXPECT_EQ(a.ipv6[15], c.lastIPv6Byte);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InterfaceTexts, ::testing::Values(
+    InterfaceCase{"ipv4", "eth0 (IPv4 Address: 10.0.0.5)", true, "10.0.0.5", false, 0},
+    InterfaceCase{"both", "eth0 (IPv4 Address: 10.0.0.5 - IPv6 Address: fe80::7)", true,
+                  "10.0.0.5", true, 7},
+    InterfaceCase{"ipv6", "lo (IPv6 Address: ::1)", false, "", true, 1},
+    InterfaceCase{"bad_ipv6", "lo (IPv6 Address: zz::1)", false, "", false, 0},
+    InterfaceCase{"cut_short", "x (IPv4 Address:", false, "", false, 0},
+    InterfaceCase{"undefined", "Undefined", false, "", false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

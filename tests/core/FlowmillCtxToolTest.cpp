@@ -1,0 +1,83 @@
+// The flowmill-ctx developer tool, run as a real process.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ByteImage.h"
+#include "TempEnv.h"
+#include "core/Context.h"
+#include "core/ContextConversion.h"
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string out;
+};
+
+ToolRun runTool(const QStringList& args) {
+    QProcess p;
+    p.start(FLOWMILL_BINARY_DIR "/tools/flowmill-ctx/flowmill-ctx", args);
+    ToolRun r;
+    if (!p.waitForFinished(20'000)) return r;
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput().toStdString();
+    return r;
+}
+
+std::vector<unsigned char> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class FlowmillCtxTool : public fmtest::TempEnvTest {};
+
+TEST_F(FlowmillCtxTool, DefaultWritesTheDefaultBlock) {
+    const std::string out = m_env.file("d.Ctx");
+    ASSERT_EQ(runTool({"default", QString::fromStdString(out)}).exitCode, 0);
+    const ContextBlock want = MakeDefaultContext();
+    EXPECT_EQ(fmtest::firstDifference(readBytes(out), &want, sizeof want), -1);
+    const ToolRun dump = runTool({"dump", QString::fromStdString(out)});
+    EXPECT_EQ(dump.exitCode, 0);
+    EXPECT_NE(dump.out.find("\nsender[15].address=NO_ADDRESS\n"), std::string::npos);
+    EXPECT_NE(dump.out.find("\nvolumeLaws[3].p2=950000000000\n"), std::string::npos);
+    EXPECT_NE(dump.out.find("\nreceiverColumns=4,6,0,2,11,0,0,0,0,0,0,0,0,0\n"),
+              std::string::npos);
+}
+
+TEST_F(FlowmillCtxTool, ConvertsAndDumpsEveryLayout) {
+    for (const ContextLayout& layout : kContextLayouts) {
+        SCOPED_TRACE(layout.length);
+        fmtest::ByteImage file(layout.length);
+        file.u32(0, static_cast<std::uint32_t>(layout.version));
+        const std::string in = m_env.file("in.Ctx"), out = m_env.file("out.Ctx");
+        std::ofstream(in, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.bytes().data()),
+                   static_cast<std::streamsize>(file.size()));
+        ContextBlock want;
+        ASSERT_EQ(BuildContextImage(file.bytes().data(), file.size(), want), ContextCheck::Ok);
+
+        ASSERT_EQ(runTool({"convert", QString::fromStdString(in), QString::fromStdString(out)})
+                      .exitCode, 0);
+        EXPECT_EQ(fmtest::firstDifference(readBytes(out), &want, sizeof want), -1);
+        const ToolRun dump = runTool({"dump", QString::fromStdString(in)});
+        EXPECT_EQ(dump.exitCode, 0);
+        EXPECT_EQ(dump.out.rfind("version=0x20600000\n", 0), 0u);
+    }
+}
+
+TEST_F(FlowmillCtxTool, RefusesBadFilesAndBadCommands) {
+    const std::string bad = m_env.file("bad.Ctx");
+    std::ofstream(bad) << "not a context";
+    EXPECT_EQ(runTool({"dump", QString::fromStdString(bad)}).exitCode, 1);
+    EXPECT_EQ(runTool({"convert", QString::fromStdString(bad), "x.Ctx"}).exitCode, 1);
+    EXPECT_EQ(runTool({"frobnicate", "x"}).exitCode, 2);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// flowmill-ctx: writes the default context file, lists a context file's fields, or converts
+// a context file of any supported layout to the current one.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "core/Context.h"
+#include "core/ContextDump.h"
+#include "core/ContextFile.h"
+
+namespace {
+
+int usage() {
+    std::fputs("usage: flowmill-ctx default OUT\n"
+               "       flowmill-ctx dump IN\n"
+               "       flowmill-ctx convert IN OUT\n", stderr);
+    return 2;
+}
+
+const char* readFailure(ContextReadResult r, const std::string& error) {
+    switch (r) {
+    case ContextReadResult::CannotRead: return error.c_str();
+    case ContextReadResult::UnknownSize: return "Invalid context file size.";
+    case ContextReadResult::UnknownVersion: return "not a Flowmill V2 context";
+    case ContextReadResult::VersionMismatch: return "size does not match the version word";
+    case ContextReadResult::Ok: break;
+    }
+    return "";
+}
+
+bool load(const char* path, ContextBlock& block) {
+    std::string error;
+    const ContextReadResult r = ReadContextFile(path, block, error);
+    if (r == ContextReadResult::Ok) return true;
+    std::fprintf(stderr, "flowmill-ctx: %s: %s\n", path, readFailure(r, error));
+    return false;
+}
+
+bool save(const char* path, const ContextBlock& block) {
+    std::string error;
+    if (SaveContextFile(path, block, error)) return true;
+    std::fprintf(stderr, "flowmill-ctx: %s: %s\n", path, error.c_str());
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    const std::string command = argv[1];
+    auto block = std::make_unique<ContextBlock>();
+    if (command == "default" && argc == 3) {
+        *block = MakeDefaultContext();
+        return save(argv[2], *block) ? 0 : 1;
+    }
+    if (command == "dump" && argc == 3) {
+        if (!load(argv[2], *block)) return 1;
+        std::fputs(DumpContext(*block).c_str(), stdout);
+        return 0;
+    }
+    if (command == "convert" && argc == 4) {
+        if (!load(argv[2], *block)) return 1;
+        return save(argv[3], *block) ? 0 : 1;
+    }
+    return usage();
+}
