@@ -113,7 +113,7 @@ bool sameSource(const ReceiverContext& ctx, const sockaddr_in6& source) {
 // One datagram of a batch; false when the Coming From filter drops it.
 bool takeDatagram(ReceiverContext& ctx, int n, int i, std::uint32_t bytes, socklen_t peerLength) {
     const sockaddr_in6& source = ctx.receivePeers[i];
-    if (ctx.resolvedFamily != 0 && ctx.groupJoined == 0 && !sameSource(ctx, source)) return false;
+    if (!PassesComingFrom(ctx, source)) return false;
     ReceiverRuntimeRecord& rec = g_ReceiverRecords[n];
     const std::uint8_t* data = ctx.receiveBuffers[i];
     if (echoMode(ctx)) queueEcho(ctx, rec, n, data, bytes, true, &source, peerLength);
@@ -266,6 +266,10 @@ EchoStep sendTcpEcho(ReceiverContext& ctx, int n, int count, std::uint64_t total
 }
 
 }  // namespace
+
+bool PassesComingFrom(const ReceiverContext& ctx, const sockaddr_in6& source) {
+    return ctx.resolvedFamily == 0 || ctx.groupJoined != 0 || sameSource(ctx, source);
+}
 
 ReceiveOutcome ReceiveOnce(int n, bool* more) {
     if (more != nullptr) *more = false;

@@ -9,6 +9,8 @@
 #include "engine/Side.h"
 
 struct RttHeader;
+struct ReceiverContext;
+struct sockaddr_in6;
 
 // How one receive on the connection's socket ended.
 enum class ReceiveOutcome {
@@ -36,6 +38,10 @@ int EchoSend(int n);
 // Generator mode's receive wait (data go to an open destination file whatever the mode).
 void ParseUdpRttHeader(int n, std::uint32_t bytes, int generatorWait);
 void ParseTcpRttStream(int n, std::uint32_t bytes, int generatorWait);
+
+// True when a datagram from `source` passes the row's Coming From filter: the row has no resolved
+// address, joined a multicast group, or `source` holds that address.
+bool PassesComingFrom(const ReceiverContext& ctx, const sockaddr_in6& source);
 
 // One jitter sample from a received header (none for the first header of a run).
 void AddTransitSample(int n, const RttHeader& header);
