@@ -213,7 +213,11 @@ void UdpRun::configure() {
 }
 
 bool UdpRun::start() {
-    m_v6 = ResolveReceiverAddress(m_cfg, m_ctx, false);
+    RowAddress resolved;
+    m_v6 = ResolveReceiverAddress(m_cfg, resolved, false);
+    m_ctx.resolvedAddress = resolved.address;
+    m_ctx.resolvedLength = resolved.length;
+    m_ctx.resolvedFamily = resolved.family;
     m_multicast = !IsAnyAddress(m_cfg) && m_ctx.resolvedFamily != 0 &&
                   IsMulticastAddress(reinterpret_cast<const sockaddr*>(&m_ctx.resolvedAddress));
     m_itf = ParseRowInterface(m_cfg.interfaceName);

@@ -12,7 +12,6 @@
 #include "core/AddressText.h"
 #include "core/ContextBlock.h"
 #include "engine/EngineHost.h"
-#include "engine/ReceiverContext.h"
 #include "engine/RuntimeRecords.h"
 #include "engine/WinsockErrors.h"
 
@@ -35,9 +34,8 @@ const char* bindReason(int wsa) {
 
 bool IsAnyAddress(const ConnectionConfig& cfg) { return std::strncmp(cfg.address, "ANY_ADDRESS", sizeof cfg.address) == 0; }
 
-bool ResolveReceiverAddress(ConnectionConfig& cfg, ReceiverContext& ctx, bool stream) {
-    ctx.resolvedFamily = 0;
-    ctx.resolvedLength = 0;
+bool ResolveReceiverAddress(ConnectionConfig& cfg, RowAddress& out, bool stream) {
+    out = RowAddress{};
     if (IsAnyAddress(cfg)) {
         cfg.isIPv6 = cfg.ipVersionMode == static_cast<std::int32_t>(IpVersionMode::IPv6Only) ? 1 : 0;
         return cfg.isIPv6 != 0;
@@ -46,11 +44,11 @@ bool ResolveReceiverAddress(ConnectionConfig& cfg, ReceiverContext& ctx, bool st
     std::memcpy(host, cfg.address, sizeof cfg.address);
     ResolvedAddress resolved;
     if (ResolveHostAddress(host, 2009, stream, &resolved, nullptr, cfg.ipVersionMode)) {
-        std::memcpy(&ctx.resolvedAddress, &resolved.addr, sizeof resolved.addr);
-        ctx.resolvedLength = resolved.addrLen;
-        ctx.resolvedFamily = resolved.family;
+        std::memcpy(&out.address, &resolved.addr, sizeof resolved.addr);
+        out.length = resolved.addrLen;
+        out.family = resolved.family;
     }
-    return ctx.resolvedFamily == AF_INET6 || cfg.isIPv6 != 0;
+    return out.family == AF_INET6 || cfg.isIPv6 != 0;
 }
 
 void ReportReceiverError(int n, const char* line) {

@@ -9,7 +9,6 @@
 #include <cstdint>
 
 struct ConnectionConfig;
-struct ReceiverContext;
 
 // Receive buffers below this are raised to it (the kernel caps it at its own maximum), so a
 // full-rate sender on the same host is not dropped by the receiver's own scheduling.
@@ -18,10 +17,16 @@ inline constexpr int kMinReceiveBuffer = 4 * 1024 * 1024;
 // True when the row's address is "ANY_ADDRESS" (no Coming From filter).
 bool IsAnyAddress(const ConnectionConfig& cfg);
 
-// Resolves the row's address into ctx.resolved* (nothing for "ANY_ADDRESS", whose row gets
-// `isIPv6` from its IP version choice). Returns whether the socket is to be IPv6. May block in
-// the resolver.
-bool ResolveReceiverAddress(ConnectionConfig& cfg, ReceiverContext& ctx, bool stream);
+// The row's address as resolved when its thread starts; family 0 for "ANY_ADDRESS" or a failure.
+struct RowAddress {
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    int family = 0;
+};
+
+// Resolves the row's address (nothing for "ANY_ADDRESS", whose row gets `isIPv6` from its IP
+// version choice). Returns whether the socket is to be IPv6. May block in the resolver.
+bool ResolveReceiverAddress(ConnectionConfig& cfg, RowAddress& out, bool stream);
 
 // An error line of receiver n: a level-1 trace and an "ERROR" line of the receiver export.
 void ReportReceiverError(int n, const char* line);
