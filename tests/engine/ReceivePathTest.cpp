@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -119,6 +120,55 @@ TEST_F(ReceivePathTest, TcpRawStreamGoesToTheFileWhole) {
     EXPECT_EQ(fileText(m_file), raw);
     EXPECT_EQ(g_ReceiverContext[kRow].reassemblyFill, 0u);
     EXPECT_EQ(sequenceErrors(), 0u);
+}
+
+// The echo queue of a TCP row over a local stream pair: ten reads wait, the eleventh is not echoed.
+class EchoQueueTest : public ReceivePathTest {
+protected:
+    void SetUp() override {
+        ReceivePathTest::SetUp();
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_pair), 0);
+        g_Context.receiver[kRow].protocol = static_cast<std::int32_t>(TrafficProtocol::Tcp);
+        ReceiverContext& ctx = g_ReceiverContext[kRow];
+        ctx.workingMode = static_cast<std::int32_t>(ReceiverWorkingMode::Echoer);
+        ctx.socket = m_pair[0];
+        ctx.inUse = 1;
+        ctx.receiveDescriptors[0].iov_len = 10;
+    }
+    void TearDown() override {
+        ::close(m_pair[0]);
+        if (m_pair[1] >= 0) ::close(m_pair[1]);
+        g_ReceiverContext[kRow].socket = -1;
+        g_ReceiverContext[kRow].inUse = 0;
+        ReceivePathTest::TearDown();
+    }
+    int m_pair[2] = {-1, -1};
+};
+
+TEST_F(EchoQueueTest, FullQueueDropsTheNewDataAndSendsTheRestInOrder) {
+    std::string in;
+    for (int i = 0; i < 11; ++i) in.append(10, static_cast<char>('a' + i));
+    ASSERT_EQ(::write(m_pair[1], in.data(), in.size()), static_cast<ssize_t>(in.size()));
+    for (int i = 0; i < 11; ++i) ASSERT_EQ(ReceiveOnce(kRow), ReceiveOutcome::Taken);
+    EXPECT_EQ(g_ReceiverRecords[kRow].notEchoed.load(), 10);
+    EXPECT_EQ(g_ReceiverContext[kRow].echoQueuedBytes, 100u);
+    ASSERT_EQ(EchoSend(kRow), 1);
+    char back[200] = {};
+    ASSERT_EQ(::read(m_pair[1], back, sizeof back), 100);
+    EXPECT_EQ(std::string(back, 100), in.substr(0, 100));
+    EXPECT_EQ(g_ReceiverRecords[kRow].bytesSent.load(), 100u);
+    EXPECT_EQ(g_ReceiverRecords[kRow].packetsSent.load(), 1u);
+    EXPECT_EQ(g_ReceiverRecords[kRow].packetsReceived.load(), 11u);
+}
+
+TEST_F(EchoQueueTest, EchoToAPeerThatIsGoneReleasesTheSlot) {
+    ASSERT_EQ(::write(m_pair[1], "0123456789", 10), 10);
+    ASSERT_EQ(ReceiveOnce(kRow), ReceiveOutcome::Taken);
+    ::close(m_pair[1]);
+    m_pair[1] = -1;
+    EXPECT_EQ(EchoSend(kRow), 0);
+    EXPECT_EQ(g_ReceiverContext[kRow].inUse.load(), 0);
+    EXPECT_EQ(g_ReceiverRecords[kRow].bytesSent.load(), 0u);
 }
 
 struct DatagramCase {
