@@ -58,11 +58,11 @@ public:
     // The sender statistics page's "Start All" button (rows 3 to 5 disable it).
     static void SetStartAllConnectionsButton(CxSkinButton* button);
     using MainButtonsSource = std::function<MainButtonsInputs()>;
-    // Where UpdateMainStartStop reads the program's state (nullptr: readMainButtonsInputs).
+    // Where UpdateMainStartStop reads the program's state (nullptr: readMainButtonsInputs). The
+    // main window installs readMainButtonsInputs completed by FillMainButtonsInputs (engine).
     static void SetMainButtonsSource(MainButtonsSource source);
     // The program's state as this folder can read it: the application flags, the block's modes
-    // and the main Start button's busy byte; counts and the receiver are left for the source the
-    // main window installs.
+    // and the main Start button's busy byte; the receiver page and the counts stay unset.
     static MainButtonsInputs readMainButtonsInputs();
     static CxSkinButton* mainStartButton();
     static CxSkinButton* mainStopButton();
