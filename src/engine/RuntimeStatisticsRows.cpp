@@ -2,15 +2,20 @@
 
 #include "core/AddressRowState.h"
 #include "core/Context.h"
+#include "core/ReceiverPageState.h"
 #include "engine/ConnectionHistory.h"
 #include "engine/RuntimeRecords.h"
 #include "engine/RuntimeStats.h"
+#include "engine/StartabilityChecks.h"
 
 #include <cstring>
 
 namespace {
 bool validRow(int n) { return n >= 0 && n < kConnectionCount; }
 }  // namespace
+
+RuntimeStatisticsRows::RuntimeStatisticsRows()
+    : RuntimeStatisticsRows(IsSenderCnxStartable, [] { return g_ReceiverPageState.m_bReceiving.load(); }) {}
 
 RuntimeStatisticsRows::RuntimeStatisticsRows(Startable startable, Receiving receiving)
     : m_startable(std::move(startable)), m_receiving(std::move(receiving)) {}

@@ -11,6 +11,8 @@ public:
     using Receiving = std::function<bool()>;       // CReceiver::m_bReceiving
     using RowFlags = std::function<bool(int n)>;
 
+    // IsSenderCnxStartable and the receiver page's copy of its running state.
+    RuntimeStatisticsRows();
     // Without `receiving` the receiver counts as not running.
     RuntimeStatisticsRows(Startable startable, Receiving receiving);
 

@@ -7,6 +7,7 @@
 #include "controls/MyListCtrl2.h"
 #include "core/Context.h"
 #include "core/FlowmillApp.h"
+#include "core/ReceiverPageState.h"
 #include "engine/RuntimeRecords.h"
 #include "engine/RuntimeStatisticsRows.h"
 
@@ -130,8 +131,7 @@ TEST_F(StatisticsTableTest, HeadingsFollowTheColumnsAndTheChooser) {
 }
 
 TEST_F(StatisticsTableTest, ReceiverTableShowsReasonsWhileReceiving) {
-    bool receiving = false;
-    RuntimeStatisticsRows rows([](int) { return true; }, [&receiving] { return receiving; });
+    RuntimeStatisticsRows rows;
     CMyListCtrl table;
     table.m_bSenderTable = 0;
     table.setRows(&rows);
@@ -139,8 +139,9 @@ TEST_F(StatisticsTableTest, ReceiverTableShowsReasonsWhileReceiving) {
     g_ReceiverRecords[1].status = 4;
     table.refreshLines();
     EXPECT_EQ(table.line(1).kind, StatisticsLine::Kind::Empty);
-    receiving = true;
+    g_ReceiverPageState.m_bReceiving = true;
     table.refreshLines();
+    g_ReceiverPageState.m_bReceiving = false;
     EXPECT_EQ(table.line(1).text, "Problem: the port number is invalid.");
 }
 
