@@ -86,16 +86,6 @@ constexpr std::array<NamedColor, CXNamedColors::kTableSize> kColors{{
 }};
 
 // Integer value as the C library's atoi reads it: leading blanks and one sign, then digits.
-int leadingInt(const QString& text, qsizetype from) {
-    qsizetype i = from;
-    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-    long long v = 0;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
-        v = std::min<long long>(v * 10 + (text[i].unicode() - u'0'), 0x7FFFFFFF);
-    return static_cast<int>(negative ? -v : v);
-}
 
 std::uint32_t hexPair(const QString& text, qsizetype at) {
     bool ok = false;
@@ -109,10 +99,10 @@ CXNamedColors::CXNamedColors(const QString& text) {
     if (text.contains(u',')) {
         const qsizetype c1 = text.indexOf(u',');
         const qsizetype c2 = text.indexOf(u',', c1 + 1);
-        const std::uint32_t r = static_cast<std::uint32_t>(leadingInt(text, 0)) & 0xFF;
-        const std::uint32_t g = static_cast<std::uint32_t>(leadingInt(text, c1 + 1)) & 0xFF;
+        const std::uint32_t r = static_cast<std::uint32_t>(leadingInt(QStringView(text))) & 0xFF;
+        const std::uint32_t g = static_cast<std::uint32_t>(leadingInt(QStringView(text).mid(c1 + 1))) & 0xFF;
         const std::uint32_t b =
-            c2 < 0 ? 0 : static_cast<std::uint32_t>(leadingInt(text, c2 + 1)) & 0xFF;
+            c2 < 0 ? 0 : static_cast<std::uint32_t>(leadingInt(QStringView(text).mid(c2 + 1))) & 0xFF;
         m_value = r | g << 8 | b << 16;
         return;
     }
@@ -137,3 +127,13 @@ std::uint32_t CXNamedColors::resolve(std::uint32_t value) {
     return (value & kSysColorBit) ? controls::GetSysColor(static_cast<int>(value & 0xFF)) : value;
 }
 
+int leadingInt(QStringView text) {
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    long long v = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        v = std::min<long long>(v * 10 + (text[i].unicode() - u'0'), 0x7FFFFFFF);
+    return static_cast<int>(negative ? -v : v);
+}

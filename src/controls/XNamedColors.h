@@ -2,6 +2,11 @@
 #pragma once
 #include <cstdint>
 #include <QString>
+#include <QStringView>
+
+// The decimal number at the start of `text` (after blanks, with a sign), saturated at
+// 0x7FFFFFFF; 0 when there is none. Shared by the colour and tag parsers.
+int leadingInt(QStringView text);
 
 class CXNamedColors {
 public:
