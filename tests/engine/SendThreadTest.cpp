@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include "EchoPeer.h"
+#include "SenderFixture.h"
+#include "engine/RttHeader.h"
+#include "engine/RuntimeStats.h"
+
+using fmtest::EchoPeer;
+
+namespace {
+
+std::uint32_t rttSamples(int n) {
+    std::uint32_t total = 0;
+    for (const auto& c : g_SenderRtt[n].count) total += c;
+    return total;
+}
+
+}  // namespace
+
+class SendThreadRun : public SenderFixture {};
+
+TEST_F(SendThreadRun, UdpGeneratorWithRttToEchoer) {
+    EchoPeer peer(SOCK_DGRAM, true);
+    ConnectionConfig& c = row(3, TrafficProtocol::Udp, peer.port());
+    c.generator.packetsNumber = 20;
+    c.generator.rttOption = 1;
+    ASSERT_TRUE(runToEnd(3));
+
+    const auto grams = peer.datagrams();
+    ASSERT_EQ(grams.size(), 20u);
+    for (std::uint32_t i = 0; i < grams.size(); ++i) {
+        ASSERT_EQ(grams[i].size(), 100u);
+        const RttHeader h = ReadRttHeader(grams[i].data());
+        EXPECT_EQ(h.magic, RTT_MAGIC_SENDER);
+        EXPECT_EQ(h.sequence, i);
+        EXPECT_EQ(h.length, 86);
+        EXPECT_EQ(grams[i][14], 0x41);
+    }
+    const SenderRuntimeRecord& rec = g_SenderRecords[3];
+    EXPECT_EQ(rec.packetsSent.load(), 20u);
+    EXPECT_EQ(rec.bytesSent.load(), 2000u);
+    EXPECT_EQ(rec.bytesReceived.load(), 2000u);
+    EXPECT_EQ(rec.rttValid.load(), 1);
+    EXPECT_EQ(rttSamples(3), 20u);
+    EXPECT_EQ(g_SenderContext[3].echo.udpSequenceErrors, 0);
+    EXPECT_EQ(rec.status.load(), 0);
+    EXPECT_EQ(rec.errorFlag.load(), 0);
+}
+
+TEST_F(SendThreadRun, TcpGeneratorWithRttToEchoer) {
+    EchoPeer peer(SOCK_STREAM, true);
+    ConnectionConfig& c = row(4, TrafficProtocol::Tcp, peer.port());
+    c.generator.packetsNumber = 20;
+    c.generator.rttOption = 1;
+    c.generator.delay.fixed = 3;  // the echoes come back while it sends
+    ASSERT_TRUE(runToEnd(4));
+
+    const auto bytes = peer.stream();
+    ASSERT_EQ(bytes.size(), 2000u);
+    for (std::uint32_t i = 0; i < 20; ++i) {
+        const RttHeader h = ReadRttHeader(bytes.data() + i * 100);
+        EXPECT_EQ(h.magic, RTT_MAGIC_SENDER);
+        EXPECT_EQ(h.sequence, i);
+        EXPECT_EQ(h.length, 86);
+    }
+    EXPECT_EQ(g_SenderRecords[4].bytesReceived.load(), 2000u);
+    EXPECT_EQ(rttSamples(4), 20u);
+    EXPECT_EQ(g_SenderContext[4].echo.tcpEchoMode, 1);
+}
+
+TEST_F(SendThreadRun, LateDatagramGivesOneSequenceErrorAndItsGap) {
+    EchoPeer peer(SOCK_DGRAM, true, 2);  // echoes 0, 1, 3, 2, 4
+    ConnectionConfig& c = row(5, TrafficProtocol::Udp, peer.port());
+    c.generator.packetsNumber = 5;
+    c.generator.rttOption = 1;
+    c.generator.delay.fixed = 20;  // one datagram at a time through the echoer
+    ASSERT_TRUE(runToEnd(5));
+    const SenderContext& ctx = g_SenderContext[5];
+    EXPECT_EQ(ctx.echo.udpSequenceErrors, 1);
+    EXPECT_EQ(ctx.echo.udpSequenceGap, 1);
+    EXPECT_EQ(ctx.echo.expectedEchoSequence, 5u);
+    EXPECT_EQ(rttSamples(5), 4u);  // the early 3 gives none
+}
+
+namespace {
+
+// A uniform law of exactly `bytes` bytes as volume law 1.
+void lawOfExactly(double bytes) {
+    LawRecord& law = g_Context.volumeLaws.law[1];
+    std::strcpy(law.name, "exact");
+    law.kind = static_cast<std::int32_t>(LawKind::Uniform);
+    law.p1 = bytes;
+    law.p2 = bytes;
+}
+
+}  // namespace
+
+TEST_F(SendThreadRun, VolumeSmallerThanOnePacketSendsOneShortPacket) {
+    EchoPeer sink(SOCK_DGRAM, false);
+    ConnectionConfig& c = row(6, TrafficProtocol::Udp, sink.port());
+    c.generator.type = static_cast<std::int32_t>(GeneratorType::MathematicalLaw);
+    c.generator.volumeLaw = 1;
+    c.generator.size.fixed = 1460;
+    c.generator.rttOption = 1;
+    lawOfExactly(1000);
+    ASSERT_TRUE(runToEnd(6));
+    ASSERT_TRUE(sink.waitForBytes(1014, 2000));
+    const auto grams = sink.datagrams();
+    ASSERT_EQ(grams.size(), 1u);
+    EXPECT_EQ(grams[0].size(), 1014u);
+    EXPECT_EQ(ReadRttHeader(grams[0].data()).length, 1000);
+    EXPECT_EQ(grams[0][19], 19);  // the law's pattern: byte i of the buffer is i mod 256
+    EXPECT_EQ(g_SenderRecords[6].volumeToSend.load(), 1000.0);
+    EXPECT_EQ(g_SenderRecords[6].remainingVolume.load(), 0.0);
+}
+
+TEST_F(SendThreadRun, FileIsSentLoopCountTimes) {
+    const std::string path = m_env.file("payload.bin");
+    std::string content;
+    for (int i = 0; i < 3000; ++i) content.push_back(static_cast<char>('a' + i % 26));
+    std::ofstream(path, std::ios::binary) << content;
+    EchoPeer sink(SOCK_STREAM, false);
+    ConnectionConfig& c = row(7, TrafficProtocol::Tcp, sink.port());
+    c.generator.type = static_cast<std::int32_t>(GeneratorType::FileToSend);
+    std::strcpy(c.generator.fileToSend, path.c_str());
+    c.generator.loopCount = 3;
+    c.generator.loopIdleSeconds = 0;
+    c.generator.size.fixed = 1000;
+    ASSERT_TRUE(runToEnd(7));
+    ASSERT_TRUE(sink.waitForBytes(9000, 2000));
+    const std::string three = content + content + content;
+    EXPECT_EQ(sink.stream(), std::vector<std::uint8_t>(three.begin(), three.end()));
+    EXPECT_EQ(g_SenderRecords[7].volumeToSend.load(), 9000.0);
+}
+
+TEST_F(SendThreadRun, TcpLawSenderFacingAnEchoerNeverStalls) {
+    EchoPeer peer(SOCK_STREAM, true);
+    ConnectionConfig& c = row(8, TrafficProtocol::Tcp, peer.port());
+    c.generator.type = static_cast<std::int32_t>(GeneratorType::MathematicalLaw);
+    c.generator.volumeLaw = 1;
+    c.generator.size.fixed = 60'000;
+    c.generator.rttOption = 1;
+    lawOfExactly(8'000'000);
+    g_SendTimeoutMs = 3000;
+    ASSERT_TRUE(runToEnd(8));
+    EXPECT_TRUE(m_host.callsOf("exportErrorLine").empty());
+    const std::uint64_t packets = (8'000'000 + 59'985) / 59'986;
+    EXPECT_EQ(g_SenderRecords[8].bytesSent.load(), 8'000'000u + 14 * packets);
+    EXPECT_GT(g_SenderRecords[8].bytesReceived.load(), 0u);
+}
+
+struct RetryCase {
+    const char* name;
+    std::int32_t retries;
+};
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
+
+class ConnectRefused : public SenderFixture, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(ConnectRefused, RetriesThenFailsForTwoSeconds) {
+    auto closed = fmtest::boundSocket(SOCK_DGRAM);  // a port with no TCP listener
+    const std::uint16_t port = fmtest::localPort(closed.get());
+    g_TcpConnectRetryCounter = GetParam().retries;
+    row(9, TrafficProtocol::Tcp, port);
+    ASSERT_TRUE(StartSendThread(9));
+    const SenderRuntimeRecord& rec = g_SenderRecords[9];
+    ASSERT_TRUE(waitUntil([&] { return rec.status.load() == 3; }, 10'000));
+    EXPECT_EQ(rec.errorFlag.load(), 1);
+    EXPECT_EQ(rec.statusText.str(), "Connection failed: no response from the Remote. Please check your parameters.");
+    ASSERT_TRUE(waitUntil([&] { return !IsSendThreadAlive(9); }, 10'000));
+    EXPECT_EQ(rec.status.load(), 0);
+    EXPECT_EQ(rec.errorFlag.load(), 1);
+    EXPECT_EQ(countOf(traceText(), "connect TCP failed cnx 10"), GetParam().retries);
+    const auto errors = m_host.callsOf("exportErrorLine");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text,
+              "Fmill:No connection could be made because the target machine actively refused it (Cnx #10)");
+    EXPECT_FALSE(m_host.callsOf("resetSenderStartButton").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConnectRefused,
+                         ::testing::Values(RetryCase{"no_retry", 0}, RetryCase{"three_retries", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct StopCase {
+    const char* name;
+    GeneratorType type;
+};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopDuringWait : public SenderFixture, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopDuringWait, EndsTheThreadPromptly) {
+    EchoPeer sink(SOCK_DGRAM, false);
+    ConnectionConfig& c = row(10, TrafficProtocol::Udp, sink.port());
+    c.generator.type = static_cast<std::int32_t>(GetParam().type);
+    c.generator.volumeLaw = 1;
+    c.generator.packetsNumber = 0;
+    c.generator.delay.fixed = 60'000;
+    lawOfExactly(1'000'000);
+    ASSERT_TRUE(StartSendThread(10));
+    ASSERT_TRUE(sink.waitForBytes(1, 5000));
+    g_SenderRecords[10].running = 0;  // what the page's Stop does
+    EXPECT_TRUE(waitUntil([] { return !IsSendThreadAlive(10); }, 3000));
+    EXPECT_EQ(sink.datagrams().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StopDuringWait,
+                         ::testing::Values(StopCase{"law", GeneratorType::MathematicalLaw},
+                                           StopCase{"generator", GeneratorType::PacketsGenerator}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SendThreadRun, EachRunCarriesItsOwnGeneration) {
+    EchoPeer sink(SOCK_DGRAM, false);
+    ConnectionConfig& c = row(11, TrafficProtocol::Udp, sink.port());
+    c.generator.packetsNumber = 3;
+    ASSERT_TRUE(runToEnd(11));
+    const std::uint32_t first = SenderRunGeneration(11);
+    const std::size_t firstCalls = m_host.calls().size();
+    ASSERT_TRUE(runToEnd(11));
+    const std::uint32_t second = SenderRunGeneration(11);
+    EXPECT_NE(first, second);
+    const auto calls = m_host.calls();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].n != 11) continue;
+        EXPECT_EQ(calls[i].generation, i < firstCalls ? first : second) << calls[i].op;
+    }
+    EXPECT_EQ(sink.datagrams().size(), 6u);
+}
+
+TEST_F(SendThreadRun, SlotInUseRefusesTheStartAndLeavesTheRecord) {
+    g_SenderContext[12].inUse = 1;
+    g_SenderRecords[12].status = 4;
+    row(12, TrafficProtocol::Udp, 9);
+    ASSERT_TRUE(runToEnd(12));
+    EXPECT_EQ(g_SenderRecords[12].status.load(), 4);
+    EXPECT_EQ(g_SenderRecords[12].running.load(), 0);
+    EXPECT_EQ(countOf(traceText(), "Fmill:Context 12 is already used"), 1);
+    g_SenderContext[12].inUse = 0;
+}
