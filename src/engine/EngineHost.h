@@ -85,6 +85,14 @@ public:
     virtual void exportErrorLine(Side side, int n, const std::string& text, std::uint32_t generation) {
         (void)side, (void)n, (void)text, (void)generation;
     }
+
+    // ---- Message boxes ----
+    // A message box with `text` and `caption`, error icon, no owner window (while a scenario runs
+    // the program keeps the text as the side's last error instead).
+    virtual void showErrorMessage(int n, const std::string& text, const std::string& caption,
+                                  std::uint32_t generation) {
+        (void)n, (void)text, (void)caption, (void)generation;
+    }
 };
 
 // Installs the host the engine calls (nullptr: none; calls then go to a host that does nothing).

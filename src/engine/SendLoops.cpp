@@ -77,6 +77,8 @@ private:
     bool m_eof = false;
     std::uint32_t m_pending = 0;  // socket events seen since the last pause
     bool m_paced = false;         // the packet already took its pause
+    int m_fillByte = -1;          // generator content the buffer holds, over m_filled bytes
+    std::int32_t m_filled = 0;
     int m_result = 1;
 };
 
@@ -218,7 +220,12 @@ bool Loop::packet() {
         break;
     case SendRoutine::Generator: {
         const std::uint8_t c = m_side.packetContent();
-        std::memset(data, c, static_cast<std::size_t>(size));
+        // The buffer keeps the last fill: only a new byte or a longer packet is filled again.
+        if (c != m_fillByte || size > m_filled) {
+            std::memset(data, c, static_cast<std::size_t>(size));
+            m_fillByte = c;
+            m_filled = size;
+        }
         if (traceOn(TraceLevel::Detail))
             WriteTrace(TraceLevel::Detail, "Fmill:SendWithGenerator packet filled with char x%x (%c) for cnx %d", c,
                        c, m_n);

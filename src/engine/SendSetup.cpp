@@ -207,6 +207,9 @@ void ApplySendOptions(int n, SenderContext& ctx, const ConnectionConfig& cfg, co
     if (v6) {
         ctx.destinationV6 = reinterpret_cast<const sockaddr_in6&>(ctx.resolvedAddress);
         ctx.destinationV6.sin6_port = port;
+        // A link-local destination needs its zone: the row's interface when the text gave none.
+        if (isLinkLocal(ctx.destinationV6.sin6_addr) && ctx.destinationV6.sin6_scope_id == 0 && itf.index != 0)
+            ctx.destinationV6.sin6_scope_id = itf.index;
     } else {
         ctx.destinationV4 = reinterpret_cast<const sockaddr_in&>(ctx.resolvedAddress);
         ctx.destinationV4.sin_port = port;

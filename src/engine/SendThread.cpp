@@ -4,12 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 #include "common/Trace.h"
 #include "core/AddressText.h"
@@ -31,13 +28,6 @@
 #include "platform/Clock.h"
 
 namespace {
-
-struct ThreadSlot {
-    std::atomic<bool> done{true};
-    std::jthread thread;
-};
-std::array<ThreadSlot, 16> g_Threads;
-std::mutex g_ThreadsLock;  // starts and joins only, never the traffic
 
 bool isTcp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp); }
 bool isUdp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Udp); }
@@ -377,38 +367,4 @@ void SendThread(int n) {
     SetWorkerTimerSlack();
     ResetSenderContext(g_SenderContext[n]);
     Run(n).run();
-}
-
-bool StartSendThread(int n) {
-    if (n < 0 || n > 15) return false;
-    std::lock_guard lock(g_ThreadsLock);
-    ThreadSlot& slot = g_Threads[n];
-    if (slot.thread.joinable()) {
-        if (!slot.done.load()) {
-            SendThread(n);  // the earlier run still owns the context: refused with its trace
-            return true;
-        }
-        slot.thread.join();
-    }
-    BeginSenderRun(n);
-    slot.done.store(false);
-    try {
-        slot.thread = std::jthread([n, &slot] {
-            SendThread(n);
-            slot.done.store(true);
-        });
-    } catch (const std::system_error&) {
-        slot.done.store(true);
-        return false;
-    }
-    return true;
-}
-
-bool IsSendThreadAlive(int n) { return n >= 0 && n < 16 && !g_Threads[n].done.load(); }
-
-void JoinSendThreads() {
-    std::lock_guard lock(g_ThreadsLock);
-    for (ThreadSlot& slot : g_Threads) {
-        if (slot.thread.joinable()) slot.thread.join();
-    }
 }

@@ -15,6 +15,7 @@ struct HostCallRecord {
     std::uint32_t generation = 0;
     int target = -1;      // row acted on, or the state / flag passed
     std::string text;
+    std::string caption;  // message boxes
 };
 
 class RecordingEngineHost : public EngineHost {
@@ -76,11 +77,15 @@ public:
         add("exportErrorLine", n, g, static_cast<int>(side), text);
     }
 
+    void showErrorMessage(int n, const std::string& text, const std::string& caption, std::uint32_t g) override {
+        add("showErrorMessage", n, g, n, text, caption);
+    }
+
 private:
-    void add(const char* op, int n, std::uint32_t g, int target, std::string text = {}) {
+    void add(const char* op, int n, std::uint32_t g, int target, std::string text = {}, std::string caption = {}) {
         {
             std::lock_guard lock(m_mutex);
-            m_calls.push_back(HostCallRecord{op, n, g, target, std::move(text)});
+            m_calls.push_back(HostCallRecord{op, n, g, target, std::move(text), std::move(caption)});
         }
         m_changed.notify_all();
     }

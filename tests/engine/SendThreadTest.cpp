@@ -238,3 +238,24 @@ TEST_F(SendThreadRun, SlotInUseRefusesTheStartAndLeavesTheRecord) {
     EXPECT_EQ(countOf(traceText(), "Fmill:Context 12 is already used"), 1);
     g_SenderContext[12].inUse = 0;
 }
+
+TEST_F(SendThreadRun, LawThatOnlyDrawsZeroCannotHoldTheThread) {
+    EchoPeer sink(SOCK_DGRAM, false);
+    ConnectionConfig& c = row(13, TrafficProtocol::Udp, sink.port());
+    c.generator.type = static_cast<std::int32_t>(GeneratorType::MathematicalLaw);
+    c.generator.volumeLaw = 1;
+    g_Context.volumeLaws.law[1].kind = 7;  // from a damaged context file
+    ASSERT_TRUE(runToEnd(13));
+    EXPECT_EQ(g_SenderRecords[13].bytesSent.load(), 0u);
+    EXPECT_NE(traceText().find("draws only 0 for cnx 14"), std::string::npos);
+}
+
+TEST_F(SendThreadRun, OversizedPacketIsClampedToTheSendBuffer) {
+    EchoPeer sink(SOCK_STREAM, false);
+    ConnectionConfig& c = row(14, TrafficProtocol::Tcp, sink.port());
+    c.generator.packetsNumber = 1;
+    c.generator.size.fixed = 70'000;
+    ASSERT_TRUE(runToEnd(14));
+    ASSERT_TRUE(sink.waitForBytes(65'536, 2000));
+    EXPECT_EQ(sink.stream().size(), 65'536u);
+}
