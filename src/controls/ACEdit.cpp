@@ -5,8 +5,10 @@
 #include "controls/ControlId.h"
 #include "core/FlowmillApp.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPalette>
+#include <QToolTip>
 
 CACEdit::CACEdit(QWidget* parent) : FilteredLineEdit(parent) {
     connect(this, &QLineEdit::textChanged, this, &CACEdit::OnChange);
@@ -117,6 +119,18 @@ void CACEdit::OnAutoCompletePick() {
     if (theApp.m_bAutoCompleteActive != 0) {
         HandleKey(Qt::Key_Down, true);
     }
+}
+
+bool CACEdit::event(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        // The row check keeps the row's tooltip in the row state.
+        const std::string tip = m_pRowState->parts().m_ToolTipText;
+        if (!tip.empty()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), QString::fromStdString(tip), this);
+            return true;
+        }
+    }
+    return FilteredLineEdit::event(e);
 }
 
 void CACEdit::keyPressEvent(QKeyEvent* e) {

@@ -5,16 +5,14 @@
 #include <cstring>
 
 #include "core/ContextHost.h"
-#include "core/Formatting.h"
 #include "core/FlowmillApp.h"
+#include "core/Formatting.h"
 
 ContextBlock g_Context{};
 ContextBlock g_SavedContext{};
 
 namespace {
 
-// The value formatter writes the descriptions unless a test installs its own writer.
-std::atomic<LawDescriptionWriter> g_lawDescriptionWriter{&UpdateLawDescription};
 ContextHost g_idleHost;
 std::atomic<ContextHost*> g_host{nullptr};
 
@@ -53,14 +51,13 @@ void setText(char (&field)[N], const char* text) {
 }
 
 void setDefaultLaws(LawList& list, const DefaultLaw (&laws)[4], LawListKind listKind) {
-    const LawDescriptionWriter describe = GetLawDescriptionWriter();
     for (int i = 0; i < 4; ++i) {
         LawRecord& law = list.law[i];
         law.kind = static_cast<std::int32_t>(LawKind::Uniform);
         law.p1 = laws[i].p1;
         law.p2 = laws[i].p2;
         setText(law.name, laws[i].name);
-        if (describe) describe(law, static_cast<int>(listKind));
+        UpdateLawDescription(law, static_cast<int>(listKind));
     }
 }
 
@@ -113,9 +110,6 @@ void resetReceiverRecord(ConnectionConfig& c) {
 }
 
 }  // namespace
-
-void SetLawDescriptionWriter(LawDescriptionWriter writer) { g_lawDescriptionWriter = writer; }
-LawDescriptionWriter GetLawDescriptionWriter() { return g_lawDescriptionWriter; }
 
 ContextHost& GetContextHost() {
     ContextHost* host = g_host.load();

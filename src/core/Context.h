@@ -2,10 +2,10 @@
 // comparisons of blocks. Interface thread, or an automation thread while no connection runs.
 #pragma once
 #include "core/ContextBlock.h"
-#include "core/LawDescription.h"
 
 // The block a fresh start or New gives: every default of the layout, padding zero, the twelve
-// default laws with their descriptions in the current unit setting. Pure (no side effects).
+// default laws with their descriptions in the current unit setting. Pure (no side effects);
+// reads the unit setting, like the formatting routines.
 ContextBlock MakeDefaultContext();
 
 // CFlowmillApp::SetDefaultContext fills g_Context with MakeDefaultContext() and resets what

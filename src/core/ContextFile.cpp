@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -163,13 +164,20 @@ void CFlowmillApp::LoadContextFile(const std::string& path, bool interactive, bo
     host.restartFileReceiver();
 }
 
-bool SaveContextFile(const std::string& path, const ContextBlock& block, std::string& error) {
+bool SaveContextFile(const std::string& givenPath, const ContextBlock& block, std::string& error) {
     static std::atomic<unsigned> counter{0};
     struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (exists && ::access(path.c_str(), W_OK) != 0) {
+    const bool exists = ::stat(givenPath.c_str(), &existing) == 0;
+    if (exists && ::access(givenPath.c_str(), W_OK) != 0) {
         error = std::strerror(errno);
         return false;
+    }
+    // Through a link the file it names is replaced, not the link.
+    std::string path = givenPath;
+    if (exists) {
+        std::unique_ptr<char, decltype(&std::free)> real(::realpath(givenPath.c_str(), nullptr),
+                                                         &std::free);
+        if (real) path = real.get();
     }
     const std::string temp = folderOf(path) + "/.ctx-" + std::to_string(::getpid()) + "-" +
                              std::to_string(counter++) + ".tmp";

@@ -15,8 +15,6 @@ public:
     virtual void clearRunFlags() {}
     // Loads: zero the runtime records of a side and set their no-value doubles to -1.0.
     virtual void resetRuntimeRecords(bool /*senders*/, bool /*receivers*/) {}
-    // True when any sender runs or any receiver has started.
-    virtual bool anyConnectionRunning() { return false; }
     // Closes both statistics-export files (receiver first).
     virtual void closeExportFiles() {}
     // Marks both export files closed again after the pages were refilled.

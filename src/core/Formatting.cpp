@@ -1,6 +1,5 @@
 #include "core/Formatting.h"
 
-#include "core/LawDescription.h"
 #include "core/Laws.h"
 #include "core/Settings.h"
 
@@ -51,8 +50,6 @@ std::string wholeText(double v) {
     // Cut toward zero like a conversion to an integer, without its undefined range.
     return fixedText(std::trunc(v), 0);
 }
-
-// The configuration block's defaults describe their laws with these texts.
 
 }  // namespace
 

@@ -115,7 +115,7 @@ void ParseTcpEcho(EchoState& st, EchoSink& sink, int cnx, const std::uint8_t* da
             WriteTrace(TraceLevel::General, "***Fmill:Seq expect %d rcv %d on cnx %d (d=%d sum=%d) %lld/%lld",
                        static_cast<int>(st.expectedEchoSequence), static_cast<int>(h.sequence), cnx + 1,
                        static_cast<int>(h.sequence - st.expectedEchoSequence), 0,
-                       static_cast<long long>(st.totalEchoBytes), static_cast<long long>(st.totalSentBytes));
+                       static_cast<long long>(st.totalEchoBytes), static_cast<long long>(st.totalSentBytes.load()));
         }
         AddRttSample(st, sink, h);
         st.expectedEchoSequence = h.sequence + 1;

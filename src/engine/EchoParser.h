@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/RelaxedAtomic.h"
+
 class EchoSink;
 struct RttHeader;
 
@@ -19,7 +21,7 @@ struct EchoState {
     std::int32_t tcpEchoMode = -1;     // -1 not yet known, 1 headers present, 0 none
     std::int32_t tcpEchoBuffered = 0;  // bytes waiting in `tcpBuffer`
     std::uint64_t totalEchoBytes = 0;
-    std::uint64_t totalSentBytes = 0;
+    RelaxedAtomic<std::uint64_t> totalSentBytes{0};  // written by the sending thread
     std::uint8_t* tcpBuffer = nullptr;  // kTcpEchoBufferBytes of reassembly room
 };
 

@@ -30,7 +30,7 @@ struct SenderContext {
     ContentGeneratorState contentGenerator;
     std::uint32_t sequenceNumber = 0;
     EchoState echo;                       // expected sequence, jitter references, TCP echo mode
-    std::uint32_t receivedBytes = 0;
+    RelaxedAtomic<std::uint32_t> receivedBytes{0};  // the send and echo threads both write it
     std::uint32_t receiveFlags = 0;
     ip_mreq groupV4{};
     ipv6_mreq groupV6{};

@@ -125,7 +125,7 @@ void SenderSide::setVolumes(double toSend, double remaining) {
     g_SenderRecords[m_n].remainingVolume = remaining;
 }
 void SenderSide::reduceRemaining(double bytes) { g_SenderRecords[m_n].remainingVolume.add(-bytes); }
-void SenderSide::addTotalSent(std::uint64_t bytes) { m_ctx.echo.totalSentBytes += bytes; }
+void SenderSide::addTotalSent(std::uint64_t bytes) { m_ctx.echo.totalSentBytes.add(bytes); }
 void SenderSide::bookSent(std::int32_t bytes) { AddSentVolume(m_n, bytes); }
 void SenderSide::storeRegulator(const CRateRegulator& reg) { g_SenderRecords[m_n].regulator.CopyFrom(reg); }
 

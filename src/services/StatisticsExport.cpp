@@ -23,12 +23,9 @@ const ExportSettings& settingsOf(const ContextBlock& b, ExportSide side) {
     return side == ExportSide::Sender ? b.senderExport : b.receiverExport;
 }
 
-SenderExportView senderView(const SenderRuntimeRecord& r, const ConnectionConfig& c) {
-    SenderExportView v;
-    v.protocol = protocol(c);
-    v.generatorType = c.generator.type;
-    v.rttOption = c.generator.rttOption != 0;
-    v.started = v.protocol == TrafficProtocol::Tcp ? r.status.load() != 0 : r.running.load() != 0;
+// The rates and counters that both record kinds and both views name alike.
+template <class View, class Record>
+void copyCounters(View& v, const Record& r) {
     v.txBitRate = r.txBitRate;
     v.txPacketRate = r.txPacketRate;
     v.rxBitRate = r.rxBitRate;
@@ -39,9 +36,18 @@ SenderExportView senderView(const SenderRuntimeRecord& r, const ConnectionConfig
     v.packetsReceived = r.packetsReceived;
     v.remainingVolume = r.remainingVolume;
     v.volumeToSend = r.volumeToSend;
-    v.rttMean = r.rttMean;
     v.jitterMean = r.jitterMean;
     v.sequenceErrors = r.sequenceErrors;
+}
+
+SenderExportView senderView(const SenderRuntimeRecord& r, const ConnectionConfig& c) {
+    SenderExportView v;
+    v.protocol = protocol(c);
+    v.generatorType = c.generator.type;
+    v.rttOption = c.generator.rttOption != 0;
+    v.started = v.protocol == TrafficProtocol::Tcp ? r.status.load() != 0 : r.running.load() != 0;
+    copyCounters(v, r);
+    v.rttMean = r.rttMean;
     v.rttValid = r.rttValid.load() != 0;
     v.headerSeen = r.headerSeen.load() != 0;
     return v;
@@ -54,19 +60,8 @@ ReceiverExportView receiverView(const ReceiverRuntimeRecord& r, const Connection
     v.generatorType = c.generator.type;
     v.rttOption = c.generator.rttOption != 0;
     v.accepted = r.callAccepted.load() != 0;
-    v.txBitRate = r.txBitRate;
-    v.txPacketRate = r.txPacketRate;
-    v.rxBitRate = r.rxBitRate;
-    v.rxPacketRate = r.rxPacketRate;
-    v.bytesSent = r.bytesSent;
-    v.packetsSent = r.packetsSent;
-    v.bytesReceived = r.bytesReceived;
-    v.packetsReceived = r.packetsReceived;
+    copyCounters(v, r);
     v.notEchoed = r.notEchoed;
-    v.remainingVolume = r.remainingVolume;
-    v.volumeToSend = r.volumeToSend;
-    v.jitterMean = r.jitterMean;
-    v.sequenceErrors = r.sequenceErrors;
     v.firstHeaderSeen = r.firstHeaderSeen.load() != 0;
     return v;
 }

@@ -7,7 +7,9 @@
 #include "controls/AddressHistory.h"
 #include "core/FlowmillApp.h"
 
+#include <QHelpEvent>
 #include <QPushButton>
+#include <QToolTip>
 #include <atomic>
 #include <thread>
 
@@ -51,12 +53,14 @@ protected:
     QLineEdit* m_other = nullptr;
 };
 
+namespace {
 struct CompleteCase {
     const char* name;
     const char* typed;
     QStringList want;
 };
 class Completion : public ACEditTest, public ::testing::WithParamInterface<CompleteCase> {};
+}  // namespace
 TEST_P(Completion, PrefixMatchesSortedCaseInsensitive) {
     const CompleteCase& c = GetParam();
     QTest::keyClicks(m_field, QString::fromLatin1(c.typed));
@@ -256,6 +260,14 @@ TEST_F(ACEditTest, RedOnlyWhenBothInvalidFlagsAreSet) {
     EXPECT_EQ(computeAddressFieldColors(1238, false, false).background, kRowDark);
     EXPECT_EQ(computeAddressFieldColors(1251, false, false).background, kRowLight);
     EXPECT_EQ(computeAddressFieldColors(1253, true, true).background, kWhite);
+}
+
+TEST_F(ACEditTest, ShowsTheRowTooltip) {
+    m_row.setToolTipText("Address: 10.0.0.1");
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), m_field->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(m_field, &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Address: 10.0.0.1"));
+    QToolTip::hideText();
 }
 
 TEST_F(ACEditTest, RowStateReadOnAnotherThreadIsNeverTorn) {

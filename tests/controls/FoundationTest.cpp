@@ -12,12 +12,14 @@
 
 using namespace controls;
 
+namespace {
 struct ColorCase {
     const char* name;
     ColorRef ref;
     int r, g, b;
 };
 class ColorRefConversion : public ::testing::TestWithParam<ColorCase> {};
+}  // namespace
 TEST_P(ColorRefConversion, RoundTrips) {
     const ColorCase& c = GetParam();
     EXPECT_EQ(fromColorRef(c.ref), QColor(c.r, c.g, c.b));
@@ -41,12 +43,14 @@ TEST(SystemColors, PaletteCarriesButtonFaceAndGreyText) {
     EXPECT_EQ(GetSysColor(99), 0u);
 }
 
+namespace {
 struct FontCase {
     const char* name;
     const char* designed;
     const char* family;
 };
 class FontMapping : public ::testing::TestWithParam<FontCase> {};
+}  // namespace
 TEST_P(FontMapping, ResolvesToInstalledLiberation) {
     controls::registerFontSubstitutions();
     const FontCase& c = GetParam();

@@ -45,22 +45,9 @@ CMyEdit* boundedField(QWidget& dlg, float min, float max, int y) {
     return e;
 }
 
-// Pixels of `w` whose `channel` (0 red, 1 green, 2 blue) clearly dominates: anti-aliased text
-// in that colour, whatever the glyph widths.
-int countTinted(QWidget& w, int channel) {
-    const QImage img = w.grab().toImage();
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y) {
-        for (int x = 0; x < img.width(); ++x) {
-            const QColor c = img.pixelColor(x, y);
-            const int v[3] = {c.red(), c.green(), c.blue()};
-            n += (v[channel] > v[(channel + 1) % 3] + 50 && v[channel] > v[(channel + 2) % 3] + 50) ? 1 : 0;
-        }
-    }
-    return n;
-}
 }  // namespace
 
+namespace {
 struct KeyCase {
     const char* name;
     Kind kind;
@@ -68,6 +55,7 @@ struct KeyCase {
     const char* want;
 };
 class TypedKeys : public fmtest::ControlsTest, public ::testing::WithParamInterface<KeyCase> {};
+}  // namespace
 TEST_P(TypedKeys, FilterByKind) {
     const KeyCase& c = GetParam();
     auto field = makeField(c.kind);
@@ -94,6 +82,7 @@ TEST_F(MyEditTest, BackspaceStillEdits) {
     EXPECT_EQ(field->text(), QStringLiteral("12"));
 }
 
+namespace {
 enum class Route { CtrlV, ShiftInsert, ContextMenu, Drop, InputMethod };
 struct PasteCase {
     const char* name;
@@ -103,6 +92,7 @@ struct PasteCase {
     const char* want;  // starting from "7"
 };
 class PasteRoutes : public fmtest::ControlsTest, public ::testing::WithParamInterface<PasteCase> {};
+}  // namespace
 TEST_P(PasteRoutes, GoThroughTheFilter) {
     const PasteCase& c = GetParam();
     auto field = makeField(c.kind);
@@ -350,59 +340,4 @@ TEST_F(MyEditTest, DecimalRangeComparesAsFloatingPoint) {
     e->setText(QStringLiteral("2.25"));
     e->CheckRange(false);
     EXPECT_EQ(e->m_bCountedInvalid, 0);
-}
-
-struct ColorCase {
-    const char* name;
-    EditColorInputs in;
-    ColorRef text;
-    ColorRef background;
-};
-class EditColorTable : public ::testing::TestWithParam<ColorCase> {};
-TEST_P(EditColorTable, Computes) {
-    const ColorCase& c = GetParam();
-    const EditColors got = computeEditColors(c.in);
-    EXPECT_EQ(got.text, c.text);
-    EXPECT_EQ(got.background, c.background);
-}
-INSTANTIATE_TEST_SUITE_P(Cases, EditColorTable, ::testing::Values(
-    ColorCase{"light_row_navy", {1003, false, true}, kNavy, kRowLight},
-    ColorCase{"light_row_second_block", {1033, false, false}, kBlack, kRowLight},
-    ColorCase{"dark_row_invalid", {1199, true, true}, kRed, kRowDark},
-    ColorCase{"odd_1253_light", {1253}, kBlack, kRowLight},
-    ColorCase{"even_1300_dark", {1300}, kBlack, kRowDark},
-    ColorCase{"single_1339_dark", {1339}, kBlack, kRowDark},
-    ColorCase{"view_1455_dark", {1455}, kBlack, kRowDark},
-    ColorCase{"row_ignores_status_red", {1424, false, false, true}, kBlack, kRowLight},
-    ColorCase{"status_green_grey", {0, false, true, false, true, false, true}, kGreen, 0xF0F0F0},
-    ColorCase{"red_beats_green", {0, false, false, true, true}, kRed, kWhite},
-    ColorCase{"black_beats_navy", {0, false, true, false, false, true}, kBlack, kWhite},
-    ColorCase{"disabled_button_face", {0, false, false, false, false, false, false, false}, kBlack, 0xF0F0F0},
-    ColorCase{"not_a_row_1007", {1007}, kBlack, kWhite}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(MyEditTest, StripesAndRedTextOnScreen) {
-    QWidget page;
-    page.resize(220, 80);
-    auto* light = new CMyEdit(&page);
-    setCtrlId(*light, 1003);
-    light->setGeometry(0, 0, 100, 22);
-    auto* dark = new CMyEdit(&page);
-    setCtrlId(*dark, 1017);
-    dark->setGeometry(0, 30, 100, 22);
-    auto* plain = new CMyEdit(&page);
-    plain->setGeometry(110, 0, 100, 22);
-    plain->setText(QStringLiteral("8888"));
-    const int inner = 96 * 18 / 2;  // at least half of the inside of the frame
-    EXPECT_GT(countPixels(*light, kRowLight), inner);
-    EXPECT_GT(countPixels(*dark, kRowDark), inner);
-    EXPECT_EQ(pixelAt(*plain, QPoint(90, 11)), kWhite);
-    EXPECT_EQ(countTinted(*plain, 0), 0);
-    plain->m_bInvalidShown = 1;
-    EXPECT_GT(countTinted(*plain, 0), 20);
-    plain->m_bInvalidShown = 0;
-    plain->m_bGreenText = 1;
-    plain->m_bGreyBackground = 1;
-    EXPECT_GT(countTinted(*plain, 1), 20);
-    EXPECT_EQ(pixelAt(*plain, QPoint(90, 11)), 0xF0F0F0u);
 }

@@ -1,7 +1,5 @@
 // The default block byte for byte, and the one-side resets, against images built from the
 // layout tables at absolute offsets.
-#include "core/Formatting.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +10,7 @@
 #include "core/Context.h"
 #include "core/ContextHost.h"
 #include "core/FlowmillApp.h"
+#include "core/Settings.h"
 
 using fmtest::ByteImage;
 
@@ -85,18 +84,20 @@ void columns(ByteImage& im, std::size_t at, std::vector<int> v) {
 struct Law {
     const char* name;
     double p1, p2;
+    const char* range;  // the description's second line
 };
 
 void laws(ByteImage& im, std::size_t at, std::vector<Law> v) {
     for (std::size_t i = 0; i < v.size(); ++i) {
         im.text(at + 144 * i, 40, v[i].name);
+        im.text(at + 144 * i + 40, 80, std::string("Uniform Law\nRange: ") + v[i].range);
         im.i32(at + 144 * i + 120, 0);
         im.f64(at + 144 * i + 128, v[i].p1);
         im.f64(at + 144 * i + 136, v[i].p2);
     }
 }
 
-ByteImage expectedDefault() {
+ByteImage expectedDefault(bool binaryUnits) {
     ByteImage im(60'328);
     im.u32(0, 0x20600000);
     im.u8(4, 1);
@@ -115,13 +116,25 @@ ByteImage expectedDefault() {
         receiverReset(im, kReceiverAt + kRecord * i);
         im.i32(kReceiverAt + kRecord * i + 1560, 1024);
     }
-    laws(im, 25'752, {{"Default", 20, 50}, {"Close connection law", 100, 200},
-                      {"Far off connection law", 10'000, 20'000},
-                      {"Variable connection law", 1, 100'000}});
-    laws(im, 28'632, {{"Default", 10'000, 2'500'000}, {"Small volume", 5e6, 1e7},
-                      {"High volume", 1.1e8, 1.05e9}, {"Variable", 1.1e7, 9.5e11}});
-    laws(im, 31'528, {{"Default", 0, 5}, {"Close delay law", 10, 20},
-                      {"Far off delay law", 500, 1000}, {"Variable delay law", 1, 1000}});
+    laws(im, 25'752, {{"Default", 20, 50, "20 ms to 50 ms"},
+                      {"Close connection law", 100, 200, "100 ms to 200 ms"},
+                      {"Far off connection law", 10'000, 20'000, "10 s to 20 s"},
+                      {"Variable connection law", 1, 100'000, "1 ms to 1 mn 40 s"}});
+    if (binaryUnits) {
+        laws(im, 28'632, {{"Default", 10'000, 2'500'000, "9.77 kiB to 2.38 MiB"},
+                          {"Small volume", 5e6, 1e7, "4.77 MiB to 9.54 MiB"},
+                          {"High volume", 1.1e8, 1.05e9, "105 MiB to 0.98 GiB"},
+                          {"Variable", 1.1e7, 9.5e11, "10.5 MiB to 885 GiB"}});
+    } else {
+        laws(im, 28'632, {{"Default", 10'000, 2'500'000, "10.0 kB to 2.50 MB"},
+                          {"Small volume", 5e6, 1e7, "5.00 MB to 10.0 MB"},
+                          {"High volume", 1.1e8, 1.05e9, "110 MB to 1.05 GB"},
+                          {"Variable", 1.1e7, 9.5e11, "11.0 MB to 950 GB"}});
+    }
+    laws(im, 31'528, {{"Default", 0, 5, "0 ms to 5 ms"},
+                      {"Close delay law", 10, 20, "10 ms to 20 ms"},
+                      {"Far off delay law", 500, 1000, "500 ms to 1 s"},
+                      {"Variable delay law", 1, 1000, "1 ms to 1 s"}});
     im.i32(31'520, 1460);
     im.u8(34'408, 1);
     im.i32(59'500, 500);
@@ -156,26 +169,21 @@ public:
 
 }  // namespace
 
-TEST(ContextDefaults, FreshBlockMatchesTheLayoutTable) {
-    SetLawDescriptionWriter(nullptr);
+class FreshBlock : public ::testing::TestWithParam<bool> {
+protected:
+    void TearDown() override { resetSettingsGlobals(); }
+};
+
+TEST_P(FreshBlock, MatchesTheLayoutTable) {
+    resetSettingsGlobals();
+    applyUsedUnit(GetParam() ? 1 : 0);
     const ContextBlock b = MakeDefaultContext();
-    SetLawDescriptionWriter(&UpdateLawDescription);
-    const ByteImage want = expectedDefault();
+    const ByteImage want = expectedDefault(GetParam());
     EXPECT_EQ(fmtest::firstDifference(want.bytes(), &b, sizeof b), -1);
 }
 
-TEST(ContextDefaults, DescriptionsComeFromTheInstalledWriter) {
-    SetLawDescriptionWriter([](LawRecord& law, int listKind) {
-        std::snprintf(law.description, sizeof law.description, "kind %d list %d", law.kind,
-                      listKind);
-    });
-    const ContextBlock b = MakeDefaultContext();
-    SetLawDescriptionWriter(&UpdateLawDescription);
-    EXPECT_STREQ(b.startTimeLaws.law[3].description, "kind 0 list 0");
-    EXPECT_STREQ(b.volumeLaws.law[0].description, "kind 0 list 1");
-    EXPECT_STREQ(b.delayLaws.law[2].description, "kind 0 list 2");
-    EXPECT_STREQ(b.delayLaws.law[4].description, "");
-}
+INSTANTIATE_TEST_SUITE_P(Units, FreshBlock, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "binary" : "decimal"; });
 
 TEST(ContextDefaults, SetDefaultContextFillsTheLiveBlockAndResetsOutside) {
     RecordingHost host;

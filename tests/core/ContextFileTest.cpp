@@ -242,6 +242,16 @@ TEST_F(ContextFileTest, FailedSaveKeepsTheExistingFileAndTheModifiedState) {
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();  // no temporary left
 }
 
+TEST_F(ContextFileTest, SaveThroughALinkReplacesTheLinkedFile) {
+    std::string error;
+    ASSERT_TRUE(SaveContextFile(m_env.file("real.Ctx"), MakeDefaultContext(), error));
+    std::filesystem::create_symlink(m_env.file("real.Ctx"), m_env.file("link.Ctx"));
+    g_Context.maxPacketSize = 999;
+    ASSERT_TRUE(SaveContextFile(m_env.file("link.Ctx"), g_Context, error)) << error;
+    EXPECT_TRUE(std::filesystem::is_symlink(m_env.file("link.Ctx")));
+    EXPECT_EQ(readBytes(m_env.file("real.Ctx")), bytesOf(g_Context));
+}
+
 TEST_F(ContextFileTest, UntitledSaveAsksForAPath) {
     g_ContextPath.clear();
     EXPECT_EQ(SaveCurrentContext(), SaveOutcome::NeedsPath);

@@ -2,10 +2,13 @@
 // distinct sentinel in every mapped field, converted and compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 
 #include "ByteImage.h"
+#include "common/Trace.h"
 #include "core/Context.h"
 #include "core/ContextConversion.h"
 
@@ -332,6 +335,25 @@ TEST(OldContexts, ConvertedBlockSavesAsACurrentOne) {
     ASSERT_EQ(BuildContextImage(reinterpret_cast<const unsigned char*>(&got), sizeof got, again),
               ContextCheck::Ok);
     EXPECT_FALSE(ContextsDiffer(got, again));
+}
+
+TEST(OldContexts, ConversionTracesItsStartAndEnd) {
+    const Synth s = build(kLayouts[4]);
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    FlowmillTrace().setMask(TraceLevel::Detail);
+    FlowmillTrace().setDebugFd(::fileno(sink));
+    ContextBlock got;
+    BuildContextImage(s.file.bytes().data(), s.file.size(), got);
+    FlowmillTrace().setDebugFd(2);
+    FlowmillTrace().setMask(0);
+    std::rewind(sink);
+    char text[512] = {};
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, sink);
+    std::fclose(sink);
+    EXPECT_EQ(std::string(text, n),
+              "Conversion of old context (v2.0.12)\n"
+              "Conversion of old context (v2.0.12) finished\n");
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 namespace fmtest {
 
-EchoPeer::EchoPeer(int type, bool echo, int holdSequence)
-    : m_fd(boundSocket(type)), m_echo(echo), m_hold(holdSequence) {
+EchoPeer::EchoPeer(int type, bool echo, int holdSequence, bool v6)
+    : m_fd(boundSocket(type, v6)), m_echo(echo), m_hold(holdSequence) {
     m_thread = std::jthread([this, type](std::stop_token stop) {
         if (type == SOCK_DGRAM) runUdp(stop);
         else runTcp(stop);

@@ -18,7 +18,7 @@ class EchoPeer {
 public:
     // `echo`: send everything back. `holdSequence` >= 0 (UDP): the datagram whose RTT sequence
     // number it is goes back after the next one.
-    EchoPeer(int type, bool echo, int holdSequence = -1);
+    EchoPeer(int type, bool echo, int holdSequence = -1, bool v6 = false);
     ~EchoPeer();
 
     std::uint16_t port() const { return localPort(m_fd.get()); }

@@ -259,3 +259,32 @@ TEST_F(SendThreadRun, OversizedPacketIsClampedToTheSendBuffer) {
     ASSERT_TRUE(sink.waitForBytes(65'536, 2000));
     EXPECT_EQ(sink.stream().size(), 65'536u);
 }
+
+struct FamilyCase {
+    const char* name;
+    int type;
+    TrafficProtocol protocol;
+};
+void PrintTo(const FamilyCase& c, std::ostream* os) { *os << c.name; }
+
+class OverIPv6 : public SenderFixture, public ::testing::WithParamInterface<FamilyCase> {};
+
+TEST_P(OverIPv6, EchoesComeBack) {
+    EchoPeer peer(GetParam().type, true, -1, true);
+    ConnectionConfig& c = row(15, GetParam().protocol, peer.port());
+    std::strcpy(c.address, "::1");
+    c.ipVersionMode = static_cast<std::int32_t>(IpVersionMode::IPv6Only);
+    c.generator.packetsNumber = 10;
+    c.generator.rttOption = 1;
+    c.generator.delay.fixed = 2;
+    ASSERT_TRUE(runToEnd(15));
+    EXPECT_EQ(g_SenderRecords[15].bytesSent.load(), 1000u);
+    EXPECT_EQ(g_SenderRecords[15].bytesReceived.load(), 1000u);
+    EXPECT_EQ(g_SenderRecords[15].rttValid.load(), 1);
+    EXPECT_TRUE(m_host.callsOf("exportErrorLine").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OverIPv6,
+                         ::testing::Values(FamilyCase{"udp", SOCK_DGRAM, TrafficProtocol::Udp},
+                                           FamilyCase{"tcp", SOCK_STREAM, TrafficProtocol::Tcp}),
+                         [](const auto& info) { return std::string(info.param.name); });
