@@ -115,11 +115,14 @@ void LoopbackDriver::startReceivers() {
             rec.startOk = 0;
             continue;
         }
-        if (!waitFor([&] { return rec.started == 1; }, kAcknowledgeMs)) {
+        // A UDP thread acknowledges before its bind and may end again before a 10 ms poll sees
+        // it: the status it leaves ends the wait too.
+        if (!waitFor([&] { return rec.started == 1 || rec.status != 0; }, kAcknowledgeMs)) {
             WriteTrace(TraceLevel::General, "Start acknowledge timeout for recv cnx %d", i + 1);
             rec.startOk = 0;
             continue;
         }
+        if (rec.status != 0) continue;
         if (!isUdp(c)) rec.started = 0;  // the listener's acknowledgement is consumed
         out.started = true;
     }

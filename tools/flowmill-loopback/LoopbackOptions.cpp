@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 
 #include "core/Context.h"
 
@@ -102,8 +103,13 @@ bool ParseLoopbackOptions(const std::vector<std::string>& args, LoopbackOptions&
             out.help = true;
             continue;
         }
+        static const char* const kWithValue[] = {"--context", "--senders", "--receivers", "--seconds", "--set", "--trace"};
+        if (std::find(std::begin(kWithValue), std::end(kWithValue), a) == std::end(kWithValue)) {
+            error = "unknown option '" + a + "'";
+            return false;
+        }
         if (i + 1 >= args.size()) {
-            error = a.rfind("--", 0) == 0 ? "option " + a + " needs a value" : "unknown argument '" + a + "'";
+            error = "option " + a + " needs a value";
             return false;
         }
         const std::string& v = args[++i];
@@ -124,16 +130,13 @@ bool ParseLoopbackOptions(const std::vector<std::string>& args, LoopbackOptions&
             RowSetting s;
             if (!parseSetting(v, s, error)) return false;
             out.settings.push_back(s);
-        } else if (a == "--trace") {
+        } else {
             long long mask = 0;
             if (!parseInt(v, 0, 0x7FFFFFFF, mask)) {
                 error = "bad --trace '" + v + "' (a trace mask)";
                 return false;
             }
             out.traceMask = static_cast<int>(mask);
-        } else {
-            error = "unknown option '" + a + "'";
-            return false;
         }
     }
     return true;
