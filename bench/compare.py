@@ -94,8 +94,8 @@ class Capture:
         return packets
 
 
-def run_ours(seconds, sets, receivers="1"):
-    args = [TOOL, "--trace", "0", "--seconds", str(seconds), "--receivers", receivers]
+def run_ours(seconds, sets, tool_args=()):
+    args = [TOOL, "--trace", "0", "--seconds", str(seconds)] + list(tool_args)
     for s in sets:
         args += ["--set", s]
     p = Proc(args).wait()
@@ -117,6 +117,15 @@ def run_iperf(seconds, port, client_args):
     if "error" in result:
         sys.exit("iperf3 failed: " + result["error"])
     return result, client.cpu + server.cpu
+
+
+def median(values):
+    v = sorted(values)
+    return v[len(v) // 2] if len(v) % 2 else (v[len(v) // 2 - 1] + v[len(v) // 2]) / 2
+
+
+def fmt(values):
+    return "[" + ", ".join("%.2f" % v for v in values) + "]"
 
 
 def mean(values):
@@ -160,49 +169,59 @@ def udp_sets(port, size, extra=()):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--seconds", type=float, default=5.0, help="length of each run (default 5)")
+    ap.add_argument("--repeat", type=int, default=3, help="alternating runs of tests 1 and 2 (default 3)")
+    ap.add_argument("--tool-args", default="", help="extra flowmill-loopback options, e.g. '--socket-buffer 4194304'")
     ap.add_argument("--json", help="also write every figure to this file")
     opts = ap.parse_args()
     if not os.access(TOOL, os.X_OK):
         sys.exit("build flowmill-loopback first: " + TOOL)
+    opts.tool_args = opts.tool_args.split()
     secs = opts.seconds
     isecs = max(1, int(round(secs)))
     out = {}
 
-    print("1. TCP throughput, one connection, 64 KiB sends")
-    port = free_port()
-    ours, ours_cpu = run_ours(secs, ["s1.port=%d" % port, "r1.port=%d" % port, "s1.size=65535"])
-    ours_bps = ours_rate_bps(ours["receivers"][0])
-    ip, ip_cpu = run_iperf(isecs, free_port(), ["-l", "64K"])
-    ip_bps = ip["end"]["sum_received"]["bits_per_second"]
-    ip_secs = ip["end"]["sum_received"]["seconds"]
-    out["tcp"] = {"oursGbps": ours_bps / 1e9, "iperf3Gbps": ip_bps / 1e9, "ratio": ours_bps / ip_bps,
-                  "oursCpuPerGbps": ours_cpu / secs / (ours_bps / 1e9), "iperf3CpuPerGbps": ip_cpu / ip_secs / (ip_bps / 1e9)}
-    print("   ours %.2f Gbit/s, iperf3 %.2f Gbit/s, ratio %.2f" % (ours_bps / 1e9, ip_bps / 1e9, ours_bps / ip_bps))
-
-    print("2. UDP packet rate, no rate limit (received packets per second)")
-    for size in (64, 1470):
+    print("1. TCP throughput, one connection, 64 KiB sends (median of %d alternating runs)" % opts.repeat)
+    runs = []
+    for _ in range(opts.repeat):
         port = free_port()
-        ours, ours_cpu = run_ours(secs, udp_sets(port, size))
-        r = ours["receivers"][0]
-        ours_pps = ours_rate_bps(r) / 8 / size
-        ours_sent_pps = ours_rate_bps(ours["senders"][0]) / 8 / size
-        ip, ip_cpu = run_iperf(isecs, free_port(), ["-u", "-b", "0", "-l", str(size)])
-        s = ip["end"]["sum"]
-        ip_pps = (s["packets"] - s["lost_packets"]) / s["seconds"]
-        ip_sent_pps = s["packets"] / s["seconds"]
+        ours, ours_cpu = run_ours(secs, ["s1.port=%d" % port, "r1.port=%d" % port, "s1.size=65535"], opts.tool_args)
+        ip, ip_cpu = run_iperf(isecs, free_port(), ["-l", "64K"])
+        e = ip["end"]["sum_received"]
+        runs.append((ours_rate_bps(ours["receivers"][0]), ours_cpu / secs, e["bits_per_second"], ip_cpu / e["seconds"]))
+    ours_bps, ours_cores, ip_bps, ip_cores = (median([r[i] for r in runs]) for i in range(4))
+    out["tcp"] = {"oursGbps": ours_bps / 1e9, "iperf3Gbps": ip_bps / 1e9, "ratio": ours_bps / ip_bps,
+                  "oursRunsGbps": [r[0] / 1e9 for r in runs], "iperf3RunsGbps": [r[2] / 1e9 for r in runs],
+                  "oursCpuPerGbps": ours_cores / (ours_bps / 1e9), "iperf3CpuPerGbps": ip_cores / (ip_bps / 1e9)}
+    print("   ours %.2f Gbit/s, iperf3 %.2f Gbit/s, ratio %.2f  (runs: ours %s, iperf3 %s)"
+          % (ours_bps / 1e9, ip_bps / 1e9, ours_bps / ip_bps, fmt(out["tcp"]["oursRunsGbps"]), fmt(out["tcp"]["iperf3RunsGbps"])))
+
+    print("2. UDP packet rate, no rate limit (received packets per second, median of %d)" % opts.repeat)
+    for size in (64, 1470):
+        runs = []
+        for _ in range(opts.repeat):
+            port = free_port()
+            ours, ours_cpu = run_ours(secs, udp_sets(port, size), opts.tool_args)
+            r = ours["receivers"][0]
+            lost = ours["senders"][0]["packetsSent"] - r["packetsReceived"]
+            ip, ip_cpu = run_iperf(isecs, free_port(), ["-u", "-b", "0", "-l", str(size)])
+            e = ip["end"]["sum"]
+            runs.append((ours_rate_bps(r) / 8 / size, ours_rate_bps(ours["senders"][0]) / 8 / size, lost, ours_cpu / secs,
+                         (e["packets"] - e["lost_packets"]) / e["seconds"], e["packets"] / e["seconds"], e["lost_packets"],
+                         ip_cpu / e["seconds"]))
+        m = [median([r[i] for r in runs]) for i in range(8)]
         key = "udp%d" % size
-        out[key] = {"oursPps": ours_pps, "oursSentPps": ours_sent_pps, "oursLost": ours["senders"][0]["packetsSent"] - r["packetsReceived"],
-                    "iperf3Pps": ip_pps, "iperf3SentPps": ip_sent_pps, "iperf3Lost": s["lost_packets"], "ratio": ours_pps / ip_pps,
-                    "oursCpuPerGbps": ours_cpu / secs / (ours_pps * size * 8 / 1e9),
-                    "iperf3CpuPerGbps": ip_cpu / s["seconds"] / (ip_pps * size * 8 / 1e9)}
-        print("   %4d bytes: ours %.0f p/s (sent %.0f), iperf3 %.0f p/s (sent %.0f, lost %d), ratio %.2f"
-              % (size, ours_pps, ours_sent_pps, ip_pps, ip_sent_pps, s["lost_packets"], ours_pps / ip_pps))
+        out[key] = {"oursPps": m[0], "oursSentPps": m[1], "oursLost": m[2], "iperf3Pps": m[4], "iperf3SentPps": m[5],
+                    "iperf3Lost": m[6], "ratio": m[0] / m[4], "oursRunsPps": [r[0] for r in runs],
+                    "iperf3RunsPps": [r[4] for r in runs],
+                    "oursCpuPerGbps": m[3] / (m[0] * size * 8 / 1e9), "iperf3CpuPerGbps": m[7] / (m[4] * size * 8 / 1e9)}
+        print("   %4d bytes: ours %.0f p/s (sent %.0f, lost %d), iperf3 %.0f p/s (sent %.0f, lost %d), ratio %.2f"
+              % (size, m[0], m[1], m[2], m[4], m[5], m[6], m[0] / m[4]))
 
     print("3. Rate accuracy, UDP 1,470-byte payloads (from the capture)")
     for mbps in (100, 1000):
         port = free_port()
         cap = Capture(port)
-        run_ours(secs, udp_sets(port, 1470, ["s1.kbps=%d" % (mbps * 1000)]))
+        run_ours(secs, udp_sets(port, 1470, ["s1.kbps=%d" % (mbps * 1000)]), opts.tool_args)
         ours = rate_figures(cap.stop(), mbps * 1e6)
         port = free_port()
         cap = Capture(port)
@@ -217,7 +236,7 @@ def main():
     for delay in (1, 10):
         port = free_port()
         cap = Capture(port)
-        _, ours_cpu = run_ours(secs, udp_sets(port, 1470, ["s1.delay=%d" % delay]))
+        _, ours_cpu = run_ours(secs, udp_sets(port, 1470, ["s1.delay=%d" % delay]), opts.tool_args)
         ours = gap_figures(cap.stop())
         ours["cpuPct"] = 100.0 * ours_cpu / secs
         port = free_port()

@@ -76,12 +76,15 @@ bool copyText(char* to, std::size_t size, const std::string& value) {
 const char* LoopbackUsage() {
     return "usage: flowmill-loopback [--context FILE] [--senders LIST] [--receivers LIST] [--seconds N]\n"
            "                         [--set sN.KEY=VALUE | --set rN.KEY=VALUE]... [--trace MASK]\n"
+           "                         [--socket-buffer BYTES] [--tcp-receive-size BYTES]\n"
            "Runs sender and receiver rows of a context on this machine and prints one JSON object.\n"
            "LIST: rows 1..16 separated by commas, or none. Default context: sender 1 to 127.0.0.1\n"
            "port 2009, receiver 1 on port 2009; default rows: 1 and 1; default 3 seconds.\n"
            "KEY: protocol (TCP, UDP, ICMP), host, port, ipversion (4, 6, auto), size (bytes),\n"
            "     delay (ms), count (packets, 0 = no end), rtt (0/1), dscp, mode (absorber,\n"
            "     echoer, generator), kbps (rate limit, 0 = none).\n"
+           "--socket-buffer: the context's socket send and receive buffer sizes (default 65,535);\n"
+           "--tcp-receive-size: bytes per TCP receive call (the TCPReceiverPacketSize setting, 8,192).\n"
            "Exit status 0 when every row started and stopped cleanly, 1 otherwise, 2 on bad options.\n";
 }
 
@@ -103,7 +106,8 @@ bool ParseLoopbackOptions(const std::vector<std::string>& args, LoopbackOptions&
             out.help = true;
             continue;
         }
-        static const char* const kWithValue[] = {"--context", "--senders", "--receivers", "--seconds", "--set", "--trace"};
+        static const char* const kWithValue[] = {"--context", "--senders",     "--receivers",        "--seconds",
+                                                 "--set",     "--trace",       "--socket-buffer", "--tcp-receive-size"};
         if (std::find(std::begin(kWithValue), std::end(kWithValue), a) == std::end(kWithValue)) {
             error = "unknown option '" + a + "'";
             return false;
@@ -130,6 +134,14 @@ bool ParseLoopbackOptions(const std::vector<std::string>& args, LoopbackOptions&
             RowSetting s;
             if (!parseSetting(v, s, error)) return false;
             out.settings.push_back(s);
+        } else if (a == "--socket-buffer" || a == "--tcp-receive-size") {
+            long long bytes = 0;
+            const bool buffer = a == "--socket-buffer";
+            if (!parseInt(v, 1, buffer ? 0x7FFFFFFF : 65536, bytes)) {
+                error = "bad " + a + " '" + v + "' (bytes)";
+                return false;
+            }
+            (buffer ? out.socketBuffer : out.tcpReceiveSize) = static_cast<int>(bytes);
         } else {
             long long mask = 0;
             if (!parseInt(v, 0, 0x7FFFFFFF, mask)) {

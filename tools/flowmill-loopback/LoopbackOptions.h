@@ -20,6 +20,8 @@ struct LoopbackOptions {
     double seconds = 3.0;
     std::vector<RowSetting> settings;
     int traceMask = 1;          // trace levels written to standard error
+    int socketBuffer = 0;       // SO_SNDBUF and SO_RCVBUF of every socket (context); 0: the context's
+    int tcpReceiveSize = 0;     // the TCPReceiverPacketSize setting; 0: its default
     bool help = false;
 };
 

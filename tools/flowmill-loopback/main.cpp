@@ -11,6 +11,7 @@
 #include "LoopbackOptions.h"
 #include "common/Trace.h"
 #include "core/ContextFile.h"
+#include "core/Settings.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (options.socketBuffer != 0) g_Context.socketReceiveBuffer = g_Context.socketSendBuffer = options.socketBuffer;
+    if (options.tcpReceiveSize != 0) g_TcpReceiverPacketSize = options.tcpReceiveSize;
     FlowmillTrace().setMask(options.traceMask);
 
     LoopbackDriver driver(options.senders, options.receivers);
