@@ -26,6 +26,15 @@ constexpr Entry kTexts[] = {
     {159, "Can't create the context file."},
     {160, "Would you like to save the parameters changes?"},
     {163, "Flowmill V2 can't read the file [%s]. Returned error: [%s]"},
+    {162, "The current packet size is 1,460 Bytes.\nIt's the maximum non fragmented packet size for "
+          "IPv4.\nTo continue to send non fragmented packets with IPv6, the maximum size should be "
+          "1,440 Bytes.\nWould you like Flowmill V2 changes the packet size to 1,440 Bytes ?"},
+    {61271, "Please, select an interface to use an IPv6 unicast connection."},
+    {61273, "You must use the UDP protocol with a multicast address."},
+    {61274, "You must use the UDP protocol with a broadcast address."},
+    {61282, "You can't use SCTP on both Sender and Receiver Parts at the same time."},
+    {61283, "You can't use SCTP with the Automatic Mode."},
+    {61284, "You can't use ICMP with the Automatic Mode."},
 };
 
 std::mutex g_sinkLock;

@@ -13,6 +13,7 @@
 #include "core/ContextBlock.h"
 #include "core/Settings.h"
 #include "engine/EngineHost.h"
+#include "engine/IcmpEcho.h"
 #include "engine/RowInterface.h"
 #include "engine/RuntimeRecords.h"
 #include "engine/SendSetup.h"
@@ -20,6 +21,7 @@
 #include "engine/SenderReport.h"
 #include "engine/SenderSide.h"
 #include "engine/SenderWaits.h"
+#include "engine/StartabilityChecks.h"
 #include "engine/DeadlineWait.h"
 #include "engine/SocketIo.h"
 #include "engine/WinsockErrors.h"
@@ -40,18 +42,6 @@ constexpr std::int32_t kConnectGiveUpMs = 21'000;  // the Windows connect time-o
 const char* baseName(const char* path) {
     const char* slash = std::strrchr(path, '/');
     return slash != nullptr ? slash + 1 : path;
-}
-
-// IsAnySenderCnxTransmitting: traffic flows on some sender row.
-bool anySenderTransmitting() {
-    for (int i = 0; i < kConnectionCount; ++i) {
-        const SenderRuntimeRecord& r = g_SenderRecords[i];
-        const std::int32_t s = r.status;
-        const bool sctp = g_Context.sender[i].protocol == static_cast<std::int32_t>(TrafficProtocol::Sctp);
-        if (r.running != 0 && s != 3 && s != 4 && s != 5 && (s != 2 || sctp)) return true;
-        if (g_Context.unitaryMode == 0 && r.threadActive != 0) return true;
-    }
-    return false;
 }
 
 // Some exported sender row is not idle.
@@ -151,13 +141,6 @@ bool Run::prepare() {
 
     m_multicast = isUdp(m_cfg) && IsMulticastAddress(reinterpret_cast<const sockaddr*>(&m_ctx.resolvedAddress));
     if (isUdp(m_cfg)) m_cfg.multicastDestination = m_multicast ? 1 : 0;
-    if (isIcmp(m_cfg)) {
-        // The ICMP echo routine is not part of this engine yet: the start fails like a missing
-        // ping socket.
-        WriteTrace(TraceLevel::General, "Fmill:Can't create ICMP socket cause %d", 10043);
-        failWith(250);
-        return false;
-    }
     return openSocket(kind, failText);
 }
 
@@ -167,6 +150,7 @@ bool Run::openSocket(const char* kind, int failText) {
     m_ctx.socket = CreateSenderSocket(m_ctx.resolvedFamily, m_cfg.protocol, m_multicast, error);
     if (m_ctx.socket < 0 && m_cfg.protocol != static_cast<std::int32_t>(TrafficProtocol::Sctp)) {
         WriteTrace(TraceLevel::General, "Fmill:Can't create %s socket cause %d", kind, error);
+        if (isIcmp(m_cfg) && error == 10013) ReportIcmpSocketRefused(m_n);
         failWith(failText);
         return false;
     }
@@ -269,6 +253,7 @@ bool Run::establish() {
 
 int Run::sendRoutine() {
     m_ctx.delayCarryMs = 0;
+    if (isIcmp(m_cfg)) return SendWithICMP(m_ctx.socket, m_n);
     SenderSide side(m_n);
     if (!unitary()) return RunSendRoutine(SendRoutine::Law, side, true);
     switch (m_cfg.generator.type) {
@@ -284,7 +269,7 @@ void Run::finalEchoWait(int result) {
         (udp && m_rec.status != static_cast<std::int32_t>(SenderStatus::ResetByRemote))) {
         m_rec.status = static_cast<std::int32_t>(SenderStatus::WaitingEcho);
         refresh();
-        if (unitary()) Host().enableStopAllConnections(anySenderTransmitting(), m_n, m_gen);
+        if (unitary()) Host().enableStopAllConnections(IsAnySenderCnxTransmitting(), m_n, m_gen);
         const std::int32_t waitMs = udp ? g_Context.udpEchoWaitMs : g_Context.tcpEchoWaitMs;
         WriteTrace(TraceLevel::Detail, udp ? "Fmill:UDP waiting echo %d ms" : "Fmill:TCP waiting echo %d ms", waitMs);
         if (udp) m_ctx.receivedBytes = 0;

@@ -34,6 +34,7 @@ void ResetSenderContext(SenderContext& ctx) {
     ctx.groupJoined = 0;
     ctx.delayCarryMs = 0;
     ctx.icmpState = 0;
+    ctx.icmpIdentifier = 0;
     ctx.resolvedAddress = {};
     ctx.resolvedLength = 0;
     ctx.resolvedFamily = 0;

@@ -37,6 +37,7 @@ struct SenderContext {
     std::uint8_t groupJoined = 0;
     std::int32_t delayCarryMs = 0;
     std::uint32_t icmpState = 0;
+    std::uint32_t icmpIdentifier = 0;     // identifier of the last ICMP request
     sockaddr_storage resolvedAddress{};   // the destination as resolved at start
     socklen_t resolvedLength = 0;
     int resolvedFamily = 0;               // AF_INET or AF_INET6; 0 when unresolved

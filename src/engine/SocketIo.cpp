@@ -49,7 +49,7 @@ platform::UniqueFd CreateEngineSocket(int family, int type, int protocol, int* w
         *wsaError = LastWinsockError();
         return fd;
     }
-    if (family == AF_INET6) {
+    if (family == AF_INET6 && type != SOCK_RAW) {  // a raw socket has no IPv4-mapped side
         const int on = 1;
         if (::setsockopt(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on) != 0) {
             *wsaError = LastWinsockError();

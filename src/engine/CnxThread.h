@@ -1,0 +1,20 @@
+// The Automatic mode's scheduler: draws the time to the next start from the start-time law,
+// waits that long, then starts the first free sender row that is On, through the page's
+// Start/Stop operation (EngineHost). Runs while g_Context.automaticRunning is set in the
+// Automatic mode; Stop All signals g_CnxThreadEvent and the thread ends at once.
+#pragma once
+#include "platform/StopEvent.h"
+
+// The scheduler's stop event: the thread clears it when it starts, Stop All sets it.
+extern platform::StopEvent g_CnxThreadEvent;
+
+// Thread entry; runs on the thread StartCnxThread made.
+void CnxThread();
+
+// Starts CnxThread (a finished earlier one is joined first); the caller set automaticRunning.
+// False when a scheduler still runs or no thread could be made. Interface thread.
+bool StartCnxThread();
+// True from StartCnxThread until the thread has ended. Any thread.
+bool IsCnxThreadAlive();
+// Joins the scheduler; the caller cleared automaticRunning and set the event. Program end, tests.
+void JoinCnxThread();
