@@ -97,21 +97,23 @@ void PrintTo(const GeneratorCase& c, std::ostream* os) { *os << c.name; }
 
 class GeneratorReceiver : public ::testing::TestWithParam<GeneratorCase> {};
 
-// The sender sends a little, the receiver answers with its own packets; the sender absorbs them.
+// The sender sends three packets and absorbs what the receiver sends back: one pass of its
+// packets generator, which the sender's closing echo wait takes in whole.
 TEST_P(GeneratorReceiver, ItsTrafficReachesTheSenderWhole) {
     const QString port = QString::number(fmtest::freePort());
     const QString proto = GetParam().protocol;
-    const LoopbackRun run = runLoopback({"--seconds", "1.5", "--set", "s1.protocol=" + proto, "--set", "r1.protocol=" + proto,
-                                         "--set", "s1.port=" + port, "--set", "r1.port=" + port, "--set", "s1.delay=50",
-                                         "--set", "s1.size=200", "--set", "r1.mode=generator", "--set", "r1.count=50",
-                                         "--set", "r1.size=700", "--set", "r1.delay=2"});
+    const LoopbackRun run = runLoopback({"--seconds", "5", "--set", "s1.protocol=" + proto, "--set", "r1.protocol=" + proto,
+                                         "--set", "s1.port=" + port, "--set", "r1.port=" + port, "--set", "s1.count=3",
+                                         "--set", "s1.delay=10", "--set", "s1.size=200", "--set", "r1.mode=generator",
+                                         "--set", "r1.count=50", "--set", "r1.size=700", "--set", "r1.delay=2"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const QJsonObject s = run.sender(0);
     const QJsonObject r = run.receiver(0);
-    EXPECT_GE(u64(r, "bytesSent"), 50u * 700u);
-    EXPECT_EQ(u64(r, "bytesSent") % 700u, 0u);
-    EXPECT_EQ(u64(s, "bytesReceived"), u64(r, "bytesSent"));
-    EXPECT_EQ(u64(r, "bytesReceived"), u64(s, "bytesSent"));
+    EXPECT_EQ(u64(r, "packetsSent"), 50u);
+    EXPECT_EQ(u64(r, "bytesSent"), 50u * 700u);
+    EXPECT_EQ(u64(s, "bytesReceived"), 50u * 700u);
+    EXPECT_EQ(u64(r, "bytesReceived"), 3u * 200u);
+    EXPECT_EQ(u64(s, "bytesSent"), 3u * 200u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GeneratorReceiver,
