@@ -2,6 +2,8 @@
 // the pages drive them, count every byte once on each side.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <ostream>
 #include <string>
 
@@ -144,3 +146,30 @@ TEST(LoopbackMany, SixteenSendersToSixteenReceiversAtOnce) {
         EXPECT_EQ(u64(s, "bytesReceived"), u64(r, "bytesSent"));
     }
 }
+
+struct IcmpCase {
+    const char* name;
+    const char* host;
+    const char* ipversion;
+};
+void PrintTo(const IcmpCase& c, std::ostream* os) { *os << c.name; }
+
+class LoopbackIcmp : public ::testing::TestWithParam<IcmpCase> {};
+
+TEST_P(LoopbackIcmp, EveryRequestGetsItsReply) {
+    if (::geteuid() != 0) GTEST_SKIP() << "raw ICMP sockets need root";
+    const LoopbackRun run = runLoopback({"--seconds", "5", "--receivers", "none", "--set", "s1.protocol=ICMP", "--set",
+                                         QString("s1.host=") + GetParam().host, "--set",
+                                         QString("s1.ipversion=") + GetParam().ipversion, "--set", "s1.count=10",
+                                         "--set", "s1.delay=500", "--set", "s1.size=100"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const QJsonObject s = run.sender(0);
+    EXPECT_EQ(u64(s, "packetsSent"), 10u);
+    EXPECT_EQ(u64(s, "packetsReceived"), 10u);
+    EXPECT_EQ(u64(s, "rttSamples"), 10u);
+    EXPECT_EQ(u64(s, "sequenceErrors"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoopbackIcmp,
+                         ::testing::Values(IcmpCase{"ipv4", "127.0.0.1", "4"}, IcmpCase{"ipv6", "::1", "6"}),
+                         [](const auto& info) { return std::string(info.param.name); });

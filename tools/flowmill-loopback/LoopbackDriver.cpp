@@ -159,6 +159,7 @@ void LoopbackDriver::watchStatuses() {
 
 void LoopbackDriver::pollUntil(std::uint32_t endMs) {
     while (!platform::msReached(platform::NowMs(), endMs)) {
+        m_host->applyPendingResets();
         watchStatuses();
         const bool anySender = !m_senders.empty();
         bool allEnded = anySender;
@@ -193,6 +194,7 @@ void LoopbackDriver::stopSenders() {
     } else {
         JoinSendThreads();
     }
+    m_host->applyPendingResets();
     for (SenderOutcome& out : m_senders) {
         const SenderRuntimeRecord& rec = g_SenderRecords[out.row];
         out.bytesSent = rec.bytesSent;

@@ -1,8 +1,10 @@
 // The page side of flowmill-loopback: the engine's calls land here instead of in a window. It
-// does what the statistics page does when a send thread ends (the row's run flag drops), writes
-// the "ERROR" lines to standard error and remembers which rows reported one. Any thread.
+// does what the statistics page does when a send thread ends (the row's run flag drops), later
+// on the driver's thread as the page does on its own, writes the "ERROR" lines to standard error
+// and remembers which rows reported one. Any thread unless said otherwise.
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -17,9 +19,17 @@ public:
     LoopbackHost& operator=(const LoopbackHost&) = delete;
 
     void resetSenderStartButton(int n, std::uint32_t generation) override {
-        if (n < 0 || n >= kConnectionCount || generation != SenderRunGeneration(n)) return;
-        g_SenderRecords[n].running = 0;
-        g_SenderRecords[n].threadActive = 0;
+        if (n >= 0 && n < kConnectionCount) m_resetPending[n] = static_cast<std::int64_t>(generation);
+    }
+    // Runs the queued ends of send threads: the row's run flags drop unless it was started again
+    // meanwhile. Driver thread, outside its acknowledgement waits (the page's thread is busy there).
+    void applyPendingResets() {
+        for (int n = 0; n < kConnectionCount; ++n) {
+            const std::int64_t generation = m_resetPending[n].exchange(-1);
+            if (generation < 0 || static_cast<std::uint32_t>(generation) != SenderRunGeneration(n)) continue;
+            g_SenderRecords[n].running = 0;
+            g_SenderRecords[n].threadActive = 0;
+        }
     }
     void exportErrorLine(Side side, int n, const std::string& text, std::uint32_t generation) override {
         (void)generation;
@@ -32,6 +42,8 @@ public:
     bool receiverReported(int n) const { return m_receiverErrors[n]; }
 
 private:
+    std::atomic<std::int64_t> m_resetPending[kConnectionCount] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                                  -1, -1, -1, -1, -1, -1, -1, -1};
     std::atomic<bool> m_senderErrors[kConnectionCount] = {};
     std::atomic<bool> m_receiverErrors[kConnectionCount] = {};
 };
