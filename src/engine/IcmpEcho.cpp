@@ -124,7 +124,9 @@ bool receiveReply(int socket, sockaddr_storage* from, int* ttl, int n, std::uint
                               stamp, ttl);
 }
 
-// The pause the packet-rate limit asks for, ended early by a stop.
+constexpr std::int32_t kFailedSendPauseMs = 10;
+
+// A pause (the packet-rate limit's, or after a failed send), ended early by a stop.
 void regulatorPause(std::int32_t ms, const SenderRuntimeRecord& rec) {
     const std::uint32_t until = platform::NowMs() + static_cast<std::uint32_t>(std::max(ms, 0));
     while (rec.running != 0 && !platform::msReached(platform::NowMs(), until)) {
@@ -216,7 +218,10 @@ int SendWithICMP(int socket, int n) {
     while (rec.running != 0 && sent < count) {
         const std::uint32_t start = platform::NowMs();
         const int bytes = v6 ? SendIcmp6EchoRequest(socket, n) : SendIcmpEchoRequest(socket, n);
-        if (bytes > 0) {
+        if (bytes <= 0) {
+            // A request that cannot leave (no valid size, no route) must not turn into a busy loop.
+            regulatorPause(std::max(GetInterPacketDelay(g, ctx.delayGenerator, g_Context), kFailedSendPauseMs), rec);
+        } else {
             ++sent;
             AddSentVolume(n, 0);
             const std::int32_t timeout = GetInterPacketDelay(g, ctx.delayGenerator, g_Context);

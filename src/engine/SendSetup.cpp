@@ -14,6 +14,7 @@
 #include "core/AddressText.h"
 #include "core/ContextBlock.h"
 #include "core/Settings.h"
+#include "engine/DscpMarking.h"
 #include "engine/RowInterface.h"
 #include "engine/SenderContext.h"
 #include "engine/SenderReport.h"
@@ -170,18 +171,18 @@ SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionC
 void ApplySendOptions(int n, SenderContext& ctx, const ConnectionConfig& cfg, const RowInterface& itf, bool multicast) {
     const int fd = ctx.socket;
     const bool v6 = ctx.resolvedFamily == AF_INET6;
-    const int tos = cfg.generator.dscp * 4;
+    int wsa = 0;
     if (v6) {
-        if (!setInt(fd, IPPROTO_IPV6, IPV6_TCLASS, tos))
-            WriteTrace(TraceLevel::General, "Fmill:setsockopt IPV6_TCLASS for value %d failed (%d)", tos, WinsockError(errno));
+        if (!SetDscpMarking(fd, AF_INET6, cfg.generator.dscp, &wsa))
+            WriteTrace(TraceLevel::General, "Fmill:setsockopt IPV6_TCLASS for value %d failed (%d)",
+                       DscpTrafficClass(cfg.generator.dscp), wsa);
     } else {
         int old = 0;
         socklen_t len = sizeof old;
         if (::getsockopt(fd, IPPROTO_IP, IP_TOS, &old, &len) != 0)
             WriteTrace(TraceLevel::General, "Fmill:Getsockopt IPPROTO_IP failed (%d)", WinsockError(errno));
-        else if (!setInt(fd, IPPROTO_IP, IP_TOS, tos))
-            WriteTrace(TraceLevel::General, "Fmill:setsockopt IP_TOS for value %d failed (%d)", cfg.generator.dscp,
-                       WinsockError(errno));
+        else if (!SetDscpMarking(fd, AF_INET, cfg.generator.dscp, &wsa))
+            WriteTrace(TraceLevel::General, "Fmill:setsockopt IP_TOS for value %d failed (%d)", cfg.generator.dscp, wsa);
     }
     if (isUdp(cfg)) {
         if (v6) WriteTrace(TraceLevel::General, "Fmill:setsockopt SO_BROADCAST not available anymore for IPv6");

@@ -180,6 +180,11 @@ TEST_P(IcmpFamily, RequestsCarryConsecutiveSequencesAndSize100Is114Bytes) {
     for (int i = 0; i < 3; ++i) {
         const int sent = v6 ? SendIcmp6EchoRequest(fd.get(), 6) : SendIcmpEchoRequest(fd.get(), 6);
         EXPECT_EQ(sent, 114);
+        const std::uint8_t* m = g_SenderContext[6].sendBuffer;
+        EXPECT_EQ(m[0], v6 ? 128 : 8);
+        EXPECT_EQ(m[1], 0);
+        EXPECT_EQ(std::vector<std::uint8_t>(m + 8, m + 12), std::vector<std::uint8_t>(4, 0));
+        EXPECT_EQ(std::vector<std::uint8_t>(m + 16, m + 114), std::vector<std::uint8_t>(98, 0x41));
         const std::uint32_t seq = g_SenderContext[6].icmpState;
         if (i > 0) {
             EXPECT_EQ(seq, (previous + 1) & 0xFFFF);
@@ -233,6 +238,26 @@ TEST_P(IcmpFamily, LostRepliesCountSequenceErrors) {
     EXPECT_EQ(rec.rttValid.load(), 1);
     EXPECT_EQ(sequenceErrors(9), 2u);
     EXPECT_EQ(countOf(traceText(), "not received: request timeout"), 2);  // the fixture captures each test anew
+}
+
+TEST_P(IcmpFamily, RequestsThatCannotLeaveDoNotSpin) {
+    const bool v6 = GetParam().v6;
+    REQUIRE_RAW(v6 ? AF_INET6 : AF_INET);
+    pingRow(10, v6, 3, 0);
+    g_Context.sender[10].generator.size.fixed = 0;
+    aim(10, v6);
+    int error = 0;
+    platform::UniqueFd fd(CreateSenderSocket(v6 ? AF_INET6 : AF_INET, static_cast<int>(TrafficProtocol::Icmp), false, error));
+    ASSERT_TRUE(fd) << error;
+    SenderRuntimeRecord& rec = g_SenderRecords[10];
+    rec.clear();
+    rec.running = 1;
+    std::thread ping([&] { SendWithICMP(fd.get(), 10); });
+    ASSERT_TRUE(waitUntil([this] { return countOf(traceText(), "invalid for cnx 10") >= 3; }, 5000));
+    rec.running = 0;
+    ping.join();
+    EXPECT_EQ(rec.packetsSent.load(), 0u);
+    EXPECT_LT(countOf(traceText(), "invalid for cnx 10"), 200);  // a pause between attempts, not a busy loop
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, IcmpFamily, ::testing::Values(FamilyCase{"ipv4", false}, FamilyCase{"ipv6", true}),
