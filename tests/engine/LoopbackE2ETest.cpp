@@ -91,6 +91,23 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"udp_ipv6_echoer_rtt", "UDP", true, "echoer", 2000, 1400, 8'000, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A sender stopped while its echoes are in flight takes them in during its closing echo wait
+// (500 ms for TCP) and then closes an idle stream, so both sides count the same bytes.
+// Disabled: the wait between sends ends at once once the row's run flag is 0, so after a stop
+// the closing wait is skipped, the sender closes with echoes unread and the reset throws away
+// what the receiver still held (megabytes at full rate).
+TEST(LoopbackStop, DISABLED_TcpEchoerStoppedMidRunCountsEveryByteOnBothSides) {
+    const QString port = QString::number(fmtest::freePort());
+    const LoopbackRun run = runLoopback({"--seconds", "1", "--set", "s1.port=" + port, "--set", "r1.port=" + port,
+                                         "--set", "r1.mode=echoer", "--set", "s1.size=65535"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const QJsonObject s = run.sender(0);
+    const QJsonObject r = run.receiver(0);
+    EXPECT_EQ(u64(r, "bytesReceived"), u64(s, "bytesSent"));
+    EXPECT_EQ(u64(r, "bytesSent"), u64(r, "bytesReceived"));
+    EXPECT_EQ(u64(s, "bytesReceived"), u64(r, "bytesSent"));
+}
+
 struct GeneratorCase {
     const char* name;
     const char* protocol;
