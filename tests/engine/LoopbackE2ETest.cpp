@@ -93,9 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A sender stopped while its echoes are in flight takes them in during its closing echo wait
 // (500 ms for TCP) and then closes an idle stream, so both sides count the same bytes.
-// Disabled: the wait between sends ends at once once the row's run flag is 0, so after a stop
-// the closing wait is skipped, the sender closes with echoes unread and the reset throws away
-// what the receiver still held (megabytes at full rate).
+// Disabled: the waits between sends end at once when the row's run flag is 0, so after a stop
+// the closing wait is skipped; and without an echo thread nothing reads the echo stream in that
+// wait anyway. The sender closes with echoes unread, and the reset throws away what the
+// receiver still held (megabytes at full rate).
 TEST(LoopbackStop, DISABLED_TcpEchoerStoppedMidRunCountsEveryByteOnBothSides) {
     const QString port = QString::number(fmtest::freePort());
     const LoopbackRun run = runLoopback({"--seconds", "1", "--set", "s1.port=" + port, "--set", "r1.port=" + port,
