@@ -1,0 +1,77 @@
+#include "controls/SkinBitmaps.h"
+
+#include "controls/ColorRef.h"
+
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRegion>
+#include <map>
+
+namespace controls {
+
+namespace {
+std::map<int, QPixmap>& registered() {
+    static std::map<int, QPixmap> pictures;
+    return pictures;
+}
+
+// A rounded face with a soft vertical gradient, the look of the row Start/Stop buttons.
+QPixmap drawFace(QColor top, QColor bottom, QColor border) {
+    QPixmap pm(64, 22);
+    pm.fill(fromColorRef(kWhite));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QLinearGradient g(0, 0, 0, pm.height());
+    g.setColorAt(0.0, top);
+    g.setColorAt(1.0, bottom);
+    p.setBrush(g);
+    p.setPen(QPen(border, 1.0));
+    p.drawRoundedRect(QRectF(0.5, 0.5, pm.width() - 1.0, pm.height() - 1.0), 3.0, 3.0);
+    return pm;
+}
+}  // namespace
+
+QPixmap LoadSkinBitmap(int id) {
+    if (id == 0) {
+        return {};
+    }
+    if (const auto it = registered().find(id); it != registered().end()) {
+        return it->second;
+    }
+    switch (id) {
+    case kRowButtonBitmap:
+        return drawFace(QColor(0xF4, 0xF8, 0xFE), QColor(0xC9, 0xDB, 0xF2), QColor(0x6E, 0x8C, 0xB8));
+    case kRowButtonDisabledBitmap:
+        return drawFace(QColor(0xF2, 0xF2, 0xF2), QColor(0xDC, 0xDC, 0xDC), QColor(0xA8, 0xA8, 0xA8));
+    default:
+        return {};
+    }
+}
+
+void RegisterSkinBitmap(int id, const QPixmap& picture) { registered()[id] = picture; }
+
+QRegion RegionFromMask(const QImage& mask) {
+    const QImage img = mask.convertToFormat(QImage::Format_RGB32);
+    QRegion region;
+    const QRgb white = qRgb(255, 255, 255);
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        int x = 0;
+        while (x < img.width()) {
+            while (x < img.width() && (line[x] & 0xFFFFFF) == (white & 0xFFFFFF)) {
+                ++x;
+            }
+            const int start = x;
+            while (x < img.width() && (line[x] & 0xFFFFFF) != (white & 0xFFFFFF)) {
+                ++x;
+            }
+            if (x > start) {
+                region += QRect(start, y, x - start, 1);
+            }
+        }
+    }
+    return region;
+}
+
+}  // namespace controls
