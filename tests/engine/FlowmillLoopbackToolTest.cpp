@@ -1,10 +1,14 @@
 // flowmill-loopback's command line and exit status, run as a real process.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 
 #include "LoopbackTool.h"
+#include "TempEnv.h"
+#include "core/Context.h"
+#include "core/ContextFile.h"
 
 using fmtest::LoopbackRun;
 using fmtest::runLoopback;
@@ -89,4 +93,31 @@ TEST(LoopbackTool, TwoUdpRowsOnOnePortMarkTheLaterOne) {
     EXPECT_TRUE(run.receiver(0)["clean"].toBool());
     EXPECT_FALSE(run.receiver(1)["clean"].toBool());
     EXPECT_EQ(run.receiver(1)["status"].toInt(), 2);
+}
+
+class LoopbackToolContext : public fmtest::TempEnvTest {};
+
+TEST_F(LoopbackToolContext, RunsTheRowsOfAContextFile) {
+    const std::uint16_t port = fmtest::freePort();
+    ContextBlock b = MakeDefaultContext();
+    ConnectionConfig& s = b.sender[2];
+    std::strcpy(s.address, "127.0.0.1");
+    s.port = port;
+    s.protocol = static_cast<std::int32_t>(TrafficProtocol::Udp);
+    s.generator.packetsNumber = 200;
+    s.generator.size.fixed = 500;
+    s.generator.delay.fixed = 1;
+    b.receiver[5].port = port;
+    b.receiver[5].protocol = static_cast<std::int32_t>(TrafficProtocol::Udp);
+    const std::string path = m_env.file("loopback.ctx");
+    std::string error;
+    ASSERT_TRUE(SaveContextFile(path, b, error)) << error;
+
+    const LoopbackRun run = runLoopback({"--context", QString::fromStdString(path), "--senders", "3", "--receivers", "6",
+                                         "--seconds", "10"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.sender(0)["row"].toInt(), 3);
+    EXPECT_EQ(run.receiver(0)["row"].toInt(), 6);
+    EXPECT_EQ(u64(run.sender(0), "packetsSent"), 200u);
+    EXPECT_EQ(u64(run.receiver(0), "bytesReceived"), 200u * 500u);
 }
