@@ -1,0 +1,264 @@
+#include "LoopbackDriver.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "LoopbackHost.h"
+#include "common/Trace.h"
+#include "core/ContextBlock.h"
+#include "engine/ReceiveThreads.h"
+#include "engine/ReceiverContext.h"
+#include "engine/RuntimeRecords.h"
+#include "engine/SecondSeries.h"
+#include "engine/SendThread.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr std::uint32_t kAcknowledgeMs = 4000;  // the pages' start acknowledgement wait
+constexpr std::uint32_t kPollMs = 10;
+constexpr std::uint32_t kSenderEndMs = 10'000;  // final echo wait and clean-up after the stop
+constexpr std::uint32_t kReceiverEndMs = 5000;  // the receive threads test the stop every 500 ms at most
+constexpr std::uint32_t kSettleMs = 2000;       // in-flight data reaching the receivers
+
+void sleepMs(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+template <class Pred>
+bool waitFor(Pred pred, std::uint32_t limitMs) {
+    const std::uint32_t start = platform::NowMs();
+    while (!pred()) {
+        if (platform::msElapsed(start, platform::NowMs()) >= limitMs) return pred();
+        sleepMs(kPollMs);
+    }
+    return true;
+}
+
+bool isTcp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp); }
+bool isUdp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Udp); }
+bool ipv6Only(const ConnectionConfig& c) {
+    return c.ipVersionMode == static_cast<std::int32_t>(IpVersionMode::IPv6Only);
+}
+
+// The record cleared to zero except `startOk`, as the receiver page does before a start.
+void clearKeepingStartOk(ReceiverRuntimeRecord& r) {
+    const std::uint8_t startOk = r.startOk;
+    r.clear();
+    r.startOk = startOk;
+}
+
+}  // namespace
+
+LoopbackDriver::LoopbackDriver(std::vector<int> senders, std::vector<int> receivers)
+    : m_host(std::make_unique<LoopbackHost>()) {
+    std::sort(receivers.begin(), receivers.end());
+    for (int n : senders) m_senders.emplace_back(n);
+    for (int n : receivers) m_receivers.emplace_back(n);
+}
+
+LoopbackDriver::~LoopbackDriver() = default;
+
+bool LoopbackDriver::run(double seconds) {
+    m_nextSecond = m_firstSecond = SecondOf(platform::NowMs());
+    startReceivers();
+    startSenders();
+    m_trafficStartSecond = SecondOf(platform::NowMs());
+    pollUntil(platform::NowMs() + static_cast<std::uint32_t>(seconds * 1000.0 + 0.5));
+    m_trafficEndSecond = SecondOf(platform::NowMs());
+    stopSenders();
+    stopReceivers();
+    if (!m_stuck) takeSeconds(SecondOf(platform::NowMs()));
+    bool clean = !m_stuck;
+    for (const SenderOutcome& s : m_senders) clean = clean && s.clean;
+    for (const ReceiverOutcome& r : m_receivers) clean = clean && r.clean;
+    return clean;
+}
+
+void LoopbackDriver::startReceivers() {
+    if (m_receivers.empty()) return;
+    g_bReceiverRunning = 1;
+    for (ReceiverRuntimeRecord& r : g_ReceiverRecords) r.portShared = 0;
+    for (std::size_t k = 0; k < m_receivers.size(); ++k) {
+        ReceiverOutcome& out = m_receivers[k];
+        const int i = out.row;
+        ReceiverRuntimeRecord& rec = g_ReceiverRecords[i];
+        if (rec.portShared) {
+            out.started = true;  // a TCP row served by an earlier row's listener
+            continue;
+        }
+        const ConnectionConfig& c = g_Context.receiver[i];
+        rec.startOk = isUdp(c) ? 0 : 1;
+        // Later rows on the same port and protocol: a UDP row cannot bind it again, a TCP row
+        // shares the listener.
+        for (std::size_t m = k + 1; m < m_receivers.size(); ++m) {
+            const int j = m_receivers[m].row;
+            const ConnectionConfig& d = g_Context.receiver[j];
+            if (d.protocol != c.protocol || d.port != c.port || ipv6Only(d) != ipv6Only(c)) continue;
+            ReceiverRuntimeRecord& other = g_ReceiverRecords[j];
+            other.portShared = 1;
+            other.startOk = isTcp(c) ? 1 : 0;
+            other.status = isTcp(c) ? rec.status.load() : 2;
+        }
+        clearKeepingStartOk(rec);
+        rec.notEchoed = 0;
+        rec.status = 0;
+        bool made = false;
+        if (isUdp(c)) {
+            rec.startOk = 1;
+            made = StartRcvUDPThread(i);
+        } else if (isTcp(c)) {
+            made = StartRcvTCPListenThread(i);
+        }
+        if (!made) {
+            std::fprintf(stderr, "flowmill-loopback: receiver %d: Flowmill V2 can't provide resource to wait for incoming data\n", i + 1);
+            rec.startOk = 0;
+            continue;
+        }
+        // A UDP thread acknowledges before its bind and may end again before a 10 ms poll sees
+        // it: the status it leaves ends the wait too.
+        if (!waitFor([&] { return rec.started == 1 || rec.status != 0; }, kAcknowledgeMs)) {
+            WriteTrace(TraceLevel::General, "Start acknowledge timeout for recv cnx %d", i + 1);
+            rec.startOk = 0;
+            continue;
+        }
+        if (rec.status != 0) continue;
+        if (!isUdp(c)) rec.started = 0;  // the listener's acknowledgement is consumed
+        out.started = true;
+    }
+}
+
+void LoopbackDriver::startSenders() {
+    for (SenderOutcome& out : m_senders) {
+        const int n = out.row;
+        SenderRuntimeRecord& rec = g_SenderRecords[n];
+        rec.clear();
+        if (!StartSendThread(n)) {
+            std::fprintf(stderr, "flowmill-loopback: sender %d: The system can't provide resource to generate the connection.\n", n + 1);
+            continue;
+        }
+        if (!waitFor([&] { return rec.running == 1; }, kAcknowledgeMs)) {
+            WriteTrace(TraceLevel::General, "Start acknowledge timeout for send cnx %d", n + 1);
+            rec.running = 0;
+            continue;
+        }
+        out.started = true;
+    }
+}
+
+void LoopbackDriver::watchStatuses() {
+    for (SenderOutcome& out : m_senders) {
+        const SenderRuntimeRecord& rec = g_SenderRecords[out.row];
+        const std::int32_t s = rec.status;
+        if (s != 0 && s != out.status) {
+            out.status = s;
+            out.statusText = rec.statusText.str();
+        }
+    }
+}
+
+void LoopbackDriver::pollUntil(std::uint32_t endMs) {
+    while (!platform::msReached(platform::NowMs(), endMs)) {
+        m_host->applyPendingResets();
+        watchStatuses();
+        const bool anySender = !m_senders.empty();
+        bool allEnded = anySender;
+        for (const SenderOutcome& s : m_senders) allEnded = allEnded && !IsSendThreadAlive(s.row);
+        if (allEnded) break;
+        const std::uint32_t now = SecondOf(platform::NowMs());
+        if (now >= 2) takeSeconds(now - 2);
+        sleepMs(kPollMs);
+    }
+    watchStatuses();
+}
+
+void LoopbackDriver::takeSeconds(std::uint32_t upTo) {
+    for (; m_nextSecond <= upTo; ++m_nextSecond) {
+        for (SenderOutcome& s : m_senders) s.tally.takeSecond(m_nextSecond);
+        for (ReceiverOutcome& r : m_receivers) r.tally.takeSecond(m_nextSecond);
+    }
+}
+
+void LoopbackDriver::stopSenders() {
+    for (const SenderOutcome& s : m_senders) g_SenderRecords[s.row].running = 0;
+    const bool ended = waitFor(
+        [&] {
+            return std::none_of(m_senders.begin(), m_senders.end(),
+                                [](const SenderOutcome& s) { return IsSendThreadAlive(s.row); });
+        },
+        kSenderEndMs);
+    if (!ended) {
+        m_stuck = true;
+        for (const SenderOutcome& s : m_senders)
+            if (IsSendThreadAlive(s.row)) std::fprintf(stderr, "flowmill-loopback: sender %d did not end\n", s.row + 1);
+    } else {
+        JoinSendThreads();
+    }
+    m_host->applyPendingResets();
+    for (SenderOutcome& out : m_senders) {
+        const SenderRuntimeRecord& rec = g_SenderRecords[out.row];
+        out.bytesSent = rec.bytesSent;
+        out.packetsSent = rec.packetsSent;
+        out.bytesReceived = rec.bytesReceived;
+        out.packetsReceived = rec.packetsReceived;
+        const bool failed = rec.errorFlag != 0 || out.status == static_cast<std::int32_t>(SenderStatus::Failed) ||
+                            out.status == static_cast<std::int32_t>(SenderStatus::ResetByRemote) ||
+                            m_host->senderReported(out.row);
+        out.clean = out.started && !failed && !IsSendThreadAlive(out.row);
+    }
+}
+
+void LoopbackDriver::stopReceivers() {
+    if (m_receivers.empty()) return;
+    // Data still in flight or in socket buffers reaches the counters before the stop.
+    std::uint64_t before = 0;
+    const auto total = [&] {
+        std::uint64_t sum = 0;
+        for (const ReceiverOutcome& r : m_receivers) sum += g_ReceiverRecords[r.row].bytesReceived;
+        return sum;
+    };
+    const std::uint32_t settleStart = platform::NowMs();
+    do {
+        before = total();
+        sleepMs(100);
+    } while (total() != before && platform::msElapsed(settleStart, platform::NowMs()) < kSettleMs);
+
+    for (ReceiverOutcome& out : m_receivers) {
+        const ReceiverRuntimeRecord& rec = g_ReceiverRecords[out.row];
+        const bool udp = isUdp(g_Context.receiver[out.row]);
+        out.status = rec.status;
+        out.clean = out.started && rec.startOk == 1 && rec.status == 0 && (!udp || rec.started == 1) &&
+                    !m_host->receiverReported(out.row);
+    }
+    g_bReceiverRunning = 0;
+    for (const ReceiverOutcome& r : m_receivers) g_ReceiverRecords[r.row].started = 0;
+    auto joined = std::make_shared<std::atomic<bool>>(false);
+    std::thread joiner([joined] {
+        JoinReceiveThreads();
+        *joined = true;
+    });
+    if (!waitFor([&] { return joined->load(); }, kReceiverEndMs)) {
+        std::fprintf(stderr, "flowmill-loopback: a receive thread did not end\n");
+        m_stuck = true;
+        joiner.detach();  // the process ends without waiting for it
+    } else {
+        joiner.join();
+    }
+    for (ReceiverOutcome& out : m_receivers) {
+        const ReceiverRuntimeRecord& rec = g_ReceiverRecords[out.row];
+        out.bytesReceived = rec.bytesReceived;
+        out.packetsReceived = rec.packetsReceived;
+        out.bytesSent = rec.bytesSent;
+        out.packetsSent = rec.packetsSent;
+        if (m_host->receiverReported(out.row)) out.clean = false;
+    }
+}
+
+std::vector<double> LoopbackDriver::throughputKbps(const SeriesTally& tally) const {
+    std::vector<double> out;
+    for (std::uint32_t s = m_trafficStartSecond + 1; s < m_trafficEndSecond; ++s) {
+        const std::size_t i = s - m_firstSecond;
+        if (i < tally.bytesPerSecond.size()) out.push_back(static_cast<double>(tally.bytesPerSecond[i]) * 8.0 / 1000.0);
+    }
+    return out;
+}
