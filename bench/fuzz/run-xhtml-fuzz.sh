@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the HTML label parser with clang's libFuzzer and AddressSanitizer and runs it for a
-# bounded time. Usage: tools/fuzz/run-xhtml-fuzz.sh [seconds] (default 60). Not part of the
+# bounded time. Usage: bench/fuzz/run-xhtml-fuzz.sh [seconds] (default 60). Not part of the
 # CMake build.
 set -eu
 seconds=${1:-60}
@@ -11,7 +11,7 @@ src=$root/src/controls
 # shellcheck disable=SC2046
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -DQT_NO_KEYWORDS \
     -I"$root/src" $(pkg-config --cflags Qt6Gui) \
-    "$root/tools/fuzz/XHtmlFuzz.cpp" "$src/XHtmlParser.cpp" "$src/XNamedColors.cpp" \
+    "$root/bench/fuzz/XHtmlFuzz.cpp" "$src/XHtmlParser.cpp" "$src/XNamedColors.cpp" \
     "$src/SystemColors.cpp" "$src/ColorRef.cpp" \
     $(pkg-config --libs Qt6Gui) -o "$out/xhtml-fuzz"
 for seed in 'Hello <B>bold</B> &amp; <I>it</I>' \
