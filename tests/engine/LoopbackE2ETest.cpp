@@ -91,13 +91,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"udp_ipv6_echoer_rtt", "UDP", true, "echoer", 2000, 1400, 8'000, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A sender stopped while its echoes are in flight takes them in during its closing echo wait
-// (500 ms for TCP) and then closes an idle stream, so both sides count the same bytes.
-// Disabled: the waits between sends end at once when the row's run flag is 0, so after a stop
-// the closing wait is skipped; and without an echo thread nothing reads the echo stream in that
-// wait anyway. The sender closes with echoes unread, and the reset throws away what the
-// receiver still held (megabytes at full rate).
-TEST(LoopbackStop, DISABLED_TcpEchoerStoppedMidRunCountsEveryByteOnBothSides) {
+// A sender stopped while its echoes are in flight half-closes its stream and takes the echoes in
+// during its closing echo wait (500 ms for TCP); the echoer reads up to the end of the stream
+// before it closes, and the part of a packet the stream took before the stop counts as sent. So
+// no reset throws data away and both sides count the same bytes.
+TEST(LoopbackStop, TcpEchoerStoppedMidRunCountsEveryByteOnBothSides) {
     const QString port = QString::number(fmtest::freePort());
     const LoopbackRun run = runLoopback({"--seconds", "1", "--set", "s1.port=" + port, "--set", "r1.port=" + port,
                                          "--set", "r1.mode=echoer", "--set", "s1.size=65535"});
