@@ -31,6 +31,7 @@ namespace {
 
 constexpr std::int32_t kStopTestMs = 500;
 constexpr int kReadsPerWake = 64;  // then the stop flags and events are looked at again
+constexpr std::uint32_t kCloseReadMs = 500;  // bounds taking in what came before the peer's close
 
 class TcpCall {
 public:
@@ -49,6 +50,7 @@ private:
     void loop();
     bool takeEvents(const NetworkEvents& ev);
     bool readStream();
+    void finishStream();
     void echoQueued();
     void end();
 
@@ -135,7 +137,24 @@ bool TcpCall::takeEvents(const NetworkEvents& ev) {
         }
     }
     echoQueued();
-    return !(ev.lNetworkEvents & FD_CLOSE);
+    if (!(ev.lNetworkEvents & FD_CLOSE)) return true;
+    if (m_ctx.workingMode != static_cast<std::int32_t>(ReceiverWorkingMode::Generator)) finishStream();
+    return false;
+}
+
+// The peer closed its side, but what it sent before may still be queued here: closing on unread
+// data would reset the stream and lose the echoes still on their way back.
+void TcpCall::finishStream() {
+    const std::uint32_t deadline = NowMs() + kCloseReadMs;
+    while (running() && !msReached(NowMs(), deadline)) {
+        if (m_events.Wait(0) == WaitResult::Signalled && (m_events.Enumerate().lNetworkEvents & FD_WRITE))
+            m_ctx.writable = 1;
+        bool more = false;
+        const ReceiveOutcome r = ReceiveOnce(m_n, &more);
+        if (r != ReceiveOutcome::Taken) break;  // the stream's end, a failure, or nothing was left
+        echoQueued();
+    }
+    echoQueued();
 }
 
 void TcpCall::loop() {

@@ -57,7 +57,7 @@ public:
     void bookSent(std::int32_t bytes) override { AddReceiverSentVolume(m_n, bytes); }
     void storeRegulator(const CRateRegulator&) override {}
     bool permission(std::uint32_t& events) override { return EnumNetworkEvents(m_link, &events) == 1; }
-    SendOutcome sendPacket(const std::uint8_t* data, std::size_t length, int& error) override {
+    SendOutcome sendPacket(const std::uint8_t* data, std::size_t length, int& error, std::size_t& stoppedAfter) override {
         if (FlowmillTrace().enabled(TraceLevel::Automation))
             WriteTrace(TraceLevel::Automation, isTcp() ? "Fmill:echoing %d bytes in TCP for Cnx %d"
                                                        : "Fmill:echoing %d bytes in UDP for Cnx %d",
@@ -65,7 +65,7 @@ public:
         socklen_t len = 0;
         const sockaddr* to = isTcp() ? nullptr : m_link.peer(len);
         return SendWholeDraining(m_link.socket(), data, length, to, len, g_SendTimeoutMs, g_ReceiverRecords[m_n].started,
-                                 nullptr, error);
+                                 nullptr, error, &stoppedAfter);
     }
     bool pace(std::int32_t delayMs, std::uint32_t events, bool) override { return RecvBis(m_link, delayMs, events); }
     bool startEchoReceiver() override { return true; }

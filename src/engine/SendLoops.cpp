@@ -263,9 +263,17 @@ bool Loop::sendAndBook(std::int32_t size, std::uint32_t events) {
     const std::size_t total = static_cast<std::size_t>(size) + m_header;
     for (;;) {
         int error = 0;
-        const SendOutcome out = m_side.sendPacket(m_buf, total, error);
+        std::size_t stoppedAfter = 0;
+        const SendOutcome out = m_side.sendPacket(m_buf, total, error, stoppedAfter);
         if (out == SendOutcome::Done) break;
-        if (out == SendOutcome::Stopped) return true;  // the loop test ends the routine
+        if (out == SendOutcome::Stopped) {  // the loop test ends the routine
+            // The peer gets the part of the packet a stream already took: it counts as sent.
+            if (stoppedAfter != 0) {
+                m_side.bookSent(static_cast<std::int32_t>(stoppedAfter));
+                if (m_routine != SendRoutine::File) m_side.addTotalSent(stoppedAfter);
+            }
+            return true;
+        }
         if (out == SendOutcome::Timeout) {
             switch (m_routine) {
             case SendRoutine::Law: reportLine("Fmill:SendWithLaw timeout for Cnx %d", m_n + 1); break;

@@ -40,8 +40,9 @@ public:
 
     // Send permission: true when the socket may send; `events` gets what else was seen.
     virtual bool permission(std::uint32_t& events) = 0;
-    // Sends `length` bytes whole; `error` gets the Winsock number of a failed send.
-    virtual SendOutcome sendPacket(const std::uint8_t* data, std::size_t length, int& error) = 0;
+    // Sends `length` bytes whole; `error` gets the Winsock number of a failed send. On Stopped,
+    // `stoppedAfter` gets the bytes already on their way (a stream gets part of the packet).
+    virtual SendOutcome sendPacket(const std::uint8_t* data, std::size_t length, int& error, std::size_t& stoppedAfter) = 0;
     // The pause after a packet; false ends the routine (receiver side).
     virtual bool pace(std::int32_t delayMs, std::uint32_t events, bool generatorSleep) = 0;
 

@@ -265,7 +265,9 @@ int Run::sendRoutine() {
 
 void Run::finalEchoWait(int result) {
     const bool udp = isUdp(m_cfg);
-    if ((result == 1 && m_rec.bytesReceived != 0) ||
+    // A stopped TCP run faces its echoes too (the file routine reports a stop as 0).
+    const bool ended = result == 1 || (isTcp(m_cfg) && m_rec.running == 0);
+    if ((ended && m_rec.bytesReceived != 0) ||
         (udp && m_rec.status != static_cast<std::int32_t>(SenderStatus::ResetByRemote))) {
         m_rec.status = static_cast<std::int32_t>(SenderStatus::WaitingEcho);
         refresh();
@@ -273,7 +275,12 @@ void Run::finalEchoWait(int result) {
         const std::int32_t waitMs = udp ? g_Context.udpEchoWaitMs : g_Context.tcpEchoWaitMs;
         WriteTrace(TraceLevel::Detail, udp ? "Fmill:UDP waiting echo %d ms" : "Fmill:TCP waiting echo %d ms", waitMs);
         if (udp) m_ctx.receivedBytes = 0;
-        WaitAndRecv(m_n, waitMs, 0);
+        // From here on this thread alone reads the echoes.
+        if (m_ctx.echoThread.joinable()) {
+            m_ctx.echoThread.request_stop();
+            m_ctx.echoThread.join();
+        }
+        TakeClosingEchoes(m_n, waitMs);
     }
     char caption[24];
     std::snprintf(caption, sizeof caption, "Start #%2.2d", m_n + 1);

@@ -137,12 +137,12 @@ bool SenderSide::permission(std::uint32_t& events) {
     return WaitForStateSend(m_n, &events) == 1;
 }
 
-SendOutcome SenderSide::sendPacket(const std::uint8_t* data, std::size_t length, int& error) {
+SendOutcome SenderSide::sendPacket(const std::uint8_t* data, std::size_t length, int& error, std::size_t& stoppedAfter) {
     socklen_t len = 0;
     const sockaddr* dest = isUdp() ? DestinationOf(m_ctx, len) : nullptr;
     EchoDrain* drain = m_ctx.echoThread.joinable() ? nullptr : &m_drain;
     return SendWholeDraining(m_ctx.socket, data, length, dest, len, g_SendTimeoutMs,
-                             g_SenderRecords[m_n].running, drain, error);
+                             g_SenderRecords[m_n].running, drain, error, &stoppedAfter);
 }
 
 bool SenderSide::pace(std::int32_t delayMs, std::uint32_t events, bool generatorSleep) {
@@ -240,4 +240,43 @@ void WaitAndRecv(int n, std::int32_t delayMs, std::uint32_t events) {
     }
     if (r.events != 0 && FlowmillTrace().enabled(TraceLevel::Detail))
         WriteTrace(TraceLevel::Detail, "Fmill:RTh (in Recv) Event x%x res %d for cnx %d", r.events, 0, n + 1);
+}
+
+namespace {
+
+// Takes sender n's echoes in until `deadline`; false once the stream ended (the peer closed or a
+// read failed). A stop ends the wait only when the peer never echoed.
+bool takeEchoesUntil(int n, std::uint32_t deadline) {
+    SenderContext& ctx = g_SenderContext[n];
+    const SenderRuntimeRecord& rec = g_SenderRecords[n];
+    const bool tcp = tcpRow(n);
+    const short want = static_cast<short>(POLLIN | (tcp ? POLLRDHUP : 0));
+    SenderEchoDrain drain(n);
+    while (!platform::msReached(platform::NowMs(), deadline)) {
+        if (rec.running == 0 && rec.bytesReceived == 0) return true;
+        const int r = PollUntil(ctx.socket, want, deadline, 100);
+        if (r < 0) return false;
+        if (r == 0) continue;
+        int error = 0;
+        const std::uint32_t events = drain.drain(error);
+        if (error != 0 || (events & platform::FD_CLOSE)) return false;
+        if (tcp && (r & (POLLRDHUP | POLLHUP)) && !(events & platform::FD_READ)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TakeClosingEchoes(int n, std::int32_t waitMs) {
+    if (n < 0 || n > 15) return;
+    const std::uint32_t span = static_cast<std::uint32_t>(waitMs > 0 ? waitMs : 0);
+    if (!takeEchoesUntil(n, platform::NowMs() + span) || !tcpRow(n)) return;
+    // The peer may still be echoing: the end of our stream lets it finish and close, so that no
+    // echo is left unread when the socket closes.
+    const int fd = g_SenderContext[n].socket;
+    if (::shutdown(fd, SHUT_WR) != 0) {
+        if (errno != ENOTCONN) WriteTrace(TraceLevel::General, "Fmill:shutdown error %d on sock %d", WinsockError(errno), fd);
+        return;
+    }
+    takeEchoesUntil(n, platform::NowMs() + span);
 }

@@ -43,7 +43,7 @@ public:
     void bookSent(std::int32_t bytes) override;
     void storeRegulator(const CRateRegulator& reg) override;
     bool permission(std::uint32_t& events) override;
-    SendOutcome sendPacket(const std::uint8_t* data, std::size_t length, int& error) override;
+    SendOutcome sendPacket(const std::uint8_t* data, std::size_t length, int& error, std::size_t& stoppedAfter) override;
     bool pace(std::int32_t delayMs, std::uint32_t events, bool generatorSleep) override;
     bool startEchoReceiver() override;
     int sourceFile() override;

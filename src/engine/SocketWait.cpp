@@ -99,7 +99,8 @@ int WaitWritable(int fd, std::int32_t timeoutMs, const RelaxedAtomic<std::uint8_
 }
 
 SendOutcome SendWholeDraining(int fd, const std::uint8_t* data, std::size_t length, const sockaddr* dest, socklen_t destLen,
-                      std::int32_t timeoutMs, const RelaxedAtomic<std::uint8_t>& running, EchoDrain* drain, int& error) {
+                      std::int32_t timeoutMs, const RelaxedAtomic<std::uint8_t>& running, EchoDrain* drain, int& error,
+                      std::size_t* stoppedAfter) {
     std::size_t done = 0;
     while (done < length) {
         const ssize_t n = dest != nullptr ? ::sendto(fd, data + done, length - done, MSG_NOSIGNAL, dest, destLen)
@@ -116,7 +117,11 @@ SendOutcome SendWholeDraining(int fd, const std::uint8_t* data, std::size_t leng
         std::uint32_t events = 0;
         const int w = WaitWritable(fd, timeoutMs, running, drain, events, error);
         if (w < 0) return SendOutcome::WaitFailed;
-        if (w == 0) return stillRunning(running) ? SendOutcome::Timeout : SendOutcome::Stopped;
+        if (w == 0 && stillRunning(running)) return SendOutcome::Timeout;
+        if (w == 0) {
+            if (stoppedAfter != nullptr) *stoppedAfter = done;
+            return SendOutcome::Stopped;
+        }
     }
     return SendOutcome::Done;
 }

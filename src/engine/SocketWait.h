@@ -51,6 +51,8 @@ int WaitWritable(int fd, std::int32_t timeoutMs, const RelaxedAtomic<std::uint8_
                  std::uint32_t& events, int& error);
 
 // Sends `length` bytes whole (to `dest` when given, else on the connected socket), waiting at
-// most `timeoutMs` each time the socket is full and draining echoes meanwhile.
+// most `timeoutMs` each time the socket is full and draining echoes meanwhile. On Stopped,
+// `stoppedAfter` (when given) gets the bytes the socket had already taken.
 SendOutcome SendWholeDraining(int fd, const std::uint8_t* data, std::size_t length, const sockaddr* dest, socklen_t destLen,
-                      std::int32_t timeoutMs, const RelaxedAtomic<std::uint8_t>& running, EchoDrain* drain, int& error);
+                      std::int32_t timeoutMs, const RelaxedAtomic<std::uint8_t>& running, EchoDrain* drain, int& error,
+                      std::size_t* stoppedAfter = nullptr);

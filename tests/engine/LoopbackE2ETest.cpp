@@ -92,15 +92,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A sender stopped while its echoes are in flight takes them in during its closing echo wait
-// (500 ms for TCP) and then closes an idle stream, so both sides count the same bytes.
-// Disabled: the waits between sends end at once when the row's run flag is 0, so after a stop
-// the closing wait is skipped; and without an echo thread nothing reads the echo stream in that
-// wait anyway. The sender closes with echoes unread, and the reset throws away what the
-// receiver still held (megabytes at full rate).
-TEST(LoopbackStop, DISABLED_TcpEchoerStoppedMidRunCountsEveryByteOnBothSides) {
+// (500 ms for TCP), half-closes and reads on until the echoer's close; the echoer reads up to the
+// end of the stream before it closes, and the part of a packet the stream took before the stop
+// counts as sent. No reset throws data away, so both sides count the same bytes. With the RTT
+// option the echo thread reads until the stop and the send thread takes over.
+struct StoppedEchoCase {
+    const char* name;
+    const char* rtt;
+};
+void PrintTo(const StoppedEchoCase& c, std::ostream* os) { *os << c.name; }
+
+class LoopbackStop : public ::testing::TestWithParam<StoppedEchoCase> {};
+
+TEST_P(LoopbackStop, TcpEchoerStoppedMidRunCountsEveryByteOnBothSides) {
     const QString port = QString::number(fmtest::freePort());
     const LoopbackRun run = runLoopback({"--seconds", "1", "--set", "s1.port=" + port, "--set", "r1.port=" + port,
-                                         "--set", "r1.mode=echoer", "--set", "s1.size=65535"});
+                                         "--set", "r1.mode=echoer", "--set", "s1.size=65535", "--set",
+                                         QString("s1.rtt=") + GetParam().rtt});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const QJsonObject s = run.sender(0);
     const QJsonObject r = run.receiver(0);
@@ -108,6 +116,10 @@ TEST(LoopbackStop, DISABLED_TcpEchoerStoppedMidRunCountsEveryByteOnBothSides) {
     EXPECT_EQ(u64(r, "bytesSent"), u64(r, "bytesReceived"));
     EXPECT_EQ(u64(s, "bytesReceived"), u64(r, "bytesSent"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoopbackStop,
+                         ::testing::Values(StoppedEchoCase{"plain", "0"}, StoppedEchoCase{"rtt", "1"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct GeneratorCase {
     const char* name;

@@ -56,8 +56,13 @@ TEST(SocketWait, StopEndsABlockedSend) {
     });
     std::vector<std::uint8_t> big(1 << 22);
     int error = 0;
-    const SendOutcome out = SendWholeDraining(client.get(), big.data(), big.size(), nullptr, 0, 60'000, running, nullptr, error);
+    std::size_t stoppedAfter = 0;
+    const SendOutcome out =
+        SendWholeDraining(client.get(), big.data(), big.size(), nullptr, 0, 60'000, running, nullptr, error, &stoppedAfter);
     EXPECT_EQ(out, SendOutcome::Stopped);
+    // What the socket took before the stop is reported, so the sender can count it.
+    EXPECT_GT(stoppedAfter, 0u);
+    EXPECT_LT(stoppedAfter, big.size());
 }
 
 TEST(SocketWait, FullSocketTimesOut) {
