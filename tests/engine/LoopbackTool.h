@@ -11,6 +11,8 @@
 
 #include "LoopbackPeer.h"
 
+#include "TestPorts.h"
+
 namespace fmtest {
 
 struct LoopbackRun {
@@ -37,17 +39,6 @@ inline LoopbackRun runLoopback(const QStringList& args, int limitMs = 30'000) {
     return r;
 }
 
-// A port free for both TCP and UDP on loopback at the moment of the call.
-inline std::uint16_t freePort() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        auto tcp = boundSocket(SOCK_STREAM);
-        const std::uint16_t port = localPort(tcp.get());
-        platform::UniqueFd udp(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-        const sockaddr_in a = loopbackV4(port);
-        if (::bind(udp.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return port;
-    }
-    return 0;
-}
 
 inline std::uint64_t u64(const QJsonObject& o, const char* key) {
     return static_cast<std::uint64_t>(o[key].toDouble());

@@ -61,7 +61,7 @@ class TcpEcho : public RcvTCPThreadTest, public ::testing::WithParamInterface<bo
 
 TEST_P(TcpEcho, ReturnsTheStreamUnchanged) {
     const bool v6 = GetParam();
-    const std::uint16_t port = freePort(v6);
+    const std::uint16_t port = freePort();
     row(1, TrafficProtocol::Tcp, port, ReceiverWorkingMode::Echoer, v6);
     ASSERT_TRUE(startTcp(1));
     auto call = clientSocket(SOCK_STREAM, loopback(port, v6));

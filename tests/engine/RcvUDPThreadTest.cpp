@@ -48,7 +48,7 @@ class UdpEcho : public RcvUDPThreadTest, public ::testing::WithParamInterface<bo
 
 TEST_P(UdpEcho, ReturnsEveryDatagramUnchanged) {
     const bool v6 = GetParam();
-    const std::uint16_t port = freePort(v6);
+    const std::uint16_t port = freePort();
     row(1, TrafficProtocol::Udp, port, ReceiverWorkingMode::Echoer, v6);
     ASSERT_TRUE(startUdp(1));
     ASSERT_EQ(g_ReceiverContext[1].isIPv6, v6 ? 1 : 0);

@@ -31,6 +31,8 @@
 #include "platform/Clock.h"
 #include "platform/UniqueFd.h"
 
+#include "TestPorts.h"
+
 namespace fmtest {
 
 // Sum over every bucket of a series (the whole run fits in 60 seconds).
@@ -58,29 +60,6 @@ inline std::vector<std::uint8_t> rttMessage(std::uint32_t sequence, std::size_t 
     return m;
 }
 
-// A loopback port nobody holds right now (TCP and UDP).
-inline std::uint16_t freePort(bool v6 = false) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        platform::UniqueFd t(::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        platform::UniqueFd u(::socket(v6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-        sockaddr_storage a{};
-        socklen_t len = 0;
-        if (v6) {
-            auto& s = reinterpret_cast<sockaddr_in6&>(a);
-            s.sin6_family = AF_INET6;
-            len = sizeof s;
-        } else {
-            auto& s = reinterpret_cast<sockaddr_in&>(a);
-            s.sin_family = AF_INET;
-            len = sizeof s;
-        }
-        if (::bind(t.get(), reinterpret_cast<sockaddr*>(&a), len) != 0) continue;
-        ::getsockname(t.get(), reinterpret_cast<sockaddr*>(&a), &len);
-        if (::bind(u.get(), reinterpret_cast<sockaddr*>(&a), len) == 0)
-            return ntohs(v6 ? reinterpret_cast<sockaddr_in6&>(a).sin6_port : reinterpret_cast<sockaddr_in&>(a).sin_port);
-    }
-    return 0;
-}
 
 // The loopback address of `port` (127.0.0.1 or ::1, or another 127.x address).
 inline sockaddr_storage loopback(std::uint16_t port, bool v6, const char* v4Text = "127.0.0.1") {
