@@ -88,9 +88,10 @@ void Run::setText(int id, const char* a, const char* b) {
 }
 
 void Run::failWith(int textId, const char* a, const char* b) {
-    m_rec.status = static_cast<std::int32_t>(SenderStatus::Failed);
-    m_rec.errorFlag = 1;
+    // Text first: whoever sees the Failed status must find the reason already written.
     setText(textId, a, b);
+    m_rec.errorFlag = 1;
+    m_rec.status = static_cast<std::int32_t>(SenderStatus::Failed);
 }
 
 // Steps 3 to 11: address, record, files, socket, options, bind. False goes to the clean-up.
