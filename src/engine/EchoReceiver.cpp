@@ -31,9 +31,9 @@ bool receiveFailed(int n, int error) {
     switch (error) {
     case Wsa::kConnectionReset:
         report(n, "Fmill:SndRecvTh An existing connection was forcibly closed by the remote host.(Cnx #%2.2d)", n + 1);
-        rec.status = static_cast<std::int32_t>(SenderStatus::ResetByRemote);
+        rec.statusText.set(SenderText(112));  // before the status that shows it
         rec.errorFlag = 1;
-        rec.statusText.set(SenderText(112));
+        rec.status = static_cast<std::int32_t>(SenderStatus::ResetByRemote);
         Host().refreshSenderConnection(n, SenderRunGeneration(n));
         SleepMs(2000);
         break;

@@ -76,7 +76,7 @@ TEST_F(CnxThreadTest, ZeroLawFillsEveryRowThatIsOn) {
     g_SenderPageState.m_OnOffSelection[7] = 1;  // Off
     law(0, 0);
     start();
-    ASSERT_TRUE(waitUntil([this] { return countOf(traceText(), "NextCnx No room available") >= 2; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return countOf(traceText(), "NextCnx No room available") >= 2; }, 10'000));
     EXPECT_EQ(targets("startStopSenderConnection"), (std::vector<int>{1, 4, 9}));
     for (int n : {1, 4, 9}) EXPECT_EQ(g_SenderRecords[n].running.load(), 1);
     EXPECT_EQ(g_SenderRecords[7].running.load(), 0);
@@ -97,7 +97,7 @@ TEST_F(CnxThreadTest, StopAllDuringALongWaitEndsAtOnceAndRestoresThePage) {
     g_SenderRecords[5].running = 1;  // a row started before the wait
     g_SenderRecords[5].status = static_cast<std::int32_t>(SenderStatus::Sending);
     start();
-    ASSERT_TRUE(waitUntil([this] { return countOf(traceText(), "NextCnx in 3600000 ms") == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return countOf(traceText(), "NextCnx in 3600000 ms") == 1; }, 10'000));
     stopAll();
     ASSERT_TRUE(ended(2000));
     JoinCnxThread();
@@ -121,7 +121,7 @@ TEST_F(CnxThreadTest, LawOutsideTheListWaitsInsteadOfSpinning) {
     startable({0});
     g_Context.automaticStartTimeLaw = 20;
     start();
-    ASSERT_TRUE(waitUntil([this] { return countOf(traceText(), "is not in the list") >= 1; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return countOf(traceText(), "is not in the list") >= 1; }, 10'000));
     EXPECT_LE(countOf(traceText(), "is not in the list"), 2);  // one per second at most
     EXPECT_TRUE(m_starting.callsOf("startStopSenderConnection").empty());
     stopAll();

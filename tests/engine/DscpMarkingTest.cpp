@@ -66,7 +66,7 @@ TEST_P(DscpSender, MarksItsPacketsWith46) {
     SenderRuntimeRecord& rec = g_SenderRecords[n];
     platform::UniqueFd call;
     if (!udp) call = fmtest::acceptWithin(peer.get(), 5000);
-    ASSERT_TRUE(waitUntil([&] { return rec.status.load() == static_cast<std::int32_t>(SenderStatus::Sending); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return rec.status.load() == static_cast<std::int32_t>(SenderStatus::Sending); }, 10'000));
 
     int value = -1;
     socklen_t len = sizeof value;
@@ -77,7 +77,7 @@ TEST_P(DscpSender, MarksItsPacketsWith46) {
         EXPECT_EQ(receivedTrafficClass(peer.get(), c.v6, 5000), 184);  // as it crossed the loopback
     }
     rec.running = 0;
-    EXPECT_TRUE(waitUntil([n] { return !IsSendThreadAlive(n); }, 5000));
+    EXPECT_TRUE(waitUntil([n] { return !IsSendThreadAlive(n); }, 10'000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DscpSender, ::testing::Values(

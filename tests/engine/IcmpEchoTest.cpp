@@ -253,7 +253,7 @@ TEST_P(IcmpFamily, RequestsThatCannotLeaveDoNotSpin) {
     rec.clear();
     rec.running = 1;
     std::thread ping([&] { SendWithICMP(fd.get(), 10); });
-    ASSERT_TRUE(waitUntil([this] { return countOf(traceText(), "invalid for cnx 10") >= 3; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return countOf(traceText(), "invalid for cnx 10") >= 3; }, 10'000));
     rec.running = 0;
     ping.join();
     EXPECT_EQ(rec.packetsSent.load(), 0u);

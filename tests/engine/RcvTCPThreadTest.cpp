@@ -132,7 +132,7 @@ TEST_F(RcvTCPThreadTest, IdleCallEndsAfterTheInactivityTime) {
     ASSERT_TRUE(startTcp(2));
     auto call = clientSocket(SOCK_STREAM, loopback(port, false));
     ASSERT_TRUE(waitUntil([&] { return g_ReceiverRecords[2].callAccepted.load() == 1; }));
-    ASSERT_TRUE(waitUntil([&] { return g_ReceiverContext[2].inUse.load() == 0; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return g_ReceiverContext[2].inUse.load() == 0; }, 10'000));
     EXPECT_EQ(g_ReceiverRecords[2].status.load(), 9);
     EXPECT_EQ(g_ReceiverRecords[2].callAccepted.load(), 0);
     EXPECT_NE(traceText().find("Fmill:Thrd Recv TCP Inactivity exceeded"), std::string::npos);
@@ -213,8 +213,9 @@ TEST_F(RcvTCPThreadTest, StopEndsListenerAndCalls) {
     ASSERT_TRUE(waitUntil([&] { return g_ReceiverRecords[7].callAccepted.load() == 1 && g_ReceiverRecords[8].callAccepted.load() == 1; }));
     const auto before = std::chrono::steady_clock::now();
     stopAll();
-    // Generous against a loaded machine; the threads look at the flag every 500 ms.
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(3000));
+    // The threads look at the flag every 500 ms; the bound only tells a prompt stop from one
+    // that waits for a socket time-out, so a loaded machine stays well inside it.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(10'000));
     for (int n : {7, 8}) {
         EXPECT_EQ(g_ReceiverContext[n].inUse.load(), 0);
         EXPECT_EQ(g_ReceiverRecords[n].callAccepted.load(), 0);

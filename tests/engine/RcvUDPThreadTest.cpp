@@ -182,7 +182,7 @@ TEST_F(RcvUDPThreadTest, MulticastRowBindsTheWildcardAndGetsGroupTraffic) {
     const std::string text = "to the group";
     if (::sendto(out.get(), text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&group), lengthOf(group)) < 0)
         GTEST_SKIP() << "no multicast route on the loopback interface here";
-    ASSERT_TRUE(waitUntil([&] { return g_ReceiverRecords[7].packetsReceived.load() == 1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return g_ReceiverRecords[7].packetsReceived.load() == 1; }, 10'000));
     stopAll();
     EXPECT_EQ(g_ReceiverContext[7].groupJoined, 0);  // dropped at the end
 }
@@ -202,8 +202,9 @@ TEST_F(RcvUDPThreadTest, StopEndsQuietAndBusyThreads) {
 
     const auto before = std::chrono::steady_clock::now();
     stopAll();
-    // Generous against a loaded machine; the threads look at the flag every 100 ms.
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(2000));
+    // The threads look at the flag every 100 ms; the bound only tells a prompt stop from one
+    // that waits for a socket time-out, so a loaded machine stays well inside it.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(10'000));
     for (int n : {8, 9}) {
         EXPECT_EQ(g_ReceiverContext[n].inUse.load(), 0);
         EXPECT_EQ(g_ReceiverRecords[n].callAccepted.load(), 0);

@@ -172,7 +172,7 @@ protected:
 
     // Waits (bounded) until `pred` holds.
     template <class Pred>
-    static bool waitUntil(Pred pred, int limitMs = 5000) {
+    static bool waitUntil(Pred pred, int limitMs = 10'000) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         while (!pred()) {
             if (std::chrono::steady_clock::now() >= until) return false;

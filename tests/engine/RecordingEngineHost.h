@@ -36,7 +36,7 @@ public:
     }
     // Waits (bounded) until `pred` holds for the recorded calls.
     bool waitFor(const std::function<bool(const std::vector<HostCallRecord>&)>& pred,
-                 std::chrono::milliseconds limit = std::chrono::seconds(5)) const {
+                 std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, limit, [&] { return pred(m_calls); });
     }

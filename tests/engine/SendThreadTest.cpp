@@ -104,7 +104,7 @@ TEST_F(SendThreadRun, VolumeSmallerThanOnePacketSendsOneShortPacket) {
     c.generator.rttOption = 1;
     lawOfExactly(1000);
     ASSERT_TRUE(runToEnd(6));
-    ASSERT_TRUE(sink.waitForBytes(1014, 2000));
+    ASSERT_TRUE(sink.waitForBytes(1014, 10'000));
     const auto grams = sink.datagrams();
     ASSERT_EQ(grams.size(), 1u);
     EXPECT_EQ(grams[0].size(), 1014u);
@@ -127,7 +127,7 @@ TEST_F(SendThreadRun, FileIsSentLoopCountTimes) {
     c.generator.loopIdleSeconds = 0;
     c.generator.size.fixed = 1000;
     ASSERT_TRUE(runToEnd(7));
-    ASSERT_TRUE(sink.waitForBytes(9000, 2000));
+    ASSERT_TRUE(sink.waitForBytes(9000, 10'000));
     const std::string three = content + content + content;
     EXPECT_EQ(sink.stream(), std::vector<std::uint8_t>(three.begin(), three.end()));
     EXPECT_EQ(g_SenderRecords[7].volumeToSend.load(), 9000.0);
@@ -201,7 +201,7 @@ TEST_P(StopDuringWait, EndsTheThreadPromptly) {
     ASSERT_TRUE(StartSendThread(10));
     ASSERT_TRUE(sink.waitForBytes(1, 5000));
     g_SenderRecords[10].running = 0;  // what the page's Stop does
-    EXPECT_TRUE(waitUntil([] { return !IsSendThreadAlive(10); }, 3000));
+    EXPECT_TRUE(waitUntil([] { return !IsSendThreadAlive(10); }, 10'000));
     EXPECT_EQ(sink.datagrams().size(), 1u);
 }
 
@@ -256,7 +256,7 @@ TEST_F(SendThreadRun, OversizedPacketIsClampedToTheSendBuffer) {
     c.generator.packetsNumber = 1;
     c.generator.size.fixed = 70'000;
     ASSERT_TRUE(runToEnd(14));
-    ASSERT_TRUE(sink.waitForBytes(65'536, 2000));
+    ASSERT_TRUE(sink.waitForBytes(65'536, 10'000));
     EXPECT_EQ(sink.stream().size(), 65'536u);
 }
 

@@ -1,11 +1,17 @@
 #include "TestPorts.h"
 
 #include <arpa/inet.h>
-#include <fstream>
+#include <fcntl.h>
 #include <netinet/in.h>
-#include <random>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
 
 namespace fmtest {
 
@@ -41,16 +47,48 @@ int ephemeralStart() {
     return low;
 }
 
+// Test processes run side by side and a port is free until its test binds it: each port handed
+// out is claimed with a one-byte record lock (offset = port) on a file every test process shares,
+// held until the process ends, and remembered so this process never hands it out twice.
+class PortClaims {
+public:
+    bool claim(std::uint16_t port) {
+        std::lock_guard lock(m_mutex);
+        if (m_given.count(port) != 0) return false;
+        if (m_fd < 0) {
+            const char* dir = std::getenv("TMPDIR");
+            const std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/flowmill-test-ports.lock";
+            m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        }
+        if (m_fd >= 0) {
+            struct flock range {};
+            range.l_type = F_WRLCK;
+            range.l_whence = SEEK_SET;
+            range.l_start = port;
+            range.l_len = 1;
+            if (::fcntl(m_fd, F_SETLK, &range) != 0) return false;  // another test process has it
+        }
+        m_given.insert(port);
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    int m_fd = -1;  // kept open: closing it would drop every claim
+    std::set<std::uint16_t> m_given;
+};
+
 }  // namespace
 
 std::uint16_t freePort() {
+    static PortClaims claims;
     static thread_local std::mt19937 gen(std::random_device{}());
     const int high = std::max(11000, ephemeralStart() - 1);
     std::uniform_int_distribution<int> pick(10000, high);
     for (int attempt = 0; attempt < 200; ++attempt) {
         const auto port = static_cast<std::uint16_t>(pick(gen));
         if (bindable(AF_INET, SOCK_STREAM, port) && bindable(AF_INET, SOCK_DGRAM, port) &&
-            bindable(AF_INET6, SOCK_STREAM, port) && bindable(AF_INET6, SOCK_DGRAM, port))
+            bindable(AF_INET6, SOCK_STREAM, port) && bindable(AF_INET6, SOCK_DGRAM, port) && claims.claim(port))
             return port;
     }
     return 0;
