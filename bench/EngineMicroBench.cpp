@@ -7,12 +7,12 @@
 
 #include "core/Context.h"
 #include "core/Laws.h"
-#include "engine/EchoParser.h"
-#include "engine/EchoSink.h"
-#include "engine/RttHeader.h"
-#include "engine/RuntimeStats.h"
-#include "engine/SecondSeries.h"
-#include "engine/ValueGenerators.h"
+#include "engine/sender/EchoParser.h"
+#include "engine/sender/EchoSink.h"
+#include "engine/net/RttHeader.h"
+#include "engine/stats/RuntimeStats.h"
+#include "engine/stats/SecondSeries.h"
+#include "engine/pacing/ValueGenerators.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "controls/ACListWnd.h"
 #include "controls/AddressHistory.h"
-#include "controls/ControlId.h"
+#include "widgets/ControlId.h"
 #include "core/FlowmillApp.h"
 
 #include <QHelpEvent>

@@ -3,7 +3,7 @@
 // code reads instead of the widget. GUI thread only.
 #pragma once
 #include "controls/EditColors.h"
-#include "controls/FilteredLineEdit.h"
+#include "widgets/FilteredLineEdit.h"
 #include "core/AddressRowState.h"
 
 #include <cstdint>

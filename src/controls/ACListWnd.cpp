@@ -2,8 +2,8 @@
 
 #include "controls/ACEdit.h"
 #include "controls/AddressHistory.h"
-#include "controls/DesignFonts.h"
-#include "controls/SystemColors.h"
+#include "widgets/DesignFonts.h"
+#include "widgets/SystemColors.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

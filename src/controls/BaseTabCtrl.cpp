@@ -1,6 +1,6 @@
 #include "controls/BaseTabCtrl.h"
 
-#include "controls/SystemColors.h"
+#include "widgets/SystemColors.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "controls/CxSkinButton.h"
 
 #include "controls/SkinBitmaps.h"
-#include "controls/SystemColors.h"
+#include "widgets/SystemColors.h"
 #include "core/FlowmillApp.h"
 
 #include <QEnterEvent>

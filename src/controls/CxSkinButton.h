@@ -3,7 +3,7 @@
 // Start and Stop buttons recomputes both buttons from the program's state. GUI thread only,
 // except EnableButton, which any thread may call.
 #pragma once
-#include "controls/ColorRef.h"
+#include "widgets/ColorRef.h"
 #include "core/MainButtons.h"
 
 #include <QPixmap>

@@ -1,7 +1,7 @@
 // EnableButton and the main Start/Stop buttons of CxSkinButton.
 #include "controls/CxSkinButton.h"
 
-#include "controls/SystemColors.h"
+#include "widgets/SystemColors.h"
 #include "core/Context.h"
 #include "core/FlowmillApp.h"
 #include "platform/GuiBridge.h"

@@ -1,6 +1,6 @@
 #include "controls/EditColors.h"
 
-#include "controls/SystemColors.h"
+#include "widgets/SystemColors.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // The text and background colours of a range-checked edit field, from its flags. Pure; any thread.
 #pragma once
-#include "controls/ColorRef.h"
+#include "widgets/ColorRef.h"
 
 #include <optional>
 

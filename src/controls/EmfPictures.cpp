@@ -1,6 +1,6 @@
 #include "controls/EmfPictures.h"
 
-#include "controls/DesignFonts.h"
+#include "widgets/DesignFonts.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "controls/EnTabCtrl.h"
 
-#include "controls/ColorRef.h"
-#include "controls/SystemColors.h"
+#include "widgets/ColorRef.h"
+#include "widgets/SystemColors.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "controls/ForeWarnings.h"
 
-#include "controls/ControlId.h"
-#include "controls/DesignFonts.h"
-#include "controls/DialogUnits.h"
+#include "widgets/ControlId.h"
+#include "widgets/DesignFonts.h"
+#include "widgets/DialogUnits.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The Forewarnings information dialog: the limits of generating traffic through the sockets
 // interface. GUI thread.
 #pragma once
-#include "controls/ColorRef.h"
+#include "widgets/ColorRef.h"
 
 #include <QDialog>
 #include <optional>

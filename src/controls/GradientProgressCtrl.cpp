@@ -1,8 +1,8 @@
 #include "controls/GradientProgressCtrl.h"
 
-#include "controls/ColorRef.h"
+#include "widgets/ColorRef.h"
 #include "controls/GradientBands.h"
-#include "controls/SystemColors.h"
+#include "widgets/SystemColors.h"
 
 #include <QPainter>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The numeric edit of the law parameters page: digits (and, in real mode, one decimal point) only,
 // from every insertion route. No range check. GUI thread only.
 #pragma once
-#include "controls/FilteredLineEdit.h"
+#include "widgets/FilteredLineEdit.h"
 
 #include <cstdint>
 

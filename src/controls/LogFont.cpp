@@ -1,7 +1,7 @@
 #include "controls/LogFont.h"
 
-#include "controls/DesignFonts.h"
-#include "controls/DialogUnits.h"
+#include "widgets/DesignFonts.h"
+#include "widgets/DialogUnits.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "controls/MyButton.h"
 
-#include "controls/ControlId.h"
+#include "widgets/ControlId.h"
 #include "controls/RowControlColors.h"
 #include "core/Context.h"
 

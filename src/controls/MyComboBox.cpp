@@ -1,8 +1,8 @@
 #include "controls/MyComboBox.h"
 
-#include "controls/ControlId.h"
+#include "widgets/ControlId.h"
 #include "controls/RowControlColors.h"
-#include "controls/SystemColors.h"
+#include "widgets/SystemColors.h"
 
 #include <QAbstractItemView>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "controls/MyEdit.h"
 
-#include "controls/Beep.h"
-#include "controls/ControlId.h"
-#include "controls/InvalidFieldRegistry.h"
+#include "widgets/Beep.h"
+#include "widgets/ControlId.h"
+#include "widgets/InvalidFieldRegistry.h"
 #include "controls/RowMouseSink.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // invalid, the connection rows' stripes and status colours. GUI thread only.
 #pragma once
 #include "controls/EditColors.h"
-#include "controls/FilteredLineEdit.h"
+#include "widgets/FilteredLineEdit.h"
 
 #include <cstdint>
 

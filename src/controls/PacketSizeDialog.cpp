@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "controls/ControlId.h"
-#include "controls/DesignFonts.h"
-#include "controls/DialogUnits.h"
+#include "widgets/ControlId.h"
+#include "widgets/DesignFonts.h"
+#include "widgets/DialogUnits.h"
 #include "core/FlowmillApp.h"
 #include "core/Messages.h"
 

@@ -1,7 +1,7 @@
 // The colours of the connection rows' combo boxes and of the two mode radio buttons, by control
 // id. Pure; any thread.
 #pragma once
-#include "controls/ColorRef.h"
+#include "widgets/ColorRef.h"
 
 #include <optional>
 

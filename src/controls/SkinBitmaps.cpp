@@ -1,6 +1,6 @@
 #include "controls/SkinBitmaps.h"
 
-#include "controls/ColorRef.h"
+#include "widgets/ColorRef.h"
 
 #include <QImage>
 #include <QLinearGradient>

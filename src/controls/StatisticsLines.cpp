@@ -1,6 +1,6 @@
 #include "controls/StatisticsLines.h"
 
-#include "controls/SystemColors.h"
+#include "widgets/SystemColors.h"
 #include "core/ContextBlock.h"
 #include "core/Formatting.h"
 #include "core/Settings.h"

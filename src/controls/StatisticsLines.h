@@ -2,7 +2,7 @@
 // settings (g_BinaryUnits, g_ScientificDisplay and the unit texts, through the value formatters).
 // Pure apart from those settings; GUI thread.
 #pragma once
-#include "controls/ColorRef.h"
+#include "widgets/ColorRef.h"
 #include "core/StatisticsRows.h"
 
 #include <array>

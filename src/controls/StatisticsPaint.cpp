@@ -1,6 +1,6 @@
 #include "controls/StatisticsPaint.h"
 
-#include "controls/ColorRef.h"
+#include "widgets/ColorRef.h"
 
 #include <QPainter>
 

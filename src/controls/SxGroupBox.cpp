@@ -1,7 +1,7 @@
 #include "controls/SxGroupBox.h"
 
 #include "controls/LogFont.h"
-#include "controls/SystemColors.h"
+#include "widgets/SystemColors.h"
 
 #include <QPainter>
 #include <QPen>

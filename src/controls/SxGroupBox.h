@@ -3,7 +3,7 @@
 // parent: it stays behind its siblings, takes no mouse input, and greying it greys only its own
 // frame and caption. GUI thread only.
 #pragma once
-#include "controls/ColorRef.h"
+#include "widgets/ColorRef.h"
 
 #include <QFont>
 #include <QRect>

@@ -1,8 +1,8 @@
 #include "controls/XHTMLStatic.h"
 
-#include "controls/ColorRef.h"
+#include "widgets/ColorRef.h"
 #include "controls/LinkOpener.h"
-#include "controls/SystemColors.h"
+#include "widgets/SystemColors.h"
 #include "controls/XNamedColors.h"
 
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "controls/XHtmlRenderer.h"
 
-#include "controls/ColorRef.h"
-#include "controls/DesignFonts.h"
+#include "widgets/ColorRef.h"
+#include "widgets/DesignFonts.h"
 #include "controls/XNamedColors.h"
 
 #include <QFontInfo>

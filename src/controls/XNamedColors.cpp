@@ -1,6 +1,6 @@
 #include "controls/XNamedColors.h"
 
-#include "controls/SystemColors.h"
+#include "widgets/SystemColors.h"
 
 #include <array>
 

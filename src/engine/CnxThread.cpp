@@ -12,8 +12,8 @@
 #include "core/ContextBlock.h"
 #include "core/Laws.h"
 #include "core/SenderPageState.h"
-#include "engine/EngineHost.h"
-#include "engine/RuntimeRecords.h"
+#include "engine/base/EngineHost.h"
+#include "engine/stats/RuntimeRecords.h"
 #include "engine/StartabilityChecks.h"
 
 platform::StopEvent g_CnxThreadEvent;

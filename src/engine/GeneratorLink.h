@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/ValueGenerators.h"
+#include "engine/pacing/ValueGenerators.h"
 
 // Outcome of taking one pending receive off the socket.
 enum class PeerReceive { Nothing, Counted, ForeignSource, Closed, Failed };

@@ -8,7 +8,7 @@
 #include "core/ReceiverPageState.h"
 #include "core/SenderPageState.h"
 #include "core/SenderStatusTexts.h"
-#include "engine/RuntimeRecords.h"
+#include "engine/stats/RuntimeRecords.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "controls/Arrow2.h"
 #include "controls/EnhMetaFileCtrl.h"
 
-#include "controls/SystemColors.h"
+#include "widgets/SystemColors.h"
 
 #include "ControlsFixture.h"
 

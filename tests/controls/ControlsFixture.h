@@ -1,10 +1,10 @@
 // Offscreen fixture for the controls' tests: the programs' look, a beep counter, a dialog with
 // OK (id 1) and Cancel (id 2), focus and pixel helpers.
 #pragma once
-#include "controls/Beep.h"
-#include "controls/ColorRef.h"
-#include "controls/ControlId.h"
-#include "controls/Look.h"
+#include "widgets/Beep.h"
+#include "widgets/ColorRef.h"
+#include "widgets/ControlId.h"
+#include "widgets/Look.h"
 
 #include <QApplication>
 #include <QDialog>

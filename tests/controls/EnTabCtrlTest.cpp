@@ -1,5 +1,5 @@
 #include "controls/EnTabCtrl.h"
-#include "controls/SystemColors.h"
+#include "widgets/SystemColors.h"
 
 #include "ControlsFixture.h"
 

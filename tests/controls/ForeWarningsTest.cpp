@@ -1,4 +1,4 @@
-#include "controls/DialogUnits.h"
+#include "widgets/DialogUnits.h"
 #include "controls/ForeWarnings.h"
 
 #include "ControlsFixture.h"

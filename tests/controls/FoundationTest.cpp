@@ -1,9 +1,9 @@
 // The controls' foundation: colours, palette, fonts, dialog units, control ids, beep hook.
 #include "ControlsFixture.h"
 
-#include "controls/DesignFonts.h"
-#include "controls/DialogUnits.h"
-#include "controls/SystemColors.h"
+#include "widgets/DesignFonts.h"
+#include "widgets/DialogUnits.h"
+#include "widgets/SystemColors.h"
 
 #include <QFontInfo>
 #include <QLabel>

@@ -4,7 +4,7 @@
 
 #include "controls/EditColors.h"
 #include "controls/Input.h"
-#include "controls/InvalidFieldRegistry.h"
+#include "widgets/InvalidFieldRegistry.h"
 #include "controls/MyEdit.h"
 
 #include <QClipboard>

@@ -8,8 +8,8 @@
 #include "core/Context.h"
 #include "core/FlowmillApp.h"
 #include "core/ReceiverPageState.h"
-#include "engine/RuntimeRecords.h"
-#include "engine/RuntimeStatisticsRows.h"
+#include "engine/stats/RuntimeRecords.h"
+#include "engine/stats/RuntimeStatisticsRows.h"
 
 #include <QLabel>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "ControlsFixture.h"
-#include "controls/DialogUnits.h"
+#include "widgets/DialogUnits.h"
 #include "controls/PacketSizeDialog.h"
 #include "core/ContextBlock.h"
 

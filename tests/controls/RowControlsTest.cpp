@@ -6,7 +6,7 @@
 #include "controls/MyComboBox.h"
 #include "controls/RowControlColors.h"
 #include "controls/SxGroupBox.h"
-#include "controls/SystemColors.h"
+#include "widgets/SystemColors.h"
 #include "core/Context.h"
 
 #include <QLineEdit>

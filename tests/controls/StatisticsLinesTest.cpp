@@ -3,7 +3,7 @@
 // receiver lines and the destination list.
 #include "controls/StatisticsLines.h"
 
-#include "controls/SystemColors.h"
+#include "widgets/SystemColors.h"
 #include "core/Settings.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "controls/XHTMLStatic.h"
 #include "controls/XHtmlRenderer.h"
 
-#include "controls/DesignFonts.h"
-#include "controls/SystemColors.h"
+#include "widgets/DesignFonts.h"
+#include "widgets/SystemColors.h"
 
 #include "ControlsFixture.h"
 

@@ -1,4 +1,4 @@
-#include "engine/CRateRegulator.h"
+#include "engine/pacing/CRateRegulator.h"
 
 #include <gtest/gtest.h>
 #include <string>

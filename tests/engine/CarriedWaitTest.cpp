@@ -1,10 +1,10 @@
-#include "engine/CarriedWait.h"
+#include "engine/pacing/CarriedWait.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/WaitPort.h"
+#include "engine/pacing/WaitPort.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/DeadlineWait.h"
+#include "engine/base/DeadlineWait.h"
 
 #include "platform/Clock.h"
 

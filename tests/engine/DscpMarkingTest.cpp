@@ -5,7 +5,7 @@
 
 #include "LoopbackPeer.h"
 #include "SenderFixture.h"
-#include "engine/DscpMarking.h"
+#include "engine/net/DscpMarking.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "engine/EchoParser.h"
+#include "engine/sender/EchoParser.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "engine/EchoSink.h"
-#include "engine/RttHeader.h"
+#include "engine/sender/EchoSink.h"
+#include "engine/net/RttHeader.h"
 
 namespace {
 

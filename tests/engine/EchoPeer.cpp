@@ -1,6 +1,6 @@
 #include "EchoPeer.h"
 
-#include "engine/RttHeader.h"
+#include "engine/net/RttHeader.h"
 
 namespace fmtest {
 

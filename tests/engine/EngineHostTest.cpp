@@ -1,5 +1,5 @@
 #include "RecordingEngineHost.h"
-#include "engine/RuntimeRecords.h"
+#include "engine/stats/RuntimeRecords.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -8,9 +8,9 @@
 #include <ostream>
 
 #include "SenderFixture.h"
-#include "engine/IcmpEcho.h"
-#include "engine/RuntimeStats.h"
-#include "engine/SendSetup.h"
+#include "engine/sender/IcmpEcho.h"
+#include "engine/stats/RuntimeStats.h"
+#include "engine/sender/SendSetup.h"
 #include "platform/UniqueFd.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "core/AddressRowState.h"
 #include "core/AddressText.h"
 #include "core/Context.h"
-#include "engine/InterfaceLists.h"
+#include "engine/interfaces/InterfaceLists.h"
 
 namespace {
 

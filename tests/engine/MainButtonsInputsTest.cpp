@@ -6,7 +6,7 @@
 #include "core/Context.h"
 #include "core/ReceiverPageState.h"
 #include "core/SenderPageState.h"
-#include "engine/RuntimeRecords.h"
+#include "engine/stats/RuntimeRecords.h"
 
 #include <gtest/gtest.h>
 #include <cstring>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ReceiverFixture.h"
-#include "engine/ReceivePath.h"
+#include "engine/receiver/ReceivePath.h"
 
 using namespace fmtest;
 

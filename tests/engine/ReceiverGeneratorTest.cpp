@@ -1,4 +1,4 @@
-#include "engine/ReceiverGenerator.h"
+#include "engine/receiver/ReceiverGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include "LoopbackPeer.h"
 #include "SenderFixture.h"
 #include "engine/GeneratorLink.h"
-#include "engine/RttHeader.h"
-#include "engine/SendLoops.h"
+#include "engine/net/RttHeader.h"
+#include "engine/pacing/SendLoops.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Test host for the engine: records every page operation that engine threads call, in order.
 #pragma once
-#include "engine/EngineHost.h"
+#include "engine/base/EngineHost.h"
 
 #include <chrono>
 #include <condition_variable>

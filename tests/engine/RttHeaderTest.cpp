@@ -1,4 +1,4 @@
-#include "engine/RttHeader.h"
+#include "engine/net/RttHeader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engine/ConnectionHistory.h"
-#include "engine/RuntimeRecords.h"
-#include "engine/RuntimeStats.h"
+#include "engine/stats/ConnectionHistory.h"
+#include "engine/stats/RuntimeRecords.h"
+#include "engine/stats/RuntimeStats.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

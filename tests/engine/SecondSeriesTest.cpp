@@ -1,5 +1,5 @@
-#include "engine/RuntimeStats.h"
-#include "engine/SecondSeries.h"
+#include "engine/stats/RuntimeStats.h"
+#include "engine/stats/SecondSeries.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "EchoPeer.h"
 #include "SenderFixture.h"
-#include "engine/RttHeader.h"
-#include "engine/RuntimeStats.h"
+#include "engine/net/RttHeader.h"
+#include "engine/stats/RuntimeStats.h"
 
 using fmtest::EchoPeer;
 

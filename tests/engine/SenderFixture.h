@@ -16,9 +16,9 @@
 #include "common/Trace.h"
 #include "core/Context.h"
 #include "core/Settings.h"
-#include "engine/RuntimeRecords.h"
-#include "engine/SendThread.h"
-#include "engine/SenderContext.h"
+#include "engine/stats/RuntimeRecords.h"
+#include "engine/sender/SendThread.h"
+#include "engine/sender/SenderContext.h"
 #include "TempEnv.h"
 
 class SenderFixture : public fmtest::TempEnvTest {

@@ -1,6 +1,6 @@
-#include "engine/SocketEvents.h"
-#include "engine/SocketIo.h"
-#include "engine/WinsockErrors.h"
+#include "engine/net/SocketEvents.h"
+#include "engine/net/SocketIo.h"
+#include "engine/base/WinsockErrors.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

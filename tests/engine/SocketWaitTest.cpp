@@ -1,12 +1,12 @@
-#include "engine/SocketWait.h"
+#include "engine/pacing/SocketWait.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "LoopbackPeer.h"
-#include "engine/CarriedWait.h"
-#include "engine/DeadlineWait.h"
+#include "engine/pacing/CarriedWait.h"
+#include "engine/base/DeadlineWait.h"
 #include "platform/Clock.h"
 
 using fmtest::boundSocket;

@@ -10,7 +10,7 @@
 #include "core/ReceiverPageState.h"
 #include "core/SenderPageState.h"
 #include "core/SenderStatusTexts.h"
-#include "engine/RuntimeRecords.h"
+#include "engine/stats/RuntimeRecords.h"
 #include "engine/StartabilityChecks.h"
 
 namespace {

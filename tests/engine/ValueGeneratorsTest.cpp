@@ -1,4 +1,4 @@
-#include "engine/ValueGenerators.h"
+#include "engine/pacing/ValueGenerators.h"
 
 #include "core/Laws.h"
 #include "platform/Random.h"

@@ -4,7 +4,7 @@
 #include "controls/ACEdit.h"
 #include "controls/ACListWnd.h"
 #include "controls/AddressHistory.h"
-#include "controls/ControlId.h"
+#include "widgets/ControlId.h"
 #include "core/FlowmillApp.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 
 #include "controls/Arrow.h"
 #include "controls/Arrow2.h"
-#include "controls/ColorRef.h"
+#include "widgets/ColorRef.h"
 #include "controls/EnhMetaFileCtrl.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Gallery pictures of the range-checked edit field and the numeric input field.
 #include "Gallery.h"
 
-#include "controls/ControlId.h"
+#include "widgets/ControlId.h"
 #include "controls/Input.h"
 #include "controls/MyEdit.h"
 

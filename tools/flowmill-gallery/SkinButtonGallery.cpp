@@ -2,9 +2,9 @@
 // the mode radios and the group box.
 #include "Gallery.h"
 
-#include "controls/ControlId.h"
+#include "widgets/ControlId.h"
 #include "controls/CxSkinButton.h"
-#include "controls/DesignFonts.h"
+#include "widgets/DesignFonts.h"
 #include "controls/MyButton.h"
 #include "controls/MyComboBox.h"
 #include "controls/RowControlColors.h"

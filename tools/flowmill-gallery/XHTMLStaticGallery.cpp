@@ -1,8 +1,8 @@
 // Gallery pictures of the HTML-subset label.
 #include "Gallery.h"
 
-#include "controls/ColorRef.h"
-#include "controls/DesignFonts.h"
+#include "widgets/ColorRef.h"
+#include "widgets/DesignFonts.h"
 #include "controls/XHTMLStatic.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // flowmill-gallery OUTDIR: renders every custom control in its main states into OUTDIR/<control>-<state>.png.
 #include "Gallery.h"
 
-#include "controls/Look.h"
+#include "widgets/Look.h"
 
 #include <QApplication>
 #include <QDir>

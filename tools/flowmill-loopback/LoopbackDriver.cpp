@@ -8,11 +8,11 @@
 #include "LoopbackHost.h"
 #include "common/Trace.h"
 #include "core/ContextBlock.h"
-#include "engine/ReceiveThreads.h"
-#include "engine/ReceiverContext.h"
-#include "engine/RuntimeRecords.h"
-#include "engine/SecondSeries.h"
-#include "engine/SendThread.h"
+#include "engine/receiver/ReceiveThreads.h"
+#include "engine/receiver/ReceiverContext.h"
+#include "engine/stats/RuntimeRecords.h"
+#include "engine/stats/SecondSeries.h"
+#include "engine/sender/SendThread.h"
 #include "platform/Clock.h"
 
 namespace {

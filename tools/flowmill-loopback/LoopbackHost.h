@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/EngineHost.h"
-#include "engine/RuntimeRecords.h"
+#include "engine/base/EngineHost.h"
+#include "engine/stats/RuntimeRecords.h"
 
 class LoopbackHost final : public EngineHost {
 public:

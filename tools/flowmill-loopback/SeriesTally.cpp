@@ -1,7 +1,7 @@
 #include "SeriesTally.h"
 
-#include "engine/ConnectionHistory.h"
-#include "engine/RuntimeStats.h"
+#include "engine/stats/ConnectionHistory.h"
+#include "engine/stats/RuntimeStats.h"
 
 namespace {
 

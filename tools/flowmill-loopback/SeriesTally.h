@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/Side.h"
+#include "engine/base/Side.h"
 
 class SeriesTally {
 public:

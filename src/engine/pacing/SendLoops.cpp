@@ -1,0 +1,410 @@
+#include "engine/pacing/SendLoops.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "common/Trace.h"
+#include "core/ContextBlock.h"
+#include "core/FlowmillApp.h"
+#include "core/Laws.h"
+#include "core/Settings.h"
+#include "engine/pacing/CRateRegulator.h"
+#include "engine/base/DeadlineWait.h"
+#include "engine/base/WinsockErrors.h"
+#include "engine/net/RttHeader.h"
+#include "engine/pacing/SendSide.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr int kWsaNetDown = Wsa::kNetworkDown;
+constexpr int kWsaConnAborted = Wsa::kConnectionAborted;
+constexpr int kWsaConnReset = Wsa::kConnectionReset;
+constexpr int kWsaNoBufs = Wsa::kNoBufferSpace;
+constexpr int kWsaNotConn = Wsa::kNotConnected;
+constexpr int kMaxZeroDraws = 100000;  // a law that only gives 0 must not hold the thread
+
+// A law index from a context file or the automation interface; out of range is "Default".
+int lawIndex(std::int32_t i) { return i >= 0 && i < kLawCount ? i : 0; }
+
+const char* routineName(SendRoutine r) {
+    switch (r) {
+    case SendRoutine::Law: return "SendWithLaw";
+    case SendRoutine::Generator: return "SendWithGenerator";
+    case SendRoutine::File: return "SendWithFile";
+    }
+    return "";
+}
+
+bool traceOn(std::int32_t level) { return FlowmillTrace().enabled(level); }
+
+class Loop {
+public:
+    Loop(SendRoutine routine, SendSide& side, bool automaticMode)
+        : m_routine(routine), m_side(side), m_n(side.connection()), m_cfg(side.config()),
+          m_automatic(automaticMode) {}
+
+    int run();
+
+private:
+    void setUpRegulator();
+    bool setUpRoutine();
+    // One packet; false when the routine must end, with m_result set.
+    bool packet();
+    // Sends the packet of `size` data bytes; false ends the routine.
+    bool sendAndBook(std::int32_t size, std::uint32_t events);
+    bool handleSendError(int error, std::size_t size);
+    void pace(std::uint32_t start, std::int32_t size, std::uint32_t events);
+    bool loopTest();
+    void reportLine(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+    SendRoutine m_routine;
+    SendSide& m_side;
+    int m_n;
+    ConnectionConfig& m_cfg;
+    bool m_automatic;
+    CRateRegulator m_reg;
+    std::size_t m_header = 0;
+    std::uint8_t* m_buf = nullptr;
+    double m_volume = 0.0;
+    double m_sent = 0.0;
+    std::uint32_t m_packets = 0;
+    std::uint32_t m_packetLimit = 0;
+    bool m_eof = false;
+    std::uint32_t m_pending = 0;  // socket events seen since the last pause
+    bool m_paced = false;         // the packet already took its pause
+    int m_fillByte = -1;          // generator content the buffer holds, over m_filled bytes
+    std::int32_t m_filled = 0;
+    int m_result = 1;
+};
+
+void Loop::reportLine(const char* fmt, ...) {
+    char line[TraceWriter::kLineBytes];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(line, sizeof line, fmt, args);
+    va_end(args);
+    m_side.report(line);
+}
+
+void Loop::setUpRegulator() {
+    const bool allowed = m_side.receiverSide() || g_Context.unitaryMode != 0;
+    if (!allowed) return;
+    GeneratorParameters& g = m_cfg.generator;
+    std::int32_t window = g_Context.regulatorWindowSeconds;
+    window = window < 1 ? 1 : (window > 60 ? 60 : window);
+    if (g.limitKbpsOn && g.limitKbps != 0) {
+        if (g.limitKbps < 8) g.limitKbps = 8;
+        m_reg.Init(g.limitKbps, window, g.adjustDelay, 0, g_BinaryUnits != 0);
+    }
+    const bool ppsAllowed = m_side.isUdp() || (!m_side.receiverSide() &&
+                                               m_cfg.protocol == static_cast<std::int32_t>(TrafficProtocol::Sctp));
+    if (g.limitPpsOn && g.limitPps != 0 && ppsAllowed) {
+        if (g.limitPps < 1) g.limitPps = 1;
+        m_reg.Init(g.limitPps, window, 1, 1, g_BinaryUnits != 0);
+    }
+    m_side.storeRegulator(m_reg);
+}
+
+bool Loop::setUpRoutine() {
+    const GeneratorParameters& g = m_cfg.generator;
+    switch (m_routine) {
+    case SendRoutine::Law: {
+        for (std::size_t i = 0; i < kSendBufferBytes; ++i) m_buf[i] = static_cast<std::uint8_t>(i);
+        const LawRecord& law = g_Context.unitaryMode != 0 ? g_Context.volumeLaws.law[lawIndex(g.volumeLaw)]
+                                                          : g_Context.volumeLaws.law[lawIndex(g_Context.automaticVolumeLaw)];
+        double drawn = 0.0;
+        for (int i = 0; i < kMaxZeroDraws && drawn == 0.0; ++i) drawn = SampleLaw(law);
+        if (drawn == 0.0) {
+            WriteTrace(TraceLevel::General, "Fmill:%s law %d draws only 0 for cnx %d", routineName(m_routine),
+                       law.kind, m_n + 1);
+            return false;
+        }
+        m_volume = static_cast<double>(static_cast<std::uint64_t>(drawn));
+        WriteTrace(TraceLevel::Detail, "Fmill:SendWithLaw %f bytes for cnx %d", m_volume, m_n);
+        m_side.setVolumes(m_volume, m_volume);
+        return true;
+    }
+    case SendRoutine::Generator:
+        if (!m_side.startEchoReceiver()) {
+            WriteTrace(TraceLevel::General,
+                       "Fmill:SendWithGenerator FAILED TO START THE RECEIVER THREAD for cnx %d cause %d/%d", m_n + 1,
+                       errno, errno);
+            return false;
+        }
+        m_packetLimit = g.packetsNumber == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(g.packetsNumber);
+        WriteTrace(TraceLevel::PerPacket, "Fmill:SendWithGenerator %d packets for cnx %d",
+                   static_cast<int>(m_packetLimit), m_n);
+        m_side.setVolumes(-1.0, -1.0);
+        return true;
+    case SendRoutine::File: {
+        const off_t size = ::lseek(m_side.sourceFile(), 0, SEEK_END);
+        ::lseek(m_side.sourceFile(), 0, SEEK_SET);
+        const double fileBytes = size > 0 ? static_cast<double>(size) : 0.0;
+        m_volume = g.loopCount > 0 ? fileBytes * g.loopCount : fileBytes;
+        m_side.setVolumes(m_volume, m_volume);
+        return true;
+    }
+    }
+    return false;
+}
+
+bool Loop::loopTest() {
+    if (!m_side.running()) return false;
+    switch (m_routine) {
+    case SendRoutine::Law: return m_sent < m_volume;
+    case SendRoutine::Generator: return m_packets < m_packetLimit;
+    case SendRoutine::File: return !m_eof;
+    }
+    return false;
+}
+
+int Loop::run() {
+    m_buf = m_side.sendBuffer();
+    setUpRegulator();
+    const bool rtt = m_cfg.generator.rttOption != 0 && !(m_routine == SendRoutine::Law && m_automatic);
+    m_header = rtt ? kRttHeaderBytes : 0;
+    if (!setUpRoutine()) return 0;
+
+    std::int32_t loopsLeft = m_cfg.generator.loopCount;
+    const std::int32_t loopIdleMs = m_cfg.generator.loopIdleSeconds * 1000;
+    for (;;) {
+        while (loopTest()) {
+            if (!packet()) return m_result;
+        }
+        if (m_routine != SendRoutine::File) return 1;
+        if (--loopsLeft < 1 || !m_side.running()) break;
+        m_side.idleBetweenLoops(loopIdleMs);
+        if (!m_side.running() || !m_side.reopenSourceFile()) break;
+        m_eof = false;
+    }
+    return m_side.running() ? 1 : 0;
+}
+
+bool Loop::packet() {
+    const std::uint32_t start = platform::NowMs();
+    const std::int32_t hdr = static_cast<std::int32_t>(m_header);
+    const std::int32_t room = static_cast<std::int32_t>(kSendBufferBytes) - hdr;
+    std::int32_t size;
+    m_paced = false;
+    if (m_reg.IsActive(1) && m_reg.GetAdjustMode() == 0) {
+        const std::uint32_t maxSize = g_Context.maxPacketSize > 0 ? static_cast<std::uint32_t>(g_Context.maxPacketSize) : 1460u;
+        const std::uint32_t allowed = m_reg.GetVolume(maxSize);
+        size = static_cast<std::int32_t>(allowed > static_cast<std::uint32_t>(room) ? room : allowed);
+        if (size != 0 && hdr != 0) {
+            size -= hdr;
+            if (size < 1) size = hdr;
+        }
+        if (size == 0) {
+            if (m_side.running()) pace(start, 0, 0);
+            return m_result != 0;
+        }
+    } else {
+        size = m_side.packetSize() - hdr;
+    }
+    if (size <= 0) {
+        WriteTrace(TraceLevel::General, "Fmill:Packet size %d invalid for cnx %d", size, m_n);
+        m_result = 0;
+        return false;
+    }
+    if (size > room) size = room;  // what the send buffer holds
+    std::uint8_t* data = m_buf + m_header;
+
+    switch (m_routine) {
+    case SendRoutine::Law:
+        if (m_sent + size > m_volume) size = static_cast<std::int32_t>(m_volume - m_sent);
+        break;
+    case SendRoutine::Generator: {
+        const std::uint8_t c = m_side.packetContent();
+        // The buffer keeps the last fill: only a new byte or a longer packet is filled again.
+        if (c != m_fillByte || size > m_filled) {
+            std::memset(data, c, static_cast<std::size_t>(size));
+            m_fillByte = c;
+            m_filled = size;
+        }
+        if (traceOn(TraceLevel::Detail))
+            WriteTrace(TraceLevel::Detail, "Fmill:SendWithGenerator packet filled with char x%x (%c) for cnx %d", c,
+                       c, m_n);
+        break;
+    }
+    case SendRoutine::File: {
+        const ssize_t got = ::read(m_side.sourceFile(), data, static_cast<std::size_t>(size));
+        if (got <= 0) {
+            if (got < 0) WriteTrace(TraceLevel::General, "Fmill:Read file cnx %d failed %d", m_n, errno);
+            m_eof = true;
+            return true;
+        }
+        if (traceOn(TraceLevel::Detail))
+            WriteTrace(TraceLevel::Detail, "Fmill:Read file %d bytes for cnx %d", static_cast<int>(got), m_n);
+        size = static_cast<std::int32_t>(got);
+        if (m_side.receiverSide())
+            WriteTrace(TraceLevel::General, "Packet of file. Packet size %d for cnx %d", size, m_n);
+        break;
+    }
+    }
+
+    std::uint32_t events = 0;
+    if (m_side.permission(events)) {
+        if (!sendAndBook(size, events)) return false;
+    }
+    if (!m_paced && m_side.running()) pace(start, size, 0);
+    return m_result != 0;
+}
+
+bool Loop::sendAndBook(std::int32_t size, std::uint32_t events) {
+    if (m_header != 0) {
+        WriteRttHeader(m_buf, RttHeader{m_side.rttMagic(), m_side.takeSequence(), platform::NowMs(),
+                                        static_cast<std::uint16_t>(size)});
+    }
+    const std::size_t total = static_cast<std::size_t>(size) + m_header;
+    for (;;) {
+        int error = 0;
+        std::size_t stoppedAfter = 0;
+        const SendOutcome out = m_side.sendPacket(m_buf, total, error, stoppedAfter);
+        if (out == SendOutcome::Done) break;
+        if (out == SendOutcome::Stopped) {  // the loop test ends the routine
+            // The peer gets the part of the packet a stream already took: it counts as sent.
+            if (stoppedAfter != 0) {
+                m_side.bookSent(static_cast<std::int32_t>(stoppedAfter));
+                if (m_routine != SendRoutine::File) m_side.addTotalSent(stoppedAfter);
+            }
+            return true;
+        }
+        if (out == SendOutcome::Timeout) {
+            switch (m_routine) {
+            case SendRoutine::Law: reportLine("Fmill:SendWithLaw timeout for Cnx %d", m_n + 1); break;
+            case SendRoutine::Generator:
+                reportLine("Fmill:SendWithGenerator timeout for Cnx %d (LS %d RTT %d)", m_n + 1,
+                           static_cast<int>(m_packets), 0);
+                break;
+            case SendRoutine::File: reportLine("Fmill:SendWithFile WaitForSingleOject timeoutfor Cnx %d", m_n + 1); break;
+            }
+            m_result = 0;
+            return false;
+        }
+        if (out == SendOutcome::WaitFailed) {
+            switch (m_routine) {
+            case SendRoutine::Law:
+                reportLine("Fmill:WaitForSingleObject (in WaitForStateSend) err is %d for Cnx %d", error, m_n + 1);
+                break;
+            case SendRoutine::Generator:
+                reportLine("Fmill:SendWithGenerator WaitForSingleObject WSAGetLastError %d for Cnx %d", error, m_n + 1);
+                break;
+            case SendRoutine::File:
+                reportLine("Fmill:SendWithFile WaitForSingleOject WSAGetLastError %d for Cnx %d", error, m_n + 1);
+                break;
+            }
+            m_result = 0;
+            return false;
+        }
+        if (error == kWsaNoBufs) {
+            if (!m_side.receiverSide() && m_routine == SendRoutine::Law)
+                WriteTrace(TraceLevel::General, "Fmill:WsaSend failed cause WSAENOBUFS on cnx %d ", m_n);
+            if (!m_side.receiverSide() && m_routine == SendRoutine::File)
+                WriteTrace(TraceLevel::General, "Fmill:WsaSend failed cause %d on cnx %d ", error, m_n);
+            SleepMs(10);
+            if (!m_side.running()) return true;
+            continue;
+        }
+        if (!handleSendError(error, total)) {
+            if (m_side.receiverSide())
+                WriteTrace(TraceLevel::General, "Fmill:WsaSend failed cause %d on cnx %d ", error, m_n);
+            m_result = 0;
+            return false;
+        }
+        break;  // a UDP reset that is ignored counts as sent
+    }
+    m_pending |= events;
+    m_side.bookSent(static_cast<std::int32_t>(total));
+    switch (m_routine) {
+    case SendRoutine::Law:
+        m_side.reduceRemaining(size);
+        m_sent += size;
+        m_side.addTotalSent(total);
+        if (traceOn(TraceLevel::PerPacket))
+            WriteTrace(TraceLevel::PerPacket, "Fmill:SendWithLaw %f bytes sent for cnx %d", m_sent, m_n);
+        break;
+    case SendRoutine::Generator:
+        ++m_packets;
+        m_side.addTotalSent(total);
+        if (traceOn(TraceLevel::PerPacket))
+            WriteTrace(TraceLevel::PerPacket, "Fmill:SendWithGenerator %d packets sent for cnx %d",
+                       static_cast<int>(m_packets), m_n);
+        break;
+    case SendRoutine::File: m_side.reduceRemaining(size); break;
+    }
+    return true;
+}
+
+// True when the error lets the routine go on (an ignored UDP reset).
+bool Loop::handleSendError(int error, std::size_t) {
+    const bool senderSide = !m_side.receiverSide();
+    if (error == kWsaConnReset && senderSide && m_routine != SendRoutine::Law) {
+        const int ignore = theApp.m_bIgnoreUdpReset;
+        WriteTrace(TraceLevel::General, "#%2.2d Got WASCONNRESET proto %d bIgnore %d", m_n + 1, m_cfg.protocol, ignore);
+        if (m_side.isUdp() && ignore != 0) return true;
+        reportLine("Fmill: An existing connection was forcibly closed by the remote host.(Cnx #%2.2d)", m_n + 1);
+        return false;
+    }
+    const bool brokenLine = error == kWsaNetDown || error == kWsaConnAborted || error == kWsaNotConn ||
+                            error == kWsaConnReset;
+    if (brokenLine) {
+        if (m_side.isTcp() && (m_side.receiverSide() || m_routine == SendRoutine::Law)) m_side.stopOnBrokenTcp();
+        switch (error) {
+        case kWsaNetDown:
+            reportLine("Fmill: A socket operation encountered a dead network (Cnx #%2.2d)", m_n + 1);
+            break;
+        case kWsaConnAborted:
+            reportLine("Fmill: An established connection was aborted by the software in your host machine (Cnx #%2.2d)",
+                       m_n + 1);
+            break;
+        case kWsaConnReset:
+            reportLine("Fmill: An existing connection was forcibly closed by the remote host.(Cnx #%2.2d)", m_n + 1);
+            break;
+        default:
+            reportLine("Fmill: A request to send or receive data was disallowed because the socket is not connected "
+                       "and (when sending on a datagram socket using a sendto call) no address was supplied "
+                       "(Cnx #%2.2d)",
+                       m_n + 1);
+            break;
+        }
+        return false;
+    }
+    switch (m_routine) {
+    case SendRoutine::Law: reportLine("Fmill:SendWithLaw WaitForSingleOject err is %d for Cnx %d", error, m_n + 1); break;
+    case SendRoutine::Generator:
+        reportLine("Fmill:WaitForSingleObject (in SendWithGenerator) err is %d for Cnx %d", error, m_n + 1);
+        break;
+    case SendRoutine::File:
+        reportLine("Fmill:WaitForSingleObject (in SendWithFile) err is %d for Cnx %d", error, m_n + 1);
+        break;
+    }
+    return false;
+}
+
+void Loop::pace(std::uint32_t start, std::int32_t size, std::uint32_t) {
+    m_paced = true;
+    std::int32_t delay;
+    if (m_reg.IsActive(1)) {
+        const std::int32_t booked = size + (m_cfg.generator.rttOption ? static_cast<std::int32_t>(kRttHeaderBytes) : 0);
+        m_reg.AddVolume(start, static_cast<std::uint32_t>(booked));
+        delay = m_reg.GetAdjustMode() != 0 ? m_reg.GetDelay() : m_side.interPacketDelay();
+    } else {
+        delay = m_side.interPacketDelay();
+    }
+    const std::uint32_t events = std::exchange(m_pending, 0u);
+    if (!m_side.pace(delay, events, m_routine == SendRoutine::Generator)) {
+        m_result = 0;
+    }
+}
+
+}  // namespace
+
+int RunSendRoutine(SendRoutine routine, SendSide& side, bool automaticMode) {
+    Loop loop(routine, side, automaticMode);
+    return loop.run();
+}

@@ -1,0 +1,129 @@
+#include "engine/pacing/ValueGenerators.h"
+
+#include "common/Trace.h"
+#include "core/Laws.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr std::int32_t kAutomaticContent = 0x30;
+
+// r mod (max - min) + min for one draw r, in [min, max - 1]; 0 when min >= max.
+std::int64_t randomBetween(std::int32_t min, std::int32_t max) {
+    if (min >= max) return 0;
+    const std::int64_t span = static_cast<std::int64_t>(max) - min;
+    return static_cast<std::int64_t>(RandomDraw()) % span + min;
+}
+
+std::int32_t rampStepOf(ValueGenerator& g) {
+    if (g.rampStep == 0) g.rampStep = 1;
+    return g.rampStep;
+}
+
+}  // namespace
+
+std::int32_t NextGeneratedValue(ValueGenerator& g, ValueGeneratorState& s) {
+    switch (static_cast<ValueMode>(g.mode)) {
+    case ValueMode::Fixed:
+        return g.fixed;
+    case ValueMode::Randomized: {
+        const std::int64_t v = randomBetween(g.randomMin, g.randomMax);
+        return v < 0 ? 0 : static_cast<std::int32_t>(v);
+    }
+    case ValueMode::Alternated:
+        s.lastAlternated = s.lastAlternated == g.value1 ? g.value2 : g.value1;
+        return s.lastAlternated;
+    case ValueMode::IncreasingDecreasing: {
+        if (!(g.rampMin < g.rampMax) || g.rampMin == 0) return 0;
+        const std::int64_t step = rampStepOf(g);
+        std::int64_t v = s.rampCurrent;
+        if (s.rampDescending == 0) {
+            v = v == 0 ? g.rampMin : v + step;
+            if (v >= g.rampMax) {
+                v = g.rampMax;
+                s.rampDescending = 1;
+            }
+        } else {
+            v -= step;
+            if (v <= g.rampMin) {
+                v = g.rampMin;
+                s.rampDescending = 0;
+            }
+        }
+        s.rampCurrent = static_cast<std::int32_t>(v);
+        return s.rampCurrent;
+    }
+    default:
+        return 0;
+    }
+}
+
+std::uint8_t NextGeneratedByte(ValueGenerator& g, ContentGeneratorState& s) {
+    switch (static_cast<ValueMode>(g.mode)) {
+    case ValueMode::Fixed:
+        return static_cast<std::uint8_t>(g.fixed);
+    case ValueMode::Randomized:
+        return static_cast<std::uint8_t>(randomBetween(g.randomMin, g.randomMax));
+    case ValueMode::Alternated:
+        s.lastAlternated = static_cast<std::uint8_t>(s.lastAlternated == g.value1 ? g.value2 : g.value1);
+        return s.lastAlternated;
+    case ValueMode::IncreasingDecreasing: {
+        if (!(g.rampMin < g.rampMax) || g.rampMin == 0) return 0;
+        const auto step = static_cast<std::uint8_t>(rampStepOf(g));
+        std::uint8_t v = s.rampCurrent;
+        if (s.rampDescending == 0) {
+            v = v == 0 ? static_cast<std::uint8_t>(g.rampMin) : static_cast<std::uint8_t>(v + step);
+            if (v >= g.rampMax) {
+                v = static_cast<std::uint8_t>(g.rampMax);
+                s.rampDescending = 1;
+            }
+        } else {
+            v = static_cast<std::uint8_t>(v - step);
+            if (v <= g.rampMin) {
+                v = static_cast<std::uint8_t>(g.rampMin);
+                s.rampDescending = 0;
+            }
+        }
+        s.rampCurrent = v;
+        return v;
+    }
+    default:
+        return 0;
+    }
+}
+
+std::int32_t DrawLawDelay(const LawRecord& law) {
+    // SampleLaw already adds 0.5 and never goes below 0; a draw beyond the int range would not
+    // convert, so it is held at the largest delay.
+    const double v = std::trunc(SampleLaw(law));
+    if (!(v >= 0.0)) return 0;
+    if (v >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(v);
+}
+
+std::int32_t GetPacketSize(GeneratorParameters& params, ValueGeneratorState& state, const ContextBlock& context) {
+    if (context.unitaryMode == 0) return context.automaticDataSize;
+    return NextGeneratedValue(params.size, state);
+}
+
+std::int32_t GetInterPacketDelay(GeneratorParameters& params, ValueGeneratorState& state,
+                                 const ContextBlock& context) {
+    if (context.unitaryMode == 0) return 0;
+    if (static_cast<ValueMode>(params.delay.mode) != ValueMode::MathematicalLaw)
+        return NextGeneratedValue(params.delay, state);
+    const std::int32_t index = params.delayLaw;
+    if (index < 0 || index >= kLawCount) {
+        WriteTrace(TraceLevel::General, "Fmill:Delay law %d out of range", static_cast<int>(index));
+        return 0;
+    }
+    return DrawLawDelay(context.delayLaws.law[index]);
+}
+
+std::uint8_t GetPacketContent(GeneratorParameters& params, ContentGeneratorState& state,
+                              const ContextBlock& context) {
+    if (context.unitaryMode == 0) return kAutomaticContent;
+    return NextGeneratedByte(params.content, state);
+}

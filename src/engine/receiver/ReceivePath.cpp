@@ -1,0 +1,386 @@
+#include "engine/receiver/ReceivePath.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/Trace.h"
+#include "core/ContextBlock.h"
+#include "engine/base/DeadlineWait.h"
+#include "engine/receiver/ReceiverContext.h"
+#include "engine/net/RttHeader.h"
+#include "engine/stats/RuntimeRecords.h"
+#include "engine/stats/RuntimeStats.h"
+#include "engine/sender/SenderContext.h"
+#include "engine/net/SocketEvents.h"
+#include "engine/base/WinsockErrors.h"
+#include "platform/Clock.h"
+
+namespace {
+
+constexpr std::int32_t kEchoWaitMs = 500;
+constexpr int kNoBufferRetries = 50;  // 10 ms apart: half a second of a full send buffer
+
+bool validRow(int n) { return n >= 0 && n < kConnectionCount; }
+bool isTcpRow(int n) { return g_Context.receiver[n].protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp); }
+bool fileMode(const ReceiverContext& ctx) {
+    return ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::AbsorberFile) ||
+           ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::EchoerFile);
+}
+bool echoMode(const ReceiverContext& ctx) {
+    return ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::Echoer) ||
+           ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::EchoerFile);
+}
+bool traced(std::int32_t level) { return FlowmillTrace().enabled(level); }
+bool running(const ReceiverContext& ctx) { return g_bReceiverRunning.load() != 0 && ctx.inUse.load() != 0; }
+
+std::uint32_t readLe32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// Receive intervals for the echo-timing trace (mask bit 0x20 only).
+void noteReceiveInterval(ReceiverRuntimeRecord& rec) {
+    if (!traced(TraceLevel::EchoTiming)) return;
+    const std::uint32_t now = platform::TickCount();
+    if (rec.lastReceiveTick == 0) {
+        rec.lastReceiveTick = now;
+        return;
+    }
+    rec.receiveIntervalSum.add(now - rec.lastReceiveTick);
+    rec.receiveIntervalCount.add(1);
+    rec.lastReceiveTick = now;
+}
+
+void queueEcho(ReceiverContext& ctx, ReceiverRuntimeRecord& rec, int n, const std::uint8_t* data, std::uint32_t bytes,
+               bool udp, const sockaddr_in6* peer, socklen_t peerLength) {
+    const std::uint32_t w = ctx.echoWriteIndex;
+    if (ctx.echoSlotBusy[w]) {
+        WriteTrace(TraceLevel::Automation, "Fmill :Echoer modes - Overrun in waiting queue for cnx %d", n + 1);
+        rec.notEchoed.add(udp ? 1 : static_cast<std::int32_t>(bytes));
+        return;
+    }
+    std::memcpy(ctx.echoBuffers[w], data, bytes);
+    ctx.echoDescriptors[w].iov_len = bytes;
+    ctx.echoSlotBusy[w] = 1;
+    if (peer != nullptr) {
+        ctx.echoPeers[w] = *peer;
+        ctx.echoPeerLengths[w] = peerLength;
+    }
+    ctx.echoQueuedBytes += bytes;
+    ctx.echoWriteIndex = (w + 1) % kEchoSlots;
+}
+
+// Sequence check of one header: a match marks the first header seen, a gap is one error.
+bool sequenceMatches(ReceiverContext& ctx, int n, const RttHeader& h) {
+    const bool match = h.sequence == ctx.expectedSequence;
+    if (match) g_ReceiverRecords[n].firstHeaderSeen = 1;
+    else AddSequenceError(Side::Receiver, n);
+    ctx.expectedSequence = h.sequence + 1;
+    return match;
+}
+
+void parseDatagram(ReceiverContext& ctx, int n, const std::uint8_t* data, std::uint32_t bytes, int generatorWait) {
+    const std::uint8_t* payload = data;
+    std::uint32_t length = bytes;
+    if (bytes >= kRttHeaderBytes && readLe32(data) == RTT_MAGIC_SENDER) {
+        const RttHeader h = ReadRttHeader(data);
+        const std::uint32_t expected = ctx.expectedSequence;
+        if (!sequenceMatches(ctx, n, h))
+            WriteTrace(TraceLevel::General, "Fmill:Seq expect %u rcv %u on cnx %d", expected, h.sequence, n + 1);
+        AddTransitSample(n, h);
+        payload += kRttHeaderBytes;
+        length -= kRttHeaderBytes;
+    }
+    if (generatorWait != 0 || fileMode(ctx)) WriteDestFile(Side::Receiver, n, payload, length);
+}
+
+bool sameSource(const ReceiverContext& ctx, const sockaddr_in6& source) {
+    if (ctx.resolvedFamily == AF_INET6) {
+        const auto& want = reinterpret_cast<const sockaddr_in6&>(ctx.resolvedAddress);
+        return source.sin6_family == AF_INET6 && std::memcmp(&want.sin6_addr, &source.sin6_addr, 16) == 0;
+    }
+    const auto& want = reinterpret_cast<const sockaddr_in&>(ctx.resolvedAddress);
+    const auto& got = reinterpret_cast<const sockaddr_in&>(source);
+    return got.sin_family == AF_INET && want.sin_addr.s_addr == got.sin_addr.s_addr;
+}
+
+// One datagram of a batch; false when the Coming From filter drops it.
+bool takeDatagram(ReceiverContext& ctx, int n, int i, std::uint32_t bytes, socklen_t peerLength) {
+    const sockaddr_in6& source = ctx.receivePeers[i];
+    if (!PassesComingFrom(ctx, source)) return false;
+    ReceiverRuntimeRecord& rec = g_ReceiverRecords[n];
+    const std::uint8_t* data = ctx.receiveBuffers[i];
+    if (echoMode(ctx)) queueEcho(ctx, rec, n, data, bytes, true, &source, peerLength);
+    if (ctx.isIPv6) ctx.peerV6 = source;
+    else std::memcpy(&ctx.peerV4, &source, sizeof ctx.peerV4);
+    ctx.receivedBytes = bytes;
+    WriteTrace(TraceLevel::Detail, "Fmill:RTh WSARecvXX %u bytes on socket %d for cnx %d", bytes, ctx.socket.load(), n + 1);
+    noteReceiveInterval(rec);
+    parseDatagram(ctx, n, data, bytes, 0);
+    AddReceiverReceivedVolume(n, static_cast<std::int32_t>(bytes));
+    return true;
+}
+
+ReceiveOutcome receiveBatch(ReceiverContext& ctx, int n, bool* more) {
+    const int fd = ctx.socket.load();
+    std::uint32_t count = ctx.receiveDescriptorCount;
+    if (count < 1 || count > kReceiveDescriptors) count = kReceiveDescriptors;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        msghdr& h = ctx.receiveMessages[i].msg_hdr;
+        h = msghdr{};
+        h.msg_name = &ctx.receivePeers[i];
+        h.msg_namelen = sizeof ctx.receivePeers[i];
+        ctx.receiveDescriptors[i].iov_len = kReceiveBufferBytes;
+        h.msg_iov = &ctx.receiveDescriptors[i];
+        h.msg_iovlen = 1;
+    }
+    WriteTrace(TraceLevel::Detail, "Fmill:RTh WSARecvFrom called on socket %d for cnx %d", fd, n + 1);
+    int got = -1;
+    do {
+        got = ::recvmmsg(fd, ctx.receiveMessages, count, MSG_DONTWAIT, nullptr);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return ReceiveOutcome::Nothing;
+    int taken = 0;
+    for (int i = 0; i < got; ++i) {
+        if (takeDatagram(ctx, n, i, ctx.receiveMessages[i].msg_len, ctx.receiveMessages[i].msg_hdr.msg_namelen)) ++taken;
+    }
+    ctx.receivedBytes = 0;
+    if (more != nullptr) *more = static_cast<std::uint32_t>(got) == count;
+    return taken > 0 ? ReceiveOutcome::Taken : ReceiveOutcome::Filtered;
+}
+
+ReceiveOutcome receiveStream(ReceiverContext& ctx, int n, bool* more) {
+    const iovec& d = ctx.receiveDescriptors[0];
+    ssize_t got = -1;
+    do {
+        got = ::recv(ctx.socket.load(), d.iov_base, d.iov_len, MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? ReceiveOutcome::Nothing : ReceiveOutcome::Closed;
+    if (got == 0) return ReceiveOutcome::Closed;
+    const auto bytes = static_cast<std::uint32_t>(got);
+    ReceiverRuntimeRecord& rec = g_ReceiverRecords[n];
+    ctx.receivedBytes = bytes;
+    if (echoMode(ctx)) queueEcho(ctx, rec, n, ctx.receiveBuffers[0], bytes, false, nullptr, 0);
+    WriteTrace(TraceLevel::Detail, "Fmill:RTh WSARecvXX %u bytes on socket %d for cnx %d", bytes, ctx.socket.load(), n + 1);
+    noteReceiveInterval(rec);
+    ParseTcpRttStream(n, bytes, 0);
+    ctx.receivedBytes = 0;
+    if (more != nullptr) *more = static_cast<std::size_t>(got) == d.iov_len;
+    return ReceiveOutcome::Taken;
+}
+
+// Waits until `fd` can take data or `deadlineNs` passes; false on the time-out.
+bool waitSendRoom(int fd, std::uint64_t deadlineNs) {
+    for (;;) {
+        const std::uint64_t now = platform::NowNs();
+        if (now >= deadlineNs) return false;
+        pollfd p{fd, POLLOUT, 0};
+        const timespec left = TimeLeft(deadlineNs);
+        const int rc = ::ppoll(&p, 1, &left, nullptr);
+        if (rc > 0) return true;
+        if (rc < 0 && errno != EINTR) return true;  // the send reports the failure
+    }
+}
+
+bool brokenConnection(int wsa) {
+    return wsa == Wsa::kNetworkDown || wsa == Wsa::kConnectionAborted || wsa == Wsa::kConnectionReset ||
+           wsa == Wsa::kNotConnected;
+}
+
+enum class EchoStep { Sent, TimedOut, Failed };
+
+// Handles a failed echo send; Sent means "try again".
+EchoStep echoSendError(ReceiverContext& ctx, int fd, std::uint64_t deadlineNs, int& noBufferRetries) {
+    const int err = errno;
+    if (err == EINTR) return EchoStep::Sent;
+    if (err == EAGAIN || err == EWOULDBLOCK) {
+        if (waitSendRoom(fd, deadlineNs)) return EchoStep::Sent;
+        if (ctx.events != nullptr) ctx.events->SendBlocked();
+        return EchoStep::TimedOut;
+    }
+    if (err == ENOBUFS && ++noBufferRetries <= kNoBufferRetries && running(ctx)) {
+        SleepMs(10);
+        return EchoStep::Sent;
+    }
+    const int wsa = WinsockError(err);
+    if (brokenConnection(wsa)) ctx.inUse.store(0);
+    errno = err;
+    return EchoStep::Failed;
+}
+
+EchoStep sendUdpEcho(ReceiverContext& ctx, int n, int count, std::uint64_t deadlineNs) {
+    const int fd = ctx.socket.load();
+    int done = 0;
+    int noBufferRetries = 0;
+    WriteTrace(TraceLevel::Automation, "Fmill:echoing %zu bytes in UDP for Cnx %d", ctx.echoSendDescriptors[0].iov_len,
+               n + 1);
+    while (done < count) {
+        const int sent = ::sendmmsg(fd, ctx.echoMessages + done, static_cast<unsigned>(count - done),
+                                    MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent > 0) {
+            for (int j = done; j < done + sent; ++j)
+                AddReceiverSentVolume(n, static_cast<std::int32_t>(ctx.echoMessages[j].msg_len));
+            done += sent;
+            continue;
+        }
+        const EchoStep step = echoSendError(ctx, fd, deadlineNs, noBufferRetries);
+        if (step != EchoStep::Sent) return step;
+    }
+    return EchoStep::Sent;
+}
+
+EchoStep sendTcpEcho(ReceiverContext& ctx, int n, int count, std::uint64_t total, std::uint64_t deadlineNs) {
+    const int fd = ctx.socket.load();
+    iovec* iov = ctx.echoSendDescriptors;
+    int left = count;
+    int noBufferRetries = 0;
+    while (left > 0) {
+        msghdr m{};
+        m.msg_iov = iov;
+        m.msg_iovlen = static_cast<std::size_t>(left);
+        const ssize_t sent = ::sendmsg(fd, &m, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (sent < 0) {
+            const EchoStep step = echoSendError(ctx, fd, deadlineNs, noBufferRetries);
+            if (step != EchoStep::Sent) return step;
+            continue;
+        }
+        auto rest = static_cast<std::size_t>(sent);
+        while (left > 0 && rest >= iov->iov_len) {
+            rest -= iov->iov_len;
+            ++iov;
+            --left;
+        }
+        if (left > 0) {
+            iov->iov_base = static_cast<std::uint8_t*>(iov->iov_base) + rest;
+            iov->iov_len -= rest;
+        }
+    }
+    AddReceiverSentVolume(n, static_cast<std::int32_t>(total));
+    return EchoStep::Sent;
+}
+
+}  // namespace
+
+bool PassesComingFrom(const ReceiverContext& ctx, const sockaddr_in6& source) {
+    return ctx.resolvedFamily == 0 || ctx.groupJoined != 0 || sameSource(ctx, source);
+}
+
+ReceiveOutcome ReceiveOnce(int n, bool* more) {
+    if (more != nullptr) *more = false;
+    if (!validRow(n)) return ReceiveOutcome::Closed;
+    ReceiverContext& ctx = g_ReceiverContext[n];
+    ctx.receivedBytes = 0;
+    return isTcpRow(n) ? receiveStream(ctx, n, more) : receiveBatch(ctx, n, more);
+}
+
+int RecvCb(int n) {
+    if (!validRow(n)) {
+        WriteTrace(TraceLevel::General, "Fmill:RecvCb with invalid cnx %d", n);
+        return 0;
+    }
+    const ReceiveOutcome r = ReceiveOnce(n);
+    return r == ReceiveOutcome::Taken || r == ReceiveOutcome::Nothing ? 1 : 0;
+}
+
+int EchoSend(int n) {
+    if (!validRow(n)) return 0;
+    ReceiverContext& ctx = g_ReceiverContext[n];
+    ReceiverRuntimeRecord& rec = g_ReceiverRecords[n];
+    const bool timing = traced(TraceLevel::EchoTiming);
+    const std::uint32_t start = timing ? platform::NowMs() : 0;
+    const bool udp = !isTcpRow(n);
+
+    int count = 0;
+    std::uint64_t total = 0;
+    while (count < kEchoSlots && ctx.echoSlotBusy[ctx.echoReadIndex]) {
+        const std::uint32_t r = ctx.echoReadIndex;
+        ctx.echoSendDescriptors[count] = ctx.echoDescriptors[r];
+        if (udp) {
+            msghdr& h = ctx.echoMessages[count].msg_hdr;
+            h = msghdr{};
+            h.msg_name = &ctx.echoPeers[r];
+            h.msg_namelen = ctx.echoPeerLengths[r];
+            h.msg_iov = &ctx.echoSendDescriptors[count];
+            h.msg_iovlen = 1;
+        }
+        total += ctx.echoDescriptors[r].iov_len;
+        ctx.echoSlotBusy[r] = 0;
+        ctx.echoReadIndex = (r + 1) % kEchoSlots;
+        ++count;
+    }
+    ctx.echoQueuedBytes = 0;
+    if (count == 0) return 1;
+
+    const std::uint64_t deadlineNs = platform::NowNs() + kEchoWaitMs * 1'000'000ull;
+    const EchoStep step = udp ? sendUdpEcho(ctx, n, count, deadlineNs) : sendTcpEcho(ctx, n, count, total, deadlineNs);
+    if (step == EchoStep::TimedOut) {
+        ctx.writable = 0;
+        return 1;
+    }
+    if (step == EchoStep::Failed) {
+        ctx.receivedBytes = 0;
+        return 0;
+    }
+    if (timing) {
+        const std::uint32_t elapsed = platform::NowMs() - start;
+        rec.echoCount.add(1);
+        rec.echoTimeSum.add(elapsed);
+        if (elapsed != 0)
+            WriteTrace(TraceLevel::EchoTiming, "Fmill:RTh send %u bytes in echo for cnx %d : %u ms", ctx.receivedBytes,
+                       n + 1, elapsed);
+    }
+    ctx.receivedBytes = 0;
+    ctx.writable = 1;
+    return 1;
+}
+
+void ParseUdpRttHeader(int n, std::uint32_t bytes, int generatorWait) {
+    if (!validRow(n)) return;
+    ReceiverContext& ctx = g_ReceiverContext[n];
+    if (bytes > kReceiveBufferBytes) bytes = kReceiveBufferBytes;
+    parseDatagram(ctx, n, ctx.receiveBuffers[0], bytes, generatorWait);
+}
+
+void AddTransitSample(int n, const RttHeader& header) {
+    if (!validRow(n)) return;
+    ReceiverContext& ctx = g_ReceiverContext[n];
+    ReceiverRuntimeRecord& rec = g_ReceiverRecords[n];
+    const std::uint32_t now = platform::NowMs();
+    if (rec.firstHeaderSeen == 1 && ctx.lastHeaderArrival != 0) {
+        const auto arrival = static_cast<std::int64_t>(static_cast<std::int32_t>(now - ctx.lastHeaderArrival));
+        const auto sent = static_cast<std::int64_t>(static_cast<std::int32_t>(header.sendTime - ctx.lastHeaderStamp));
+        AddJitterSample(Side::Receiver, n, static_cast<std::uint32_t>(std::llabs(arrival - sent)));
+    }
+    ctx.lastHeaderArrival = now;
+    ctx.lastHeaderStamp = header.sendTime;
+    rec.firstHeaderSeen = 1;
+}
+
+void WriteDestFile(Side side, int n, const void* buffer, std::size_t length) {
+    if (!validRow(n) || length == 0) return;
+    const bool receiver = side == Side::Receiver;
+    int& fd = receiver ? g_ReceiverContext[n].destinationFile : g_SenderContext[n].destinationFile;
+    if (fd < 0 || (!receiver && fd == 0)) return;
+    const auto* p = static_cast<const std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t w = ::write(fd, p + done, length - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            const int err = w < 0 ? errno : ENOSPC;
+            WriteTrace(TraceLevel::General,
+                       receiver ? "Fmill:Recv Write in Dest file failed cause %d" : "Fmill:Write in Dest file failed cause %d",
+                       err);
+            ::close(fd);
+            fd = -1;
+            return;
+        }
+        done += static_cast<std::size_t>(w);
+    }
+}

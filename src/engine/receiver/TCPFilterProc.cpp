@@ -1,0 +1,147 @@
+#include "engine/receiver/TCPFilterProc.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "common/Trace.h"
+#include "core/AddressText.h"
+#include "core/ContextBlock.h"
+#include "engine/receiver/ReceiverContext.h"
+#include "engine/receiver/ReceiverSetup.h"
+#include "engine/stats/RuntimeRecords.h"
+
+namespace {
+
+bool isTcp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp); }
+
+const std::uint8_t* addressBytes(const sockaddr* a) {
+    return a->sa_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr.s6_addr
+                                    : reinterpret_cast<const std::uint8_t*>(&reinterpret_cast<const sockaddr_in*>(a)->sin_addr);
+}
+
+std::size_t addressLength(const sockaddr* a) { return a->sa_family == AF_INET6 ? 16 : 4; }
+
+// The caller's address matches the row's Coming From address (same family and bytes).
+bool sameAddress(const sockaddr* caller, const sockaddr_storage& want) {
+    const auto* w = reinterpret_cast<const sockaddr*>(&want);
+    return w->sa_family == caller->sa_family && std::memcmp(addressBytes(w), addressBytes(caller), addressLength(caller)) == 0;
+}
+
+// The callee address is the row's interface address of the call's family.
+bool onInterface(const sockaddr* callee, const RowInterface& itf) {
+    if (callee->sa_family == AF_INET6)
+        return itf.hasV6 && std::memcmp(itf.v6.s6_addr, addressBytes(callee), 16) == 0;
+    return itf.hasV4 && std::memcmp(&itf.v4, addressBytes(callee), 4) == 0;
+}
+
+// True when row i cannot take the call.
+bool rowRefuses(int i, int listenerRow, bool listenerV6, const ListenerRows& rows, const sockaddr* caller,
+                const sockaddr* callee) {
+    const ConnectionConfig& cfg = g_Context.receiver[i];
+    const ReceiverContext& ctx = g_ReceiverContext[i];
+    if (ctx.socket.load() >= 0 || ctx.inUse.load() != 0) return true;  // slot busy (or still ending)
+    if (cfg.receiverMode == static_cast<std::int32_t>(ReceiverWorkingMode::Disable) || !isTcp(cfg) ||
+        cfg.port != g_Context.receiver[listenerRow].port)
+        return true;
+    if (g_ReceiverRecords[i].callAccepted == 1) return true;
+    const bool fileMode = cfg.receiverMode == static_cast<std::int32_t>(ReceiverWorkingMode::AbsorberFile) ||
+                          cfg.receiverMode == static_cast<std::int32_t>(ReceiverWorkingMode::EchoerFile);
+    if (fileMode && cfg.fileName[0] == '\0') {
+        WriteTrace(TraceLevel::General, "Fmill:Rcv TCP missing file name %d", i + 1);
+        return true;
+    }
+    const ListenerRow& row = rows[i];
+    if (!IsAnyAddress(cfg) && row.comingFromSet && !sameAddress(caller, row.comingFrom)) {
+        char from[64], want[64];
+        int port = 0;
+        DescribeAddress(caller, from, sizeof from, &port);
+        DescribeAddress(reinterpret_cast<const sockaddr*>(&row.comingFrom), want, sizeof want, &port);
+        WriteTrace(TraceLevel::Automation, "Fmill:Rcv TCP incoming from %s can't match cnx %d addr %s", from, i + 1, want);
+        return true;
+    }
+    if (row.v6 != listenerV6) return true;
+    return row.itf.named && !onInterface(callee, row.itf);
+}
+
+}  // namespace
+
+void PrepareListenerRows(ListenerRows& rows, int port) {
+    for (int i = 0; i < kConnectionCount; ++i) {
+        ListenerRow& row = rows[i];
+        row = ListenerRow{};
+        const ConnectionConfig& cfg = g_Context.receiver[i];
+        row.itf = ParseRowInterface(cfg.interfaceName);
+        if (!isTcp(cfg) || cfg.port != port) continue;
+        if (IsAnyAddress(cfg)) {
+            row.v6 = cfg.ipVersionMode == static_cast<std::int32_t>(IpVersionMode::IPv6Only);
+            continue;
+        }
+        char host[sizeof cfg.address + 1] = {};
+        std::memcpy(host, cfg.address, sizeof cfg.address);
+        ResolvedAddress resolved;
+        if (ResolveHostAddress(host, 2009, true, &resolved, nullptr, cfg.ipVersionMode)) {
+            row.comingFromSet = true;
+            std::memcpy(&row.comingFrom, &resolved.addr, sizeof resolved.addr);
+        }
+        row.v6 = (row.comingFromSet && resolved.family == AF_INET6) || cfg.isIPv6 != 0;
+    }
+}
+
+int TCPFilterProc(int listenerRow, bool listenerV6, const ListenerRows& rows, const sockaddr* caller,
+                  const sockaddr* callee, int fd) {
+    if (caller == nullptr || callee == nullptr || listenerRow < 0 || listenerRow >= kConnectionCount) return -1;
+    std::lock_guard lock(g_RxSlotLock);
+    char from[64];
+    int fromPort = 0;
+    DescribeAddress(caller, from, sizeof from, &fromPort);
+    if (listenerV6) WriteTrace(TraceLevel::General, "Fmill:Rcv TCP IPv6 incoming from %s port %d", from, fromPort);
+    else WriteTrace(TraceLevel::Automation, "Fmill:Rcv TCP IPv4 incoming from %s port %d", from, fromPort);
+
+    int chosen = -1;
+    int firstWithoutAdapter = -1;
+    for (int i = 0; i < kConnectionCount; ++i) {
+        if (rowRefuses(i, listenerRow, listenerV6, rows, caller, callee)) continue;
+        if (rows[i].itf.named) {
+            chosen = i;
+            WriteTrace(TraceLevel::General, "Cnx with adapter: %d", i);
+            break;
+        }
+        if (firstWithoutAdapter == -1) firstWithoutAdapter = chosen = i;
+        WriteTrace(TraceLevel::General, "First cnx without adapter: %d", firstWithoutAdapter);
+    }
+    if (chosen < 0) {
+        WriteTrace(TraceLevel::General, "Fmill:RTh TCP no room available for %s port %d", from, fromPort);
+        return -1;
+    }
+
+    ReceiverContext& ctx = g_ReceiverContext[chosen];
+    ResetReceiverContext(ctx);
+    ctx.inUse.store(1);
+    ctx.destinationFile = -1;
+    ctx.receiveDescriptorCount = 1;
+    ctx.workingMode = g_Context.receiver[chosen].receiverMode;
+    ctx.connection = chosen;
+    ctx.isIPv6 = listenerV6 ? 1 : 0;
+    if (listenerV6) std::memcpy(&ctx.peerV6, caller, sizeof ctx.peerV6);
+    else std::memcpy(&ctx.peerV4, caller, sizeof ctx.peerV4);
+    ctx.socket.store(fd);
+    ReceiverRuntimeRecord& rec = g_ReceiverRecords[chosen];
+    const std::uint8_t startOk = rec.startOk;
+    rec.clear();
+    rec.startOk = startOk;
+    rec.started = 1;
+    rec.callAccepted = 1;
+    return chosen;
+}
+
+void ReleaseCallSlot(int slot) {
+    if (slot < 0 || slot >= kConnectionCount) return;
+    std::lock_guard lock(g_RxSlotLock);
+    ReceiverContext& ctx = g_ReceiverContext[slot];
+    ResetAndClose(ctx.socket.exchange(-1));
+    ResetReceiverContext(ctx);
+    g_ReceiverRecords[slot].clear();
+    ctx.inUse.store(0);
+}

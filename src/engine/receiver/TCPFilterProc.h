@@ -1,0 +1,36 @@
+// The slot choice for an incoming TCP call: which receiver row (and so which ReceiverContext
+// slot) serves a call that a listener accepted. Linux has no accept condition function, so the
+// listener accepts first and closes a call with a reset when no row can take it.
+#pragma once
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <array>
+
+#include "engine/interfaces/RowInterface.h"
+
+// What the slot choice needs of one row beyond its configuration, fixed when the listener
+// starts: its Coming From address and family, and its interface.
+struct ListenerRow {
+    bool comingFromSet = false;      // the row names an address that resolved
+    sockaddr_storage comingFrom{};
+    bool v6 = false;                 // the family the row's calls arrive in
+    RowInterface itf;
+};
+
+using ListenerRows = std::array<ListenerRow, 16>;
+
+// Fills `rows` from the receiver configuration (resolving each TCP row's Coming From address on
+// `port`). May block in the resolver; the listener's thread at its start.
+void PrepareListenerRows(ListenerRows& rows, int port);
+
+// Chooses the row for a call from `caller` that arrived at `callee` on row `listenerRow`'s
+// listener (family `listenerV6`): a free row on the same port that accepts the caller, one that
+// names the callee's interface first. Under g_RxSlotLock it clears and claims the chosen slot
+// (context and record), hands it `fd`, and returns its index; -1 when no row can take the call.
+int TCPFilterProc(int listenerRow, bool listenerV6, const ListenerRows& rows, const sockaddr* caller,
+                  const sockaddr* callee, int fd);
+
+// Gives a claimed slot back after a failure: the call is reset, the slot's context and record
+// cleared. The listener's thread.
+void ReleaseCallSlot(int slot);

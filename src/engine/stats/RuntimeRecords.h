@@ -1,0 +1,26 @@
+// The 16 live sender and receiver runtime records, their display snapshots, and the run
+// generation of each row (which run a post from a worker belongs to). Static storage.
+#pragma once
+#include "core/ContextBlock.h"
+#include "engine/stats/ReceiverRuntimeRecord.h"
+#include "engine/base/RelaxedAtomic.h"
+#include "engine/stats/SenderRuntimeRecord.h"
+
+#include <array>
+#include <cstdint>
+
+extern std::array<SenderRuntimeRecord, kConnectionCount> g_SenderRecords;
+extern std::array<SenderRuntimeRecord, kConnectionCount> g_SenderRecordsShown;
+extern std::array<ReceiverRuntimeRecord, kConnectionCount> g_ReceiverRecords;
+extern std::array<ReceiverRuntimeRecord, kConnectionCount> g_ReceiverRecordsShown;
+
+// Copies the 16 live records of each side into their snapshots. Interface thread.
+void TakeRuntimeSnapshots();
+
+// Run generations: the page bumps a row's number when it starts the row; the worker reads it
+// once at entry and passes it with every EngineHost call, so a late call from an earlier run of
+// a restarted row can be recognised and dropped. Any thread.
+std::uint32_t BeginSenderRun(int n);
+std::uint32_t BeginReceiverRun(int n);
+std::uint32_t SenderRunGeneration(int n);
+std::uint32_t ReceiverRunGeneration(int n);
