@@ -1,5 +1,7 @@
+#include "EventLoopWait.h"
 #include "IsolatedNetwork.h"
 #include "TempEnv.h"
+#include "automaton/ReruzozizApp.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -70,6 +72,25 @@ echo "both ended"
                       120000);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.toStdString(), "second:0\nfirst still runs\nstop:0\nboth ended\n");
+}
+
+TEST_F(ReruzozizProcess, CloseAndBringToTheTopReachTheTrafficProgram) {
+    if (!fmtest::isolateNetwork()) GTEST_SKIP() << "needs a private network namespace (root)";
+    QProcess traffic;
+    traffic.start(kFake, {QStringLiteral("-FROMAUTOMATION")});
+    ASSERT_TRUE(traffic.waitForStarted(20000));
+    const QString probe = QStringLiteral("probe");
+    ASSERT_TRUE(fmtest::spinUntil([&] { return run(kFake, {probe, QStringLiteral("FMV2namedpipe")}).exitCode == 0; },
+                                  20000));
+    reruzoziz::CReruzozizApp app;
+    // Not registered yet: nothing is sent.
+    app.OnBringFMV2ToTop();
+    app.m_fmv2MainWindow = static_cast<std::int32_t>(traffic.processId());
+    app.OnBringFMV2ToTop();
+    app.OnCloseFMV2();
+    ASSERT_TRUE(traffic.waitForFinished(20000));
+    EXPECT_EQ(traffic.exitCode(), 0);
+    EXPECT_EQ(traffic.readAllStandardOutput().toStdString(), "RAISE\nCLOSE\n");
 }
 
 }  // namespace
