@@ -38,7 +38,6 @@ char g_DownloadLocalPath[260] = {};
 namespace {
 
 constexpr controls::ColorRef kStopFace = controls::rgb(248, 252, 252);
-constexpr controls::ColorRef kGroupCaption = controls::rgb(128, 64, 64);
 constexpr std::size_t kMaxName = 259;   // the block's fields and the request keep a zero
 constexpr int kMaxHost = 91;
 

@@ -7,6 +7,7 @@
 #include "engine/net/SocketIo.h"
 #include "platform/Clock.h"
 #include "services/FileTransferWire.h"
+#include "services/TransferSockets.h"
 
 #include <array>
 #include <cerrno>
@@ -21,6 +22,7 @@ using namespace filetransfer;
 
 namespace {
 
+constexpr const char* kSide = "Fmill:FT";
 constexpr int kAbortPollMs = 100;
 constexpr std::uint64_t kProgressPeriodNs = 100'000'000;
 constexpr std::uint32_t kAfterAckMs = 200;
@@ -84,17 +86,7 @@ private:
             WriteTrace(TraceLevel::General, "Fmill:FT Can't create TCP soket cause %d", err);
             return false;
         }
-        if (::setsockopt(m_socket.get(), SOL_SOCKET, SO_SNDBUF, &m_job.sendBuffer, sizeof m_job.sendBuffer) != 0) {
-            WriteTrace(TraceLevel::General, "Fmill:FT setsockopt SO_SNDBUF for value %d failed (%d)", m_job.sendBuffer,
-                       LastWinsockError());
-            return false;
-        }
-        if (::setsockopt(m_socket.get(), SOL_SOCKET, SO_RCVBUF, &m_job.receiveBuffer, sizeof m_job.receiveBuffer) !=
-            0) {
-            WriteTrace(TraceLevel::General, "Fmill:FT setsockopt SO_RCVBUF for value %d failed (%d)",
-                       m_job.receiveBuffer, LastWinsockError());
-            return false;
-        }
+        if (!SetTransferBuffers(m_socket.get(), m_job.sendBuffer, m_job.receiveBuffer, kSide)) return false;
         const int on = 1;
         if (::setsockopt(m_socket.get(), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0) {
             WriteTrace(TraceLevel::General, "Fmill:FT SO_KEEPALIVE returns error %d on socket %d", LastWinsockError(),
@@ -296,11 +288,7 @@ private:
     void CloseSocket() {
         if (!m_socket) return;
         WriteTrace(TraceLevel::Detail, "Fmill:FT disconnecting socket %d", m_socket.get());
-        if (::shutdown(m_socket.get(), SHUT_RDWR) != 0 && errno != ENOTCONN)
-            WriteTrace(TraceLevel::General, "Fmill:FT shutdown error %d on sock %d", LastWinsockError(),
-                       m_socket.get());
-        WriteTrace(TraceLevel::Detail, "Fmill:FT socket %d has been closed", m_socket.get());
-        m_socket.reset();
+        CloseTransferSocket(m_socket, kSide);
     }
 
     const DownloadJob& m_job;

@@ -12,6 +12,7 @@
 #include "services/FileTransferState.h"
 #include "services/FileTransferWire.h"
 #include "services/ServedFile.h"
+#include "services/TransferSockets.h"
 
 #include <array>
 #include <cerrno>
@@ -59,13 +60,7 @@ std::string peerText(const sockaddr_storage& peer) {
     return IPv4ToString(reinterpret_cast<const sockaddr_in&>(peer).sin_addr.s_addr);
 }
 
-void closeTransferSocket(platform::UniqueFd& fd) {
-    if (!fd) return;
-    if (::shutdown(fd.get(), SHUT_RDWR) != 0 && errno != ENOTCONN)
-        WriteTrace(TraceLevel::General, "Fmill:IN FT shutdown error %d on sock %d", LastWinsockError(), fd.get());
-    WriteTrace(TraceLevel::Detail, "Fmill:IN FT socket %d has been closed", fd.get());
-    fd.reset();
-}
+constexpr const char* kSide = "Fmill:IN FT";
 
 // One accepted connection: request, answer, data, acknowledgement.
 class Transfer {
@@ -80,7 +75,7 @@ public:
         std::string path;
         if (ReceiveRequest(&path)) Serve(path);
         PostDownLoadRemote([](DownLoadRemote& w) { w.hide(); });
-        closeTransferSocket(m_fd);
+        CloseTransferSocket(m_fd, kSide);
     }
 
 private:
@@ -243,16 +238,7 @@ bool openListener(int family, const ServeSettings& s, platform::UniqueFd* out) {
         WriteTrace(TraceLevel::General, "Fmill:IN FT Can't create TCP soket cause %d", err);
         return false;
     }
-    if (::setsockopt(fd.get(), SOL_SOCKET, SO_SNDBUF, &s.sendBuffer, sizeof s.sendBuffer) != 0) {
-        WriteTrace(TraceLevel::General, "Fmill:IN FT setsockopt SO_SNDBUF for value %d failed (%d)", s.sendBuffer,
-                   LastWinsockError());
-        return false;
-    }
-    if (::setsockopt(fd.get(), SOL_SOCKET, SO_RCVBUF, &s.receiveBuffer, sizeof s.receiveBuffer) != 0) {
-        WriteTrace(TraceLevel::General, "Fmill:IN FT setsockopt SO_RCVBUF for value %d failed (%d)",
-                   s.receiveBuffer, LastWinsockError());
-        return false;
-    }
+    if (!SetTransferBuffers(fd.get(), s.sendBuffer, s.receiveBuffer, kSide)) return false;
     if (!SetReuseAddress(fd.get(), &err)) {
         WriteTrace(TraceLevel::General, "FMV2:IN FT setsockopt SO_REUSEADDR failed (%d)", err);
         return false;

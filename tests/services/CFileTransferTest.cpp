@@ -164,44 +164,9 @@ TEST_F(DialogTest, OkWithAnInvalidPortShows128AndStaysOpen) {
     EXPECT_EQ(m_boxes, (std::vector<std::string>{MessageText(128)}));
 }
 
-// One call on 127.0.0.1: reads the request, runs `script`, and gives the acknowledgement byte.
-class OneCallServer {
-public:
-    explicit OneCallServer(std::function<void(int)> script) {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        port = fmtest::freePort();
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(m_fd, 1);
-        m_thread = std::thread([this, script] {
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, 20000) <= 0) return;
-            const int c = ::accept(m_fd, nullptr, nullptr);
-            timeval tv{10, 0};
-            ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-            request = fttest::readExactly(c, filetransfer::kRequestSize);
-            script(c);
-            ::close(c);
-        });
-    }
-    ~OneCallServer() {
-        m_thread.join();
-        ::close(m_fd);
-    }
-    std::uint16_t port = 0;
-    std::vector<std::uint8_t> request;
-
-private:
-    int m_fd = -1;
-    std::thread m_thread;
-};
-
 TEST_F(DialogTest, EmptyFileDownloadShows143AndClosesAsOk) {
     std::uint8_t ack = 0;
-    OneCallServer server([&ack](int fd) {
+    fttest::FakeServer server([&ack](int fd, const std::vector<std::uint8_t>&) {
         const auto a = filetransfer::buildAnswer(0, 0);
         fttest::sendAll(fd, a.data(), a.size());
         const auto got = fttest::readExactly(fd, 1);
@@ -211,8 +176,8 @@ TEST_F(DialogTest, EmptyFileDownloadShows143AndClosesAsOk) {
     // OK restarts this instance's listener on the port the one-call server still holds.
     theApp.m_bOptionsGiven = 1;
     auto d = open("127.0.0.1", "empty-remote.bin", local);
-    g_Context.fileTransferPort = server.port;
-    ctrl<CMyEdit>(*d, CFileTransfer::kPort)->setText(QString::number(server.port));
+    g_Context.fileTransferPort = server.port();
+    ctrl<CMyEdit>(*d, CFileTransfer::kPort)->setText(QString::number(server.port()));
     d->OnStart();
     EXPECT_FALSE(ctrl<QPushButton>(*d, controls::kIdOk)->isEnabled());
     ASSERT_TRUE(fttest::waitUntil([&] { return !d->isVisible(); }));
@@ -223,18 +188,18 @@ TEST_F(DialogTest, EmptyFileDownloadShows143AndClosesAsOk) {
     EXPECT_TRUE(fttest::fileExists(local));
     EXPECT_TRUE(fttest::readFile(local).empty());
     EXPECT_STREQ(g_Context.fileTransferRemoteFile, "empty-remote.bin");
-    EXPECT_EQ(g_Context.fileTransferPort, server.port);
+    EXPECT_EQ(g_Context.fileTransferPort, server.port());
     EXPECT_EQ(g_bDownloadStarted.load(), 0);
     theApp.m_bOptionsGiven = 0;
 }
 
 TEST_F(DialogTest, FailedDownloadLeavesTheDialogOpenAndIdle) {
-    OneCallServer server([](int fd) {
+    fttest::FakeServer server([](int fd, const std::vector<std::uint8_t>&) {
         const auto a = filetransfer::buildAnswer(255, 0);
         fttest::sendAll(fd, a.data(), a.size());
     });
     auto d = open("127.0.0.1", "missing.bin", m_env.file("x.bin"));
-    g_Context.fileTransferPort = server.port;
+    g_Context.fileTransferPort = server.port();
     d->OnStart();
     ASSERT_TRUE(fttest::waitUntil([] { return g_bDownloadStarted.load() == 0; }));
     d->waitForDownload();

@@ -15,52 +15,6 @@
 
 namespace {
 
-// A scripted serving side on 127.0.0.1: accepts one call, reads the 261-byte request and
-// hands the connection to the script.
-class FakeServer {
-public:
-    using Script = std::function<void(int fd, const std::vector<std::uint8_t>& request)>;
-
-    explicit FakeServer(Script script) : m_script(std::move(script)) {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        m_port = fmtest::freePort();
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(m_port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_ok = ::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(m_listener, 1) == 0;
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~FakeServer() {
-        m_thread.join();
-        ::close(m_listener);
-    }
-    std::uint16_t port() const { return m_port; }
-    bool ok() const { return m_ok; }
-    std::vector<std::uint8_t> request;
-
-private:
-    void serve() {
-        pollfd p{m_listener, POLLIN, 0};
-        if (!m_ok || ::poll(&p, 1, 20000) <= 0) return;
-        const int fd = ::accept(m_listener, nullptr, nullptr);
-        if (fd < 0) return;
-        timeval tv{10, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        request = fttest::readExactly(fd, filetransfer::kRequestSize);
-        m_script(fd, request);
-        ::close(fd);
-    }
-
-    Script m_script;
-    int m_listener = -1;
-    std::uint16_t m_port = 0;
-    bool m_ok = false;
-    std::thread m_thread;
-};
-
 std::vector<std::uint8_t> answerWith(std::uint8_t status, std::uint32_t size) {
     const auto a = filetransfer::buildAnswer(status, size);
     return {a.begin(), a.end()};
@@ -83,7 +37,7 @@ protected:
 TEST_F(DownloadTest, AnswerAndDataInOneSegmentAreWrittenInOrder) {
     const auto bytes = fttest::randomBytes(20000);
     std::uint8_t ack = 0;
-    FakeServer server([&](int fd, const std::vector<std::uint8_t>&) {
+    fttest::FakeServer server([&](int fd, const std::vector<std::uint8_t>&) {
         auto first = answerWith(0, static_cast<std::uint32_t>(bytes.size()));
         first.insert(first.end(), bytes.begin(), bytes.begin() + 5000);
         fttest::sendAll(fd, first.data(), first.size());
@@ -105,7 +59,7 @@ TEST_F(DownloadTest, AnswerAndDataInOneSegmentAreWrittenInOrder) {
 
 TEST_F(DownloadTest, BytesBeyondTheAnnouncedSizeAreNotWritten) {
     const auto bytes = fttest::randomBytes(30);
-    FakeServer server([&](int fd, const std::vector<std::uint8_t>&) {
+    fttest::FakeServer server([&](int fd, const std::vector<std::uint8_t>&) {
         auto first = answerWith(0, 10);
         first.insert(first.end(), bytes.begin(), bytes.end());
         fttest::sendAll(fd, first.data(), first.size());
@@ -120,7 +74,7 @@ TEST_F(DownloadTest, BytesBeyondTheAnnouncedSizeAreNotWritten) {
 TEST_F(DownloadTest, UnknownRemoteFileKeepsTheExistingLocalFile) {
     const auto old = fttest::randomBytes(77, 5);
     fttest::writeFile(m_env.file("local.bin"), old);
-    FakeServer server([](int fd, const std::vector<std::uint8_t>&) {
+    fttest::FakeServer server([](int fd, const std::vector<std::uint8_t>&) {
         const auto a = answerWith(255, 0);
         fttest::sendAll(fd, a.data(), a.size());
     });
@@ -143,7 +97,7 @@ TEST_F(DownloadTest, StopMidDataShowsNothingAndLeavesNoTemporaryFile) {
         }
     };
     const auto bytes = fttest::randomBytes(100000);
-    FakeServer server([&](int fd, const std::vector<std::uint8_t>&) {
+    fttest::FakeServer server([&](int fd, const std::vector<std::uint8_t>&) {
         auto a = answerWith(0, static_cast<std::uint32_t>(bytes.size()));
         fttest::sendAll(fd, a.data(), a.size());
         fttest::sendAll(fd, bytes.data(), 40000);
@@ -167,7 +121,7 @@ struct FailureCase {
 class DownloadFailure : public DownloadTest, public ::testing::WithParamInterface<FailureCase> {};
 TEST_P(DownloadFailure, ShowsItsMessageAndWritesNothing) {
     const FailureCase& c = GetParam();
-    FakeServer server([&](int fd, const std::vector<std::uint8_t>&) { c.script(fd); });
+    fttest::FakeServer server([&](int fd, const std::vector<std::uint8_t>&) { c.script(fd); });
     const DownloadJob j = job(server.port());
     fttest::runDownload(j, m_view);
     EXPECT_FALSE(m_view.done);

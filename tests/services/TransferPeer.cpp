@@ -157,3 +157,41 @@ void runDownload(const DownloadJob& job, RecordingView& view) {
 }
 
 }  // namespace fttest
+
+#include "TestPorts.h"
+
+#include <poll.h>
+
+namespace fttest {
+
+FakeServer::FakeServer(Script script) : m_script(std::move(script)) {
+    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    m_port = fmtest::freePort();
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(m_port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    m_ok = ::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(m_listener, 1) == 0;
+    m_thread = std::thread([this] { serve(); });
+}
+
+FakeServer::~FakeServer() {
+    m_thread.join();
+    ::close(m_listener);
+}
+
+void FakeServer::serve() {
+    pollfd p{m_listener, POLLIN, 0};
+    if (!m_ok || ::poll(&p, 1, 20000) <= 0) return;
+    const int fd = ::accept(m_listener, nullptr, nullptr);
+    if (fd < 0) return;
+    timeval tv{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    request = readExactly(fd, filetransfer::kRequestSize);
+    m_script(fd, request);
+    ::close(fd);
+}
+
+}  // namespace fttest

@@ -42,6 +42,7 @@ bool haveIPv6Loopback();
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace fttest {
 
@@ -84,5 +85,33 @@ private:
 
 // Runs FileDownloadThread for `job` to its end (g_bDownloadAbort cleared first).
 void runDownload(const DownloadJob& job, RecordingView& view);
+
+}  // namespace fttest
+
+namespace fttest {
+
+// A scripted serving side on 127.0.0.1: accepts one call within 20 s, reads the 261-byte
+// request and hands the connection to the script; joined by the destructor.
+class FakeServer {
+public:
+    using Script = std::function<void(int fd, const std::vector<std::uint8_t>& request)>;
+    explicit FakeServer(Script script);
+    ~FakeServer();
+    FakeServer(const FakeServer&) = delete;
+    FakeServer& operator=(const FakeServer&) = delete;
+
+    std::uint16_t port() const { return m_port; }
+    bool ok() const { return m_ok; }
+    std::vector<std::uint8_t> request;   // as received (read after the script ran)
+
+private:
+    void serve();
+
+    Script m_script;
+    int m_listener = -1;
+    std::uint16_t m_port = 0;
+    bool m_ok = false;
+    std::thread m_thread;
+};
 
 }  // namespace fttest
