@@ -187,7 +187,7 @@ CFileTransfer::CFileTransfer(QWidget* parent) : QDialog(parent), m_view(std::mak
 }
 
 CFileTransfer::~CFileTransfer() {
-    g_bDownloadAbort = 1;
+    if (m_thread.joinable()) g_bDownloadAbort = 1;  // a download still running ends without a message
     waitForDownload();
 }
 

@@ -373,6 +373,7 @@ void FileReceiver::StopAndJoin() {
 }
 
 FileReceiver& TheFileReceiver() {
+    FlowmillTrace();  // made first, so it outlives a thread the receiver joins at exit
     static FileReceiver receiver;
     return receiver;
 }
