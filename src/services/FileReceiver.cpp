@@ -301,6 +301,7 @@ void listenLoop(platform::UniqueFd* listeners, int count, const ServeSettings& s
         const int which = (p[0].revents & POLLIN) != 0 ? 0 : 1;
         if ((p[which].revents & POLLIN) == 0) {
             WriteTrace(TraceLevel::Socket, "Fmill:IN FT Recv unexpected event x%x", p[which].revents);
+            ::poll(nullptr, 0, 100);  // an error state stays signalled: no spinning on it
             continue;
         }
         if (!DownLoadRemoteExists()) {
