@@ -15,6 +15,30 @@ struct Entry {
 };
 
 constexpr Entry kTexts[] = {
+    {126, "There is a active receiving operation. Wait the end of this operation before changing "
+          "any parameter."},
+    {127, "A background receiver process can not be interrupted. Please quit and restart "
+          "Flowmill V2."},
+    {128, "Invalid source port number. The port number must be included between 1 to 65,535."},
+    {129, "File transfer aborted: the connection has been closed."},
+    {130, "File transfer aborted: connection error."},
+    {131, "Can't create Destination file '%s' (err %d)."},
+    {132, "File transfer aborted: remote unreachable."},
+    {133, "File transfer aborted: resource error."},
+    {134, "File transfer aborted: internal error."},
+    {135, "File transfer aborted: remote connection closed."},
+    {136, "File transfer aborted: inactivity timeout"},
+    {137, "Can't send the file."},
+    {139, "File transfer aborted: protocol error."},
+    {140, "File transfer aborted."},
+    {141, "File transfer aborted: Remote file unknown."},
+    {142, "File transfer aborted: error when writing the destination file.\n Check if the disk is "
+          "not full or not."},
+    {143, "The file transfer operation has been done successfully."},
+    {144, "The port number defined for the \"File Downloading\" function is already used. Please, "
+          "click on \"File Downloading\" in the menu to change this port number in order to enable "
+          "this option."},
+    {145, "File transfer receiver failed. To enable it, restart the application."},
     {152, "A background receiver process can not be interrupted. Please quit and restart "
           "Flowmill V2."},
     {153, "You should stop all incoming and outgoing connections before resetting the current "
