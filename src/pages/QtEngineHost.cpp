@@ -76,6 +76,10 @@ void QtEngineHost::enableStopAllConnections(bool enable, int n, std::uint32_t ge
     });
 }
 
+void QtEngineHost::refreshConnectionRow(Side side, int row, int n, std::uint32_t generation) {
+    post(side, n, generation, [side, row] { RefreshConnectionRow(side == Side::Receiver, row); });
+}
+
 void QtEngineHost::exportErrorLine(Side side, int n, const std::string& text, std::uint32_t generation) {
     if (n < 0 || n >= kConnectionCount || !isCurrent(side, n, generation)) return;
     const ExportSide es = side == Side::Sender ? ExportSide::Sender : ExportSide::Receiver;

@@ -30,6 +30,10 @@ public:
     void setSenderRowButtonText(int n, const std::string& text, std::uint32_t generation) override;
     void enableStopAllConnections(bool enable, int n, std::uint32_t generation) override;
 
+    // ---- Either page ----
+    // RefreshConnectionRow(side is the receiver, row) on the GUI thread.
+    void refreshConnectionRow(Side side, int row, int n, std::uint32_t generation) override;
+
     // ---- Statistics export ----
     // Written on the caller's thread: the export file has its own lock.
     void exportErrorLine(Side side, int n, const std::string& text, std::uint32_t generation) override;
