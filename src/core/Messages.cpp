@@ -29,6 +29,7 @@ constexpr Entry kTexts[] = {
     {162, "The current packet size is 1,460 Bytes.\nIt's the maximum non fragmented packet size for "
           "IPv4.\nTo continue to send non fragmented packets with IPv6, the maximum size should be "
           "1,440 Bytes.\nWould you like Flowmill V2 changes the packet size to 1,440 Bytes ?"},
+    {170, "Flowmill V2 can't provide resource to wait for incoming data"},
     {61271, "Please, select an interface to use an IPv6 unicast connection."},
     {61273, "You must use the UDP protocol with a multicast address."},
     {61274, "You must use the UDP protocol with a broadcast address."},

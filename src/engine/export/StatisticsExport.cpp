@@ -99,7 +99,7 @@ void appendLine(std::string& out, const ContextBlock& b, const ExportUnits& unit
 
 // The START/END decision of one connection against what was last exported. Updates the
 // exported state when a line is due.
-ExportMarker transition(ExportSide side, int cnx) {
+ExportMarker transition(ExportSide side, int cnx, int receiverAccepted) {
     if (side == ExportSide::Sender) {
         SenderRuntimeRecord& r = g_SenderRecords[cnx];
         const std::int32_t status = r.status;
@@ -115,7 +115,9 @@ ExportMarker transition(ExportSide side, int cnx) {
         return ExportMarker::None;
     }
     ReceiverRuntimeRecord& r = g_ReceiverRecords[cnx];
-    const std::uint8_t active = r.callAccepted;
+    // A receive thread's post carries the state it saw: a call accepted and ended again before
+    // the page ran still gives its START and END lines.
+    const std::uint8_t active = receiverAccepted >= 0 ? static_cast<std::uint8_t>(receiverAccepted != 0) : r.callAccepted.load();
     const std::uint8_t exported = r.exportedAccepted;
     if (active == exported) return ExportMarker::None;
     r.exportedAccepted = active;
@@ -142,14 +144,14 @@ int OpenExportFile(ExportFile& file, const char* path, ExportSide side, std::int
 
 void WriteExportLines(ExportRecords records, const ExportTime* time, ExportSide side, ExportFile& file,
                       bool oneConnection, int cnx, std::int32_t maxSizeMB, bool errorMarker,
-                      const char* errorText) {
+                      const char* errorText, int receiverAccepted) {
     WriteExportLines(g_Context, currentExportUnits(), records, time, side, file, oneConnection, cnx, maxSizeMB,
-                     errorMarker, errorText);
+                     errorMarker, errorText, receiverAccepted);
 }
 
 void WriteExportLines(const ContextBlock& context, const ExportUnits& units, ExportRecords records,
                       const ExportTime* time, ExportSide side, ExportFile& file, bool oneConnection, int cnx,
-                      std::int32_t maxSizeMB, bool errorMarker, const char* errorText) {
+                      std::int32_t maxSizeMB, bool errorMarker, const char* errorText, int receiverAccepted) {
     if (oneConnection && (cnx < 0 || cnx >= kConnectionCount)) return;
     const ExportTime t = time ? *time : exportTimeNow();
     const ExportSettings& settings = settingsOf(context, side);
@@ -176,7 +178,7 @@ void WriteExportLines(const ContextBlock& context, const ExportUnits& units, Exp
                 errorExported = 1;
                 marker = ExportMarker::Error;
             } else {
-                marker = transition(side, cnx);
+                marker = transition(side, cnx, receiverAccepted);
             }
             if (marker != ExportMarker::None) appendLine(text, context, units, records, side, cnx, marker, t, errorText);
         }
