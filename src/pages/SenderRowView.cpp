@@ -30,8 +30,8 @@ SenderRowView computeSenderRow(const SenderRowInputs& in) {
 
 SenderModeView computeSenderMode(const SenderModeInputs& in) {
     SenderModeView v;
-    v.autoParameters = in.automaticControls && !in.unitaryMode && !in.automaticRunning;
-    v.unitaryRadio = in.automaticControls && !in.automaticRunning;
-    v.automaticRadio = v.unitaryRadio && !in.anyIcmpRow;
+    v.autoParameters = in.autoParameters;
+    v.unitaryRadio = in.modeRadios;
+    v.automaticRadio = in.modeRadios && !in.anyIcmpRow;
     return v;
 }

@@ -29,10 +29,9 @@ struct SenderRowView {
 SenderRowView computeSenderRow(const SenderRowInputs& in);
 
 struct SenderModeInputs {
-    bool unitaryMode = true;
-    bool automaticRunning = false;
-    bool automaticControls = true;  // the last enableAutomaticControls (the scheduler's start/end)
-    bool anyIcmpRow = false;        // ICMP is refused in the Automatic mode
+    bool autoParameters = true;  // "[P]" as last enabled (mode switches, the scheduler, the statistics page)
+    bool modeRadios = true;      // the radios as last enabled
+    bool anyIcmpRow = false;     // ICMP is refused in the Automatic mode
 };
 
 struct SenderModeView {
