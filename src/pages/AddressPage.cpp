@@ -1,5 +1,6 @@
 #include "pages/AddressPage.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,6 +9,10 @@
 #include <QPainter>
 
 #include "controls/ACEdit.h"
+#include "controls/ACListWnd.h"
+#include "controls/CxSkinButton.h"
+#include "pages/ConnectionPages.h"
+#include "pages/MainWindowLink.h"
 #include "controls/Arrow.h"
 #include "core/IPv6PacketSize.h"
 #include "pages/HeaderField.h"
@@ -85,6 +90,8 @@ QCursor copyCursor() {
     return QCursor(pm, 0, 0);
 }
 
+RowResolver* g_rowResolver = nullptr;
+
 }  // namespace
 
 QMenu* makeHeaderMenu(QWidget* parent) {
@@ -134,6 +141,34 @@ QMenu* AddressPage::headerPopup(Header header) const {
     if (header == kHeaderAddress && !m_bFirstAddressUsable) return nullptr;
     const auto actions = m_headerMenu->actions();
     return actions.value(static_cast<int>(header)) != nullptr ? actions[header]->menu() : nullptr;
+}
+
+void AddressPage::setRowResolver(RowResolver* resolver) { g_rowResolver = resolver; }
+
+std::optional<RowCheckResult> AddressPage::runRowCheck(int row, bool force, AddressHistory* history,
+                                                       CxSkinButton* interfaceButton, bool tipPrefix) {
+    if (row < 0 || row >= kConnectionCount) return std::nullopt;
+    CACEdit* field = addressField(row);
+    field->ShowDropDown(false);
+    if (field->m_DropList != nullptr) field->m_DropList->hide();
+    if (rowState(row).m_bCheckPending == 0 && !force) return std::nullopt;
+    QApplication::setOverrideCursor(Qt::WaitCursor);  // a name may take the resolver a while
+    RowResolver systemResolver;
+    const std::string portText = portFieldText(row);
+    std::optional<RowCheckResult> r =
+        CheckConnectionRow(m_receiverSide ? Side::Receiver : Side::Sender, row, force, field->text().toStdString(),
+                           portText, record(row), rowState(row), history, &m_bFirstAddressUsable,
+                           g_rowResolver != nullptr ? *g_rowResolver : systemResolver);
+    QApplication::restoreOverrideCursor();
+    if (!r) return r;
+    if (field->text().toStdString() != r->fieldText) field->SetProgramText(QString::fromStdString(r->fieldText));
+    if (field->m_DropList != nullptr) field->m_DropList->hide();
+    if (r->redraw) field->update();
+    if (interfaceButton != nullptr)
+        interfaceButton->setToolTip(
+            QString::fromStdString(interfaceButtonToolTip(row, rowState(row).parts().m_ToolTipText, tipPrefix)));
+    if (force && rowState(row).m_bInvalidShown == 0 && g_pMainWindow != nullptr) g_pMainWindow->focusStartSenderAndReceiver();
+    return r;
 }
 
 bool AddressPage::canBeSource(int n) const { return canBeCopySource(record(n), rowState(n)); }

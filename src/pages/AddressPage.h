@@ -6,6 +6,8 @@
 #include "core/AddressRowState.h"
 #include "core/ContextBlock.h"
 
+#include "pages/RowCheck.h"
+
 #include <QCursor>
 #include <QWidget>
 #include <array>
@@ -32,6 +34,9 @@ constexpr int kDecreaseTcpPorts = 32802;
 
 // Menu 157: the popups "Addresses", "Port" and "Protocol"; each action's data is its command.
 QMenu* makeHeaderMenu(QWidget* parent);
+
+class AddressHistory;
+class CxSkinButton;
 
 class AddressPage : public QWidget, public RowMouseSink {
     Q_OBJECT
@@ -74,6 +79,9 @@ public:
     // The header's popup menu as the click opens it (tests); nullptr while it is not offered.
     QMenu* headerPopup(Header header) const;
 
+    // The resolver of the row checks of both pages (nullptr: the system's). Tests fake it.
+    static void setRowResolver(RowResolver* resolver);
+
     // The side's records and row states.
     ConnectionConfig& record(int n) const;
     AddressRowState& rowState(int n) const;
@@ -87,8 +95,18 @@ protected:
     // The copy of row `from` into row `to` (the page's rules and refreshes); the selection ends
     // afterwards in any case.
     virtual void copyRow(int from, int to) = 0;
+    // The text of row n's port field.
+    virtual std::string portFieldText(int n) const = 0;
     // The control id of row n's label.
     virtual int labelId(int n) const = 0;
+
+    // The steps the two pages share of the row check: the drop-down list closed, the decision
+    // applied to the record, the row state, the history (null: not fed) and the field's text,
+    // the interface button's tooltip (prefixed with string 213 when `tipPrefix`), the focus on
+    // the main Start button after a forced check that is not red. Nothing when the check did
+    // not run.
+    std::optional<RowCheckResult> runRowCheck(int row, bool force, AddressHistory* history, CxSkinButton* interfaceButton,
+                                              bool tipPrefix);
 
     // Enter and focus loss in an address field (the IPv6 packet-size prompt follows a check).
     void onAddressEnter(int n);

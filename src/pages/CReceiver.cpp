@@ -25,7 +25,6 @@
 #include "engine/stats/RuntimeStatisticsRows.h"
 #include "pages/ConnectionPages.h"
 #include "pages/PageHooks.h"
-#include "pages/PageStrings.h"
 #include "pages/PageTexts.h"
 #include "pages/PortCommands.h"
 #include "pages/RowCopy.h"
@@ -224,13 +223,13 @@ void CReceiver::EditConnectionInterface(int n) {
     }
     rowState(n).setToolTipText(receiverInterfaceTip(n, c));
     m_btnInterface[static_cast<std::size_t>(n)]->setToolTip(
-        QString::fromStdString(interfaceTipPrefix(n) + rowState(n).parts().m_ToolTipText));
+        QString::fromStdString(interfaceButtonToolTip(n, rowState(n).parts().m_ToolTipText, true)));
 }
 
 void CReceiver::interfaceTip(int n) {
     const std::string text = rowState(n).parts().m_ToolTipText;
     m_btnInterface[static_cast<std::size_t>(n)]->setToolTip(
-        QString::fromStdString(m_bReceiving ? text : interfaceTipPrefix(n) + text));
+        QString::fromStdString(interfaceButtonToolTip(n, text, m_bReceiving == 0)));
 }
 
 void CReceiver::CopyAddressToAll() {

@@ -40,7 +40,7 @@ public:
     // ---- Statistics ----
     void RefreshStatistics();
     // Any thread. `callAccepted` is the value the caller saw (-1: read the record now).
-    void RefreshConnection(int row, int callAccepted = -1);
+    void RefreshConnection(int row, int callAccepted = -1) override;
     void OnResetDisplay();
 
     // ---- Start and stop ----
@@ -113,6 +113,7 @@ protected:
     bool rowCopyActive() const override { return g_bReceiverRowCopyEnabled.load() != 0; }
     bool headerToolsActive() const override { return rowCopyActive(); }
     void copyRow(int from, int to) override;
+    std::string portFieldText(int n) const override;
     int labelId(int n) const override { return 1740 + n; }
     void keyPressEvent(QKeyEvent* e) override;
 

@@ -13,9 +13,9 @@
 #include "controls/MyEdit.h"
 #include "controls/MyListCtrl.h"
 #include "controls/AddressHistory.h"
+#include "core/Messages.h"
 #include "pages/HeaderField.h"
 #include "pages/PageBuild.h"
-#include "pages/PageStrings.h"
 #include "widgets/ControlId.h"
 
 namespace receiverids {
@@ -124,8 +124,8 @@ void CReceiver::buildControls() {
     m_btnChooseColumns = b.put(new QPushButton(QStringLiteral("Choose Columns"), this), 1967, 500, 264, 66, 16);
 
     // Tooltips of the headers (tools 33-35).
-    m_headers[0]->setToolTip(QString::fromLatin1(pagestr::kCopyAddressTip));
-    m_headers[1]->setToolTip(QString::fromLatin1(pagestr::kPortTip));
-    m_headers[2]->setToolTip(QString::fromLatin1(pagestr::kProtocolTip));
+    m_headers[0]->setToolTip(QString::fromLatin1(MessageText(221)));
+    m_headers[1]->setToolTip(QString::fromLatin1(MessageText(222)));
+    m_headers[2]->setToolTip(QString::fromLatin1(MessageText(223)));
     applyLabelColors();
 }

@@ -23,7 +23,6 @@
 #include "pages/ConnectionPages.h"
 #include "pages/MainWindowLink.h"
 #include "pages/PageHooks.h"
-#include "pages/PageStrings.h"
 #include "widgets/SystemColors.h"
 
 namespace {
@@ -219,9 +218,9 @@ void CReceiver::OnStopReceiving() {
     }
     UpdateFromConfig();
     if (g_pSenderStatistics != nullptr) refreshSenderStatistics();
-    m_headers[kHeaderAddress]->setToolTip(QString::fromLatin1(pagestr::kCopyAddressTip));
-    m_headers[kHeaderPort]->setToolTip(QString::fromLatin1(pagestr::kPortTip));
-    m_headers[kHeaderProtocol]->setToolTip(QString::fromLatin1(pagestr::kProtocolTip));
+    m_headers[kHeaderAddress]->setToolTip(QString::fromLatin1(MessageText(221)));
+    m_headers[kHeaderPort]->setToolTip(QString::fromLatin1(MessageText(222)));
+    m_headers[kHeaderProtocol]->setToolTip(QString::fromLatin1(MessageText(223)));
     m_btnResetDisplay->setEnabled(true);
     m_btnStartReceiving->setEnabled(true);
     activeLook(m_btnStopReceiving, false);
@@ -258,8 +257,8 @@ void CReceiver::applyExportState() {
     m_ExportStatus->m_bNavyText = state == 1;
     m_ExportStatus->m_bGreenText = state == 2;
     m_ExportStatus->m_bRedText = state == 3;
-    const char* texts[] = {pagestr::kExportDisabled, pagestr::kExportEnabled, pagestr::kExportRunning,
-                           pagestr::kExportStopped};
+    const char* texts[] = {MessageText(217), MessageText(214), MessageText(215),
+                           MessageText(216)};
     m_ExportStatus->setText(QString::fromLatin1(texts[state]));
     m_btnExportParameters->setEnabled(state <= 1);
     m_ExportProgress->setVisible(state == 2);

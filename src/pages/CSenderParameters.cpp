@@ -15,13 +15,13 @@
 #include "controls/MyButton.h"
 #include "controls/MyComboBox.h"
 #include "controls/MyEdit.h"
+#include "core/Messages.h"
 #include "core/FlowmillApp.h"
 #include "core/SenderPageState.h"
 #include "engine/StartabilityChecks.h"
 #include "engine/interfaces/InterfaceLists.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "pages/PageHooks.h"
-#include "pages/PageStrings.h"
 #include "pages/PageTexts.h"
 #include "pages/SenderRowView.h"
 #include "platform/Caps.h"
@@ -104,9 +104,9 @@ void CSenderParameters::applyModeControls() {
 
 void CSenderParameters::applyHeaderTips() {
     const bool on = m_bHeaderTipsOn.load();
-    m_headers[kHeaderAddress]->setToolTip(on ? QString::fromLatin1(pagestr::kCopyAddressTip) : QString());
-    m_headers[kHeaderPort]->setToolTip(on ? QString::fromLatin1(pagestr::kPortTip) : QString());
-    m_headers[kHeaderProtocol]->setToolTip(on ? QString::fromLatin1(pagestr::kProtocolTip) : QString());
+    m_headers[kHeaderAddress]->setToolTip(on ? QString::fromLatin1(MessageText(221)) : QString());
+    m_headers[kHeaderPort]->setToolTip(on ? QString::fromLatin1(MessageText(222)) : QString());
+    m_headers[kHeaderProtocol]->setToolTip(on ? QString::fromLatin1(MessageText(223)) : QString());
 }
 
 void CSenderParameters::EnableConnectionRow(int row, bool enable) {

@@ -86,6 +86,7 @@ protected:
     bool rowCopyActive() const override { return true; }
     bool headerToolsActive() const override { return m_bCopyToolsEnabled.load() != 0; }
     void copyRow(int from, int to) override;
+    std::string portFieldText(int n) const override;
     int labelId(int n) const override { return 1214 + n; }
 
 private:

@@ -34,7 +34,7 @@ void CSenderParameters::interfaceTip(int n) {
     const std::string text = rowState(n).parts().m_ToolTipText;
     const bool idle = g_SenderRecords[static_cast<std::size_t>(n)].status == 0;
     m_btnInterface[static_cast<std::size_t>(n)]->setToolTip(
-        QString::fromStdString(idle ? interfaceTipPrefix(n) + text : text));
+        QString::fromStdString(interfaceButtonToolTip(n, text, idle)));
 }
 
 void CSenderParameters::EditConnectionInterface(int n) {

@@ -15,9 +15,9 @@
 #include "controls/MyListCtrl2.h"
 #include "controls/RowControlColors.h"
 #include "common/Trace.h"
+#include "core/Messages.h"
 #include "pages/HeaderField.h"
 #include "pages/PageBuild.h"
-#include "pages/PageStrings.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ void CSenderParameters::buildControls() {
     m_radUnitary->setAutoExclusive(false);  // the page sets both check marks itself
     m_radAutomatic->setAutoExclusive(false);
     m_btnAutoParameters = b.put(new QPushButton(QStringLiteral("[P]"), this), 1388, 212, 264, 20, 12);
-    m_btnAutoParameters->setToolTip(QString::fromLatin1(pagestr::kParameters));
+    m_btnAutoParameters->setToolTip(QString::fromLatin1(MessageText(195)));
     m_Diagram = b.put(new CEnhMetaFileCtrl(this), 1389, 520, 259, 46, 26);
     if (!m_Diagram->LoadEmf(kDiagramPicture)) WriteTrace(TraceLevel::General, "Can't get MetaFile rectangle");
     applyLabelColors();

@@ -1,6 +1,6 @@
 #include "pages/ConnectionPages.h"
 
-
+#include "pages/CSenderStatistics.h"
 #include "pages/ReceiverPageLink.h"
 #include "pages/SenderParametersLink.h"
 
@@ -16,5 +16,5 @@ void RefreshConnectionRow(bool isReceiver, int row) {
         return;
     }
     if (g_pSenderParameters != nullptr) g_pSenderParameters->CheckConnection(row, true);
-
+    if (g_pSenderStatistics != nullptr) g_pSenderStatistics->RefreshConnection(row);
 }

@@ -4,8 +4,9 @@
 #include <cstring>
 
 #include "core/ContextBlock.h"
+#include "core/Formatting.h"
+#include "core/Messages.h"
 #include "engine/stats/ReceiverRuntimeRecord.h"
-#include "pages/PageStrings.h"
 #include "platform/Caps.h"
 
 namespace {
@@ -16,43 +17,33 @@ std::string rowNumber(int n) {
     return text;
 }
 
+std::string thousands(std::uint64_t value) { return FormatThousands(static_cast<std::int64_t>(value)); }
+
 std::string fieldText(const char* field, std::size_t size) { return std::string(field, strnlen(field, size)); }
 
 }  // namespace
-
-std::string formatThousands(std::uint64_t value) {
-    std::string digits = std::to_string(value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<std::size_t>(at), ",");
-    return digits;
-}
-
-std::string interfaceTipPrefix(int n) {
-    char text[256];
-    std::snprintf(text, sizeof text, pagestr::kInterfaceTipPrefix, n + 1);
-    return text;
-}
 
 std::string rowButtonTip(int n, const ConnectionConfig& record, const ReceiverRuntimeRecord& runtime) {
     std::string mode;
     switch (static_cast<ReceiverWorkingMode>(record.receiverMode)) {
     case ReceiverWorkingMode::Absorber: mode = "Absorber"; break;
     case ReceiverWorkingMode::Echoer: mode = "Echoer"; break;
-    case ReceiverWorkingMode::Generator: mode = pagestr::kGeneratorParameters; break;
+    case ReceiverWorkingMode::Generator: mode = MessageText(201); break;
     default: {
         const std::string file = fieldText(record.fileName, sizeof record.fileName);
         if (file.empty()) {
-            mode = pagestr::kFileNotDefined;
+            mode = MessageText(199);
         } else {
-            mode = pagestr::kFileDefined;
+            mode = MessageText(200);
             mode.replace(mode.find("%s"), 2, file);
         }
     }
     }
     const bool udp = record.protocol == static_cast<std::int32_t>(TrafficProtocol::Udp);
-    const auto packets = [udp](std::uint64_t count) { return udp ? formatThousands(count) : std::string("N/A"); };
+    const auto packets = [udp](std::uint64_t count) { return udp ? thousands(count) : std::string("N/A"); };
     return "Connection #" + rowNumber(n) + "\n" + mode + "\nTx Pkts=" + packets(runtime.packetsSent) +
-           " Bytes=" + formatThousands(runtime.bytesSent) + "\nRx Pkts=" + packets(runtime.packetsReceived) +
-           " Bytes=" + formatThousands(runtime.bytesReceived);
+           " Bytes=" + thousands(runtime.bytesSent) + "\nRx Pkts=" + packets(runtime.packetsReceived) +
+           " Bytes=" + thousands(runtime.bytesReceived);
 }
 
 std::string receiverSystemInterfaceText() {

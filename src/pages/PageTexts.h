@@ -7,12 +7,6 @@
 struct ConnectionConfig;
 struct ReceiverRuntimeRecord;
 
-// 1234567 -> "1,234,567".
-std::string formatThousands(std::uint64_t value);
-
-// String 213 for row n (0..15): the interface button's invitation and a line of underscores.
-std::string interfaceTipPrefix(int n);
-
 // The tooltip of a receiver row button: "Connection #%2.2d\n<mode>\nTx Pkts=.. Bytes=..\nRx ..."
 // (packet counts "N/A" for a connection that is not UDP).
 std::string rowButtonTip(int n, const ConnectionConfig& record, const ReceiverRuntimeRecord& runtime);
