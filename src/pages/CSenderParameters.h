@@ -105,6 +105,7 @@ private:
 
     std::unique_ptr<AddressHistory> m_History;
     std::array<std::atomic<bool>, kConnectionCount> m_RowEnabled{};
+    std::array<std::atomic<bool>, kConnectionCount> m_RowRedrawQueued{};
     std::atomic<bool> m_bModeRadios{true};
     std::atomic<bool> m_bAutoParametersOn{true};
     std::atomic<bool> m_bHeaderTipsOn{true};
