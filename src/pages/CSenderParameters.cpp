@@ -15,6 +15,7 @@
 #include "controls/MyButton.h"
 #include "controls/MyComboBox.h"
 #include "controls/MyEdit.h"
+#include "controls/PacketSizeDialog.h"
 #include "core/Messages.h"
 #include "core/FlowmillApp.h"
 #include "core/SenderPageState.h"
@@ -33,6 +34,7 @@ CSenderParameters::CSenderParameters(QWidget* parent)
     buildControls();
     connectRows();
     // OnInitDialog.
+    controls::installPacketSizePrompt();  // the rows' IPv6 packet-size questions
     m_bCopyToolsEnabled = 1;
     m_bSkipRowChecks = 0;
     m_DragSourceLabel = -1;
