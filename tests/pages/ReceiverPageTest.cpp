@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "TestPorts.h"
 #include "controls/CxSkinButton.h"
@@ -138,6 +140,26 @@ TEST_F(ReceiverPage, RowCopyByClicksCarriesTheRowsFields) {
     EXPECT_EQ(to.generator.type, 0);     // only from a Generator row
     EXPECT_EQ(page->m_edtPort[6]->text(), "4321");
     EXPECT_EQ(page->m_DragSourceLabel, -1);
+}
+
+TEST_F(ReceiverPage, HeaderMenusOfferTheirCommandsOnlyWhileIdle) {
+    page->UpdateFromConfig();  // row #01 holds the usable keyword
+    ASSERT_EQ(page->m_bFirstAddressUsable, 1);
+    QMenu* port = page->headerPopup(AddressPage::kHeaderPort);
+    ASSERT_NE(port, nullptr);
+    std::vector<int> ids;
+    for (QAction* a : port->actions())
+        if (!a->isSeparator()) ids.push_back(a->data().toInt());
+    EXPECT_EQ(ids, (std::vector<int>{32801, 32802, 160, 161, 158, 159}));
+    QMenu* address = page->headerPopup(AddressPage::kHeaderAddress);
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->actions().value(0)->data().toInt(), 32782);
+    page->m_bFirstAddressUsable = 0;
+    EXPECT_EQ(page->headerPopup(AddressPage::kHeaderAddress), nullptr);
+    EXPECT_NE(page->headerPopup(AddressPage::kHeaderProtocol), nullptr);
+    g_bReceiverRowCopyEnabled = 0;
+    EXPECT_EQ(page->headerPopup(AddressPage::kHeaderProtocol), nullptr);
+    g_bReceiverRowCopyEnabled = 1;
 }
 
 TEST(ReceiverRowCopy, InterfaceChoiceTravelsWhole) {
