@@ -236,12 +236,12 @@ void CSaisieLoiSecondEd::UpdateButtons() {
     m_BtnDelete->setEnabled(notDefault);
     m_TypeList->setEnabled(notDefault);
     if (m_Laws.differsFrom(savedList())) {
-        m_BtnSave->EnableButton(true);
+        m_BtnSave->setEnabled(true);
         m_BtnSave->SetBkColor(controls::rgb(248, 252, 252));
         m_BtnSave->SetTextColor(controls::rgb(0, 0, 128));
         m_BtnSave->update();
     } else {
-        m_BtnSave->EnableButton(false);
+        m_BtnSave->setEnabled(false);
     }
 }
 
@@ -260,7 +260,7 @@ void CSaisieLoiSecondEd::SetEditLock(bool locked) {
     m_BtnCopy->setEnabled(on);
     m_BtnOk->setEnabled(on);
     if (locked) {
-        m_BtnSave->EnableButton(false);
+        m_BtnSave->setEnabled(false);
         m_BtnRename->setEnabled(false);
         m_BtnNew->setEnabled(false);
         m_BtnDelete->setEnabled(false);
