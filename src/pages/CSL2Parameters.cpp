@@ -73,7 +73,7 @@ CSL2Parameters::CSL2Parameters(CSaisieLoiSecondEd* editor) : QWidget(editor), m_
     m_P1Note = label(QString(), kIdP1Note, 136, 12, 74, 8);
     m_P2Note = label(QString(), kIdP2Note, 136, 28, 138, 8);
     m_RestoreDefaults = placed(new QPushButton(QStringLiteral("Restore Defaults ..."), this), du,
-                               kIdRestoreDefaults, 210, 8, 62, 14);
+                               kIdRestoreDefaults, 204, 8, 68, 14);
     m_RangeLabel = label(QStringLiteral("Calculated Range:"), kIdRangeLabel, 6, 46, 64, 8);
     m_Range = html(QString(), kIdRange, 72, 45, 200, 10);
     m_Error = html(QString(), kIdError, 6, 45, 266, 10);
@@ -84,9 +84,9 @@ CSL2Parameters::CSL2Parameters(CSaisieLoiSecondEd* editor) : QWidget(editor), m_
     m_Percent = field(kIdPercent, 6, 96, 28, kPercentLimit, true);
     m_Percentile = html(QString(), kIdPercentile, 36, 98, 236, 10);
     m_ProbabilityLabel = label(QStringLiteral("The probability of the integer value "), kIdProbabilityLabel,
-                               6, 112, 112, 8);
-    m_K = field(kIdK, 118, 110, 30, kFieldLimit, false);
-    m_Probability = html(QString(), kIdProbability, 150, 112, 122, 10);
+                               6, 112, 118, 8);
+    m_K = field(kIdK, 124, 110, 30, kFieldLimit, false);
+    m_Probability = html(QString(), kIdProbability, 156, 112, 116, 10);
     m_CumulativeLabel = label(QStringLiteral("For a cumulative frequency:"), kIdCumulativeLabel, 6, 126, 120, 8);
     m_FromCaption = html(QString(), kIdFromCaption, 6, 140, 32, 10);
     m_N1 = field(kIdN1, 38, 138, 30, kFieldLimit, false);
