@@ -14,7 +14,7 @@ struct LawEditorCall {
     bool fromGenerator = false;
 };
 
-// The block's list of `kind`.
+// The block's list of `kind`. The GUI thread is the lists' only writer, so it reads them unlocked.
 LawList& lawListOf(ContextBlock& block, LawListKind kind);
 
 // Copies `laws` over the block's list of `kind` under the law-list lock. GUI thread.

@@ -197,6 +197,20 @@ TEST_F(LawEditor, EmptyParameterLocksEverythingButCancel) {
     EXPECT_STREQ(ed.workingCopy().laws().law[1].description, "Uniform Law\nRange: 150 ms to 200 ms");
 }
 
+TEST_F(LawEditor, EnterInAFieldRunsOkUnlessLocked) {
+    Ed& ed = open(LawListKind::Volumes, 2);
+    CInput* p1 = pageField(CSL2Parameters::kIdP1);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ed, 2000));
+    type(p1, QString());
+    QTest::keyClick(p1, Qt::Key_Return);
+    EXPECT_TRUE(ed.isVisible());
+    type(p1, QStringLiteral("120000000"));
+    QTest::keyClick(p1, Qt::Key_Return);
+    EXPECT_FALSE(ed.isVisible());
+    EXPECT_EQ(ed.result(), QDialog::Accepted);
+    EXPECT_EQ(m_questions, QStringList{"Would you like to save the changes? "});
+}
+
 TEST_F(LawEditor, GaussDeviationAboveAThirdIsRefused) {
     Ed& ed = open(LawListKind::Volumes, 1);
     auto* types = ctrl<QComboBox>(Ed::kIdTypeList);
