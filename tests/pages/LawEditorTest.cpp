@@ -30,6 +30,12 @@
 
 namespace {
 
+// Packed record fields are compared by value (a reference to one may be misaligned).
+template <class T>
+T value(T v) {
+    return v;
+}
+
 using Ed = CSaisieLoiSecondEd;
 
 class LawEditor : public ::testing::Test {
@@ -184,7 +190,7 @@ TEST_F(LawEditor, EmptyParameterLocksEverythingButCancel) {
     auto* error = controls::findCtrl<CXHTMLStatic>(ed.parametersPage(), CSL2Parameters::kIdError);
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->windowText(), "<FONT COLOR=\"OrangeRed\">Alpha and Beta should be defined</b></FONT>");
-    EXPECT_EQ(saved(LawListKind::StartTimes).law[1].p1, ed.workingCopy().laws().law[1].p1);
+    EXPECT_EQ(value(saved(LawListKind::StartTimes).law[1].p1), value(ed.workingCopy().laws().law[1].p1));
 
     type(p1, QStringLiteral("150"));
     EXPECT_FALSE(ed.pagesLocked());
@@ -192,7 +198,7 @@ TEST_F(LawEditor, EmptyParameterLocksEverythingButCancel) {
         EXPECT_TRUE(ctrl(id)->isEnabled()) << id;
     EXPECT_TRUE(tabs->isTabSelectable(1));
     EXPECT_FALSE(error->isVisible());
-    EXPECT_EQ(ed.workingCopy().laws().law[1].p1, 150.0);
+    EXPECT_EQ(value(ed.workingCopy().laws().law[1].p1), 150.0);
     EXPECT_EQ(list()->topLevelItem(1)->text(2), "150 ms to 200 ms");
     EXPECT_STREQ(ed.workingCopy().laws().law[1].description, "Uniform Law\nRange: 150 ms to 200 ms");
 }
@@ -216,16 +222,16 @@ TEST_F(LawEditor, GaussDeviationAboveAThirdIsRefused) {
     auto* types = ctrl<QComboBox>(Ed::kIdTypeList);
     types->setCurrentIndex(3);
     ed.OnSelchangeTypeList();
-    EXPECT_EQ(ed.workingCopy().laws().law[1].kind, 3);
-    EXPECT_EQ(ed.workingCopy().laws().law[1].p1, 10.0);
-    EXPECT_EQ(ed.workingCopy().laws().law[1].p2, 1.0);
+    EXPECT_EQ(value(ed.workingCopy().laws().law[1].kind), 3);
+    EXPECT_EQ(value(ed.workingCopy().laws().law[1].p1), 10.0);
+    EXPECT_EQ(value(ed.workingCopy().laws().law[1].p2), 1.0);
     EXPECT_EQ(list()->topLevelItem(1)->text(1), "Gauss Law");
     type(pageField(CSL2Parameters::kIdP2), QStringLiteral("4"));
     EXPECT_TRUE(ed.pagesLocked());
-    EXPECT_EQ(ed.workingCopy().laws().law[1].p2, 1.0);
+    EXPECT_EQ(value(ed.workingCopy().laws().law[1].p2), 1.0);
     type(pageField(CSL2Parameters::kIdP2), QStringLiteral("3"));
     EXPECT_FALSE(ed.pagesLocked());
-    EXPECT_EQ(ed.workingCopy().laws().law[1].p2, 3.0);
+    EXPECT_EQ(value(ed.workingCopy().laws().law[1].p2), 3.0);
     auto* explanation = controls::findCtrl<CXHTMLStatic>(ed.parametersPage(), CSL2Parameters::kIdExplanation);
     EXPECT_TRUE(explanation->windowText().endsWith("<b>[ 1;19]</b></FONT>"));
 }
@@ -344,8 +350,8 @@ TEST_F(LawEditor, TheoryTabShowsThePictureOfTheType) {
     EXPECT_EQ(ed.theoryPage()->pictureId(), kParetoPicture);
     EXPECT_EQ(ed.theoryPage()->picture()->pos(), QPoint(18, 4));
     // On the theory tab the law keeps its parameters until the parameters tab checks them.
-    EXPECT_EQ(ed.workingCopy().laws().law[1].kind, 2);
-    EXPECT_EQ(ed.workingCopy().laws().law[1].p1, 5'000'000.0);
+    EXPECT_EQ(value(ed.workingCopy().laws().law[1].kind), 2);
+    EXPECT_EQ(value(ed.workingCopy().laws().law[1].p1), 5'000'000.0);
     tabs->setCurrentIndex(0);
     EXPECT_TRUE(ed.parametersPage()->isVisible());
     EXPECT_FALSE(ed.pagesLocked());
@@ -357,8 +363,8 @@ TEST_F(LawEditor, StartTimeLawOfAnotherKindShowsNoType) {
     EXPECT_EQ(list()->topLevelItem(2)->text(1), "");
     EXPECT_EQ(ctrl<QComboBox>(Ed::kIdTypeList)->currentIndex(), -1);
     EXPECT_EQ(ctrl<QComboBox>(Ed::kIdTypeList)->count(), 2);
-    EXPECT_EQ(ed.workingCopy().laws().law[2].kind, 2);
-    EXPECT_EQ(ed.workingCopy().laws().law[2].p1, 10'000.0);
+    EXPECT_EQ(value(ed.workingCopy().laws().law[2].kind), 2);
+    EXPECT_EQ(value(ed.workingCopy().laws().law[2].p1), 10'000.0);
     EXPECT_FALSE(ed.pagesLocked());
 }
 

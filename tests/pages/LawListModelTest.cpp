@@ -8,6 +8,12 @@
 
 namespace {
 
+// Packed record fields are compared by value (a reference to one may be misaligned).
+template <class T>
+T value(T v) {
+    return v;
+}
+
 LawList defaultList(LawListKind kind) {
     const ContextBlock b = MakeDefaultContext();
     switch (kind) {
@@ -122,17 +128,17 @@ TEST(LawListModel, NewLawTakesTheKindLeftInItsEntryWithItsDefaults) {
     // Start times: always uniform 1..10.
     LawListModel start(LawListKind::StartTimes, defaultList(LawListKind::StartTimes));
     ASSERT_EQ(start.addNew(), 4);
-    EXPECT_EQ(start.laws().law[4].kind, 0);
-    EXPECT_EQ(start.laws().law[4].p1, 1.0);
-    EXPECT_EQ(start.laws().law[4].p2, 10.0);
+    EXPECT_EQ(value(start.laws().law[4].kind), 0);
+    EXPECT_EQ(value(start.laws().law[4].p1), 1.0);
+    EXPECT_EQ(value(start.laws().law[4].p2), 10.0);
     EXPECT_STREQ(start.laws().law[4].description, "Uniform Law\nRange: 1 ms to 10 ms");
     // Delays: an entry freed by a Delete that moved laws up holds kind 2, so the new law is Pareto.
     LawListModel delays(LawListKind::Delays, defaultList(LawListKind::Delays));
     delays.deleteLaw(1);
     ASSERT_EQ(delays.addNew(), 3);
-    EXPECT_EQ(delays.laws().law[3].kind, 2);
-    EXPECT_EQ(delays.laws().law[3].p1, 10.0);
-    EXPECT_EQ(delays.laws().law[3].p2, 3.0);
+    EXPECT_EQ(value(delays.laws().law[3].kind), 2);
+    EXPECT_EQ(value(delays.laws().law[3].p1), 10.0);
+    EXPECT_EQ(value(delays.laws().law[3].p2), 3.0);
     EXPECT_EQ(delays.typeText(3), QStringLiteral("Pareto Law"));
 }
 
@@ -183,8 +189,8 @@ TEST(LawListModel, StartTimeListWritesOnlyItsKinds) {
     LawListModel m(LawListKind::StartTimes, defaultList(LawListKind::StartTimes));
     m.setKind(1, 1);
     m.setKind(2, 3);
-    EXPECT_EQ(m.laws().law[1].kind, 1);
-    EXPECT_EQ(m.laws().law[2].kind, 0);
+    EXPECT_EQ(value(m.laws().law[1].kind), 1);
+    EXPECT_EQ(value(m.laws().law[2].kind), 0);
 }
 
 TEST(LawListModel, DiffersFromComparesEveryByte) {
