@@ -137,6 +137,7 @@ void CFlowmillApp::LoadContextFile(const std::string& path, bool interactive, bo
     case ContextReadResult::VersionMismatch:  // a length and a version word that disagree
         report(LoadFailureKind::A, MessageText(155), interactive, partial, senderSide);
         g_ContextPath.clear();
+        host.updateTitle();  // the title named the file that is no longer current
         host.restartFileReceiver();
         return;
     case ContextReadResult::UnknownVersion:
@@ -212,9 +213,10 @@ SaveOutcome SaveCurrentContext() {
     return SaveOutcome::Saved;
 }
 
-InterfaceTextAddresses ParseInterfaceAddresses(const char* interfaceText) {
+InterfaceTextAddresses ParseInterfaceAddresses(const char* interfaceText, std::size_t maxLength) {
     InterfaceTextAddresses out;
-    const std::string text = interfaceText;
+    // A field read from a file need not end with a zero: never read past its width.
+    const std::string text(interfaceText, ::strnlen(interfaceText, maxLength));
     constexpr std::size_t kSkip = 14;  // "IPv4 Address:" and the blank after it
     const auto v4 = text.find("IPv4 Address:");
     if (v4 != std::string::npos && v4 + kSkip <= text.size()) {

@@ -15,6 +15,12 @@ struct Entry {
 };
 
 constexpr Entry kTexts[] = {
+    {146, "Only one instance of Flowmill V2 can run.\nPlease close the other instance."},
+    {147, "Cannot start protection mechanism against multiple instances."},
+    {151, "File downloading is in progress. The application can't be closed."},
+    {248, "File Downloading and Automation Tool are unavailable with the Multiple-Instance working mode. "
+          "You must disable the Multiple-Instance working mode to enable these functionalities. Please, "
+          "refer to the User Guide for more information about this working mode."},
     {152, "A background receiver process can not be interrupted. Please quit and restart "
           "Flowmill V2."},
     {153, "You should stop all incoming and outgoing connections before resetting the current "

@@ -8,7 +8,7 @@
 // The string-table text of `id`, or "" for an id this table does not hold.
 const char* MessageText(int id);
 
-enum class MessageIcon { Error, Warning, Question };
+enum class MessageIcon { Error, Warning, Question, Information };
 
 // Where a message raised by an operation goes.
 enum class MessageRoute {

@@ -1,0 +1,53 @@
+#include "mainwindow/QtFilePrompts.h"
+
+#include "core/FlowmillApp.h"
+#include "platform/GuiBridge.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+const QString kFilter = QStringLiteral("Flowmill V2 context (*.Ctx)");
+
+std::optional<std::string> chosen(const QString& path) {
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
+}
+}  // namespace
+
+std::optional<std::string> QtFilePrompts::chooseOpenFile(const std::string& folder) {
+    QFileDialog d(m_owner, QString(), QString::fromStdString(folder), kFilter);
+    d.setAcceptMode(QFileDialog::AcceptOpen);
+    d.setFileMode(QFileDialog::ExistingFile);
+    d.setDefaultSuffix(QStringLiteral("Ctx"));
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
+    return chosen(d.selectedFiles().front());
+}
+
+std::optional<std::string> QtFilePrompts::chooseSaveFile(const std::string& initialPath, const std::string& folder) {
+    QFileDialog d(m_owner, QString(), QString::fromStdString(initialPath.empty() ? folder : initialPath), kFilter);
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setFileMode(QFileDialog::AnyFile);
+    d.setDefaultSuffix(QStringLiteral("Ctx"));
+    d.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::nullopt;
+    return chosen(d.selectedFiles().front());
+}
+
+bool QtFilePrompts::askYesNo(const std::string& text) {
+    return QMessageBox::question(m_owner, QString::fromLatin1(g_ProductCaption), QString::fromStdString(text),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+void ShowProgramMessageBox(const std::string& text, MessageIcon icon) {
+    auto show = [text, icon] {
+        QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning
+                        : icon == MessageIcon::Question      ? QMessageBox::Question
+                        : icon == MessageIcon::Information ? QMessageBox::Information
+                                                        : QMessageBox::Critical,
+                        QString::fromLatin1(g_ProductCaption), QString::fromStdString(text), QMessageBox::Ok);
+        box.exec();
+    };
+    if (platform::OnGuiThread()) show();
+    else platform::PostToGui(show);  // a worker never waits for the window
+}
