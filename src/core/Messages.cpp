@@ -31,6 +31,17 @@ constexpr Entry kTexts[] = {
     {158, "You should stop all incoming and outgoing connections before openning a context."},
     {159, "Can't create the context file."},
     {160, "Would you like to save the parameters changes?"},
+    {157, "A scenario is running. Are you sure you want to close Flowmill V2?"},
+    {175, "The system can't provide resource to generate the connection."},
+    {176, "Do you want to remove all entries of the AutoComplete lists?"},
+    {194, "Clear on stop"},
+    {196, "At least one connection is running. Are you sure you want to close Flowmill V2?"},
+    {213, "Click to select the network interface and IP Version to use with the connection #%.2d\n"
+          "__________________________________________________________________\n"},
+    {214, "Export is enabled"},
+    {215, "Export is running"},
+    {216, "Export is stopped"},
+    {217, "Export is disabled"},
     {163, "Flowmill V2 can't read the file [%s]. Returned error: [%s]"},
     {162, "The current packet size is 1,460 Bytes.\nIt's the maximum non fragmented packet size for "
           "IPv4.\nTo continue to send non fragmented packets with IPv6, the maximum size should be "
@@ -45,6 +56,7 @@ constexpr Entry kTexts[] = {
 
 std::mutex g_sinkLock;
 MessageBoxSink g_sink;
+MessageQuestionSink g_questionSink;
 
 void setSideError(char (&field)[255], const std::string& text) {
     std::memset(field, 0, sizeof field);
@@ -70,6 +82,27 @@ MessageRoute routeLoadFailure(LoadFailureKind kind, bool interactive, bool scena
 void SetMessageBoxSink(MessageBoxSink sink) {
     std::lock_guard lock(g_sinkLock);
     g_sink = std::move(sink);
+}
+
+void SetMessageQuestionSink(MessageQuestionSink sink) {
+    std::lock_guard lock(g_sinkLock);
+    g_questionSink = std::move(sink);
+}
+
+MessageAnswer AskQuestion(const std::string& text, MessageButtons buttons, MessageIcon icon) {
+    MessageQuestionSink sink;
+    {
+        std::lock_guard lock(g_sinkLock);
+        sink = g_questionSink;
+    }
+    if (sink) {
+        const MessageAnswer answer = sink(text, icon, buttons);
+        // A Yes/No box has no Cancel: a sink that says so anyway is taken as No.
+        if (buttons == MessageButtons::YesNo && answer == MessageAnswer::Cancel) return MessageAnswer::No;
+        return answer;
+    }
+    WriteTraceText(TraceLevel::General, text.c_str());
+    return buttons == MessageButtons::YesNoCancel ? MessageAnswer::Cancel : MessageAnswer::No;
 }
 
 void DeliverMessage(MessageRoute route, const std::string& text, MessageIcon icon,

@@ -29,6 +29,21 @@ MessageRoute routeLoadFailure(LoadFailureKind kind, bool interactive, bool scena
 using MessageBoxSink = std::function<void(const std::string& text, MessageIcon icon)>;
 void SetMessageBoxSink(MessageBoxSink sink);
 
+// Questions: the buttons offered and the answer given.
+enum class MessageButtons { YesNo, YesNoCancel };
+enum class MessageAnswer { Yes, No, Cancel };
+
+// Asks a question in a message box with the product caption and waits for the answer;
+// installed by the main window, a scripted answerer in tests. Called on the GUI thread.
+using MessageQuestionSink =
+    std::function<MessageAnswer(const std::string& text, MessageIcon icon, MessageButtons buttons)>;
+void SetMessageQuestionSink(MessageQuestionSink sink);
+
+// Asks `text` with `buttons`. Without a sink nobody can answer: the text goes to the trace at
+// level 1 and the answer is the one that changes nothing (No, or Cancel when offered).
+MessageAnswer AskQuestion(const std::string& text, MessageButtons buttons,
+                          MessageIcon icon = MessageIcon::Question);
+
 // Delivers `text` by `route`; `senderSide` chooses the side's error text (cut to 254
 // characters).
 void DeliverMessage(MessageRoute route, const std::string& text, MessageIcon icon,

@@ -54,9 +54,9 @@ bool anyExportedSenderActive() {
 
 class Run {
 public:
-    explicit Run(int n)
+    Run(int n, std::uint32_t generation)
         : m_n(n), m_ctx(g_SenderContext[n]), m_cfg(g_Context.sender[n]), m_rec(g_SenderRecords[n]),
-          m_gen(SenderRunGeneration(n)) {}
+          m_gen(generation) {}
     void run();
 
 private:
@@ -108,6 +108,14 @@ bool Run::prepare() {
     m_rec.running = 1;
     m_rec.threadActive = 1;
     m_rec.rttValid = 0;
+    if (SenderRunGeneration(m_n) != m_gen) {
+        // The page gave up waiting for this acknowledgement and abandoned the run.
+        WriteTrace(TraceLevel::General, "Fmill:Send cnx %d acknowledged too late", m_n + 1);
+        m_rec.running = 0;
+        m_rec.threadActive = 0;
+        m_rec.status = 0;
+        return false;
+    }
 
     if (m_cfg.fileName[0] != '\0') {
         m_ctx.destinationFile = ::open(m_cfg.fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -349,7 +357,9 @@ void Run::run() {
 
 }  // namespace
 
-void SendThread(int n) {
+void SendThread(int n) { SendThread(n, SenderRunGeneration(n)); }
+
+void SendThread(int n, std::uint32_t generation) {
     WriteTrace(TraceLevel::Detail, "Starting send thread for cnx %d", n);
     if (n < 0 || n > 15) return;
     std::uint8_t idle = 0;
@@ -359,5 +369,5 @@ void SendThread(int n) {
     }
     SetWorkerTimerSlack();
     ResetSenderContext(g_SenderContext[n]);
-    Run(n).run();
+    Run(n, generation).run();
 }

@@ -4,7 +4,10 @@
 #pragma once
 #include <cstdint>
 
-// Thread entry for sender connection n (0..15); runs on the thread StartSendThread made.
+// Thread entry for sender connection n (0..15) in run `generation`; runs on the thread
+// StartSendThread made. A run whose generation moved on before it acknowledged (the page gave
+// up waiting) ends without sending. Without a generation: the row's current one.
+void SendThread(int n, std::uint32_t generation);
 void SendThread(int n);
 
 // Starts SendThread for n on a thread the engine owns (a finished earlier thread of the row is

@@ -31,11 +31,11 @@ bool StartSendThread(int n) {
         }
         slot.thread.join();
     }
-    BeginSenderRun(n);
+    const std::uint32_t generation = BeginSenderRun(n);
     slot.done.store(false);
     try {
-        slot.thread = std::jthread([n, &slot] {
-            SendThread(n);
+        slot.thread = std::jthread([n, generation, &slot] {
+            SendThread(n, generation);
             slot.done.store(true);
         });
     } catch (const std::system_error&) {
