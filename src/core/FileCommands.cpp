@@ -74,8 +74,7 @@ bool CFlowmillApp::StopFileReceiving(bool quiet) {
 
 void CFlowmillApp::SaveIfModified() {
     if (!IsContextModified() || m_bEndingSession.load() != 0) return;
-    FilePrompts* prompts = g_prompts.load();
-    if (prompts != nullptr && prompts->askYesNo(MessageText(160))) OnFileSaveAs();
+    if (AskQuestion(MessageText(160), MessageButtons::YesNo) == MessageAnswer::Yes) OnFileSaveAs();
 }
 
 void CFlowmillApp::OnFileNew() {

@@ -15,7 +15,7 @@ enum class FileReceiverState : std::int32_t { Stopped = 0, Starting = 1, Listeni
 extern std::atomic<std::int32_t> g_FileReceiverState;
 extern std::atomic<std::uint8_t> g_bFileReceiverStop;
 
-// The questions the File menu asks. The main window installs dialogs; tests install a script.
+// The file choosers of the File menu. The main window installs dialogs; tests install a script.
 class FilePrompts {
 public:
     virtual ~FilePrompts() = default;
@@ -26,11 +26,9 @@ public:
     // Cancel.
     virtual std::optional<std::string> chooseSaveFile(const std::string& initialPath,
                                                       const std::string& folder) = 0;
-    // A Yes/No question with the product caption, owned by the main window; true for Yes.
-    virtual bool askYesNo(const std::string& text) = 0;
 };
 
-// Installs the prompts (not owned; nullptr: every chooser cancels and every question says No).
+// Installs the prompts (not owned; nullptr: every chooser cancels).
 void SetFilePrompts(FilePrompts* prompts);
 
 // The first folder of the context dialogs ("Flowmill V2 Files" of the public folder; empty:

@@ -22,6 +22,7 @@
 #include "mainwindow/FlowmillDlg.h"
 #include "mainwindow/QtContextHost.h"
 #include "mainwindow/QtFilePrompts.h"
+#include "pages/QtEngineHost.h"
 #include "platform/Caps.h"
 #include "platform/GuiBridge.h"
 #include "platform/PresenceProbe.h"
@@ -117,6 +118,7 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
 
     controls::applyLook(app);
     SetMessageBoxSink(ShowProgramMessageBox);
+    SetMessageQuestionSink(AskProgramQuestion);
 
     platform::PresenceServer presence;
     if (theApp.m_bMultipleInstance == 0 && !presence.listen(presenceName())) {
@@ -125,6 +127,7 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
         startupFailure(id);
         if (taken) MyReportEvent(MessageText(146));
         SetMessageBoxSink(nullptr);
+        SetMessageQuestionSink(nullptr);
         return kExitRefused;
     }
 
@@ -160,6 +163,7 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
 
     int exitCode = kExitRun;
     {
+        QtEngineHost engineHost;
         CFlowmillDlg dlg;
         RegisterPages(dlg);
         QtContextHost contextHost(dlg, store, hooks.startFileReceiver);
@@ -225,7 +229,6 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
         CxSkinButton::SetMainButtonsSource(nullptr);
         SetFilePrompts(nullptr);
         SetContextHost(nullptr);
-        InstallEngineHost(nullptr);
     }
     presence.close();
     store.setValue(kContextSection, QStringLiteral("LastSession"), QString::fromStdString(g_ContextPath));
@@ -233,6 +236,7 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
     platform::giveToInvokingUser(store.fileName().toStdString());
     if (hooks.closeHelpDocument) hooks.closeHelpDocument();
     SetMessageBoxSink(nullptr);
+    SetMessageQuestionSink(nullptr);
     rpc.reset();
     return exitCode;
 }

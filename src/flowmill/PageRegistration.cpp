@@ -2,5 +2,36 @@
 // without a line get the dialog's placeholder.
 #include "flowmill/FlowmillProgram.h"
 #include "mainwindow/FlowmillDlg.h"
+#include "pages/CSenderStatistics.h"
+#include "pages/ConnectionPages.h"
 
-void RegisterPages(CFlowmillDlg& dlg) { (void)dlg; }
+#include <QObject>
+
+namespace {
+
+// Makes a page, publishes it through its global pointer and clears the pointer when the page goes.
+template <class Page, class Pointer>
+PageFactory pageOf(Pointer*& global) {
+    return [&global](QWidget* parent) -> QWidget* {
+        auto* page = new Page(parent);
+        global = page;
+        QObject::connect(page, &QObject::destroyed, [&global] { global = nullptr; });
+        return page;
+    };
+}
+
+}  // namespace
+
+void RegisterPages(CFlowmillDlg& dlg) {
+    dlg.setPageFactory(PageStep::SenderStatistics, pageOf<CSenderStatistics>(g_pSenderStatistics));
+    PageOperations& ops = dlg.pageOperations();
+    ops.startStopConnection = [](int cnx) {
+        if (g_pSenderStatistics) g_pSenderStatistics->StartStopConnection(cnx);
+    };
+    ops.startAutomatic = [] {
+        if (g_pSenderStatistics) g_pSenderStatistics->StartAutomatic();
+    };
+    ops.refreshSenderStatistics = [] {
+        if (g_pSenderStatistics) g_pSenderStatistics->RefreshStatistics(false);
+    };
+}

@@ -10,6 +10,7 @@
 #include "engine/stats/RuntimeRecords.h"
 #include "core/ContextFile.h"
 #include "core/FileCommands.h"
+#include "pages/ConnectionPages.h"
 #include "platform/Clock.h"
 #include "widgets/ColorRef.h"
 #include "widgets/ControlId.h"
@@ -127,6 +128,7 @@ CFlowmillDlg::~CFlowmillDlg() {
     }
     g_bPagesReady = false;
     if (g_pMainDlg == this) g_pMainDlg = nullptr;
+    if (g_pMainWindow == this) g_pMainWindow = nullptr;
 }
 
 void CFlowmillDlg::setPageFactory(PageStep step, PageFactory factory) {
@@ -233,6 +235,7 @@ void CFlowmillDlg::buildControls() {
 
 void CFlowmillDlg::OnInitDialog() {
     g_pMainDlg = this;
+    g_pMainWindow = this;
     setBusy(true);
     m_btnStartAll->EnableButton(false);
     m_btnStopAll->EnableButton(false);
@@ -397,6 +400,8 @@ void CFlowmillDlg::enableSummary(QWidget& group, const SummaryControl (&controls
         if (QWidget* w = controls::findCtrl(m_client, c.id)) w->setEnabled(on);
     m_btnStartAll->EnableButton(true);
 }
+
+void CFlowmillDlg::focusStartSenderAndReceiver() { m_btnStartAll->setFocus(); }
 
 void CFlowmillDlg::setBusy(bool busy) {
     if (m_btnStartAll) m_btnStartAll->m_busy = busy ? 1 : 0;

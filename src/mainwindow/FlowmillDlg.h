@@ -5,6 +5,7 @@
 #pragma once
 #include "mainwindow/MainPages.h"
 #include "mainwindow/MainTimerWork.h"
+#include "pages/MainWindowLink.h"
 
 #include <QDialog>
 #include <QPoint>
@@ -46,7 +47,7 @@ constexpr int kForewarnings = 32781;
 constexpr int kAbout = 16;
 }  // namespace MenuId
 
-class CFlowmillDlg : public QDialog {
+class CFlowmillDlg : public QDialog, public MainWindowLink {
     Q_OBJECT
 public:
     static constexpr int kWidthDu = 581;
@@ -77,7 +78,9 @@ public:
     void setRecentContexts(const std::vector<std::string>& paths);
 
     // CFlowmillDlg::EnableSenderSummary / EnableReceiverSummary.
-    void EnableSenderSummary(bool on);
+    void EnableSenderSummary(bool on) override;
+    bool senderSummaryOn() const override { return m_senderSummaryOn.load() != 0; }
+    void focusStartSenderAndReceiver() override;
     void EnableReceiverSummary(bool enable);
     // The busy byte (kept on the main Start button). Any thread.
     void setBusy(bool busy);

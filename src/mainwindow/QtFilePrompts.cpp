@@ -1,6 +1,7 @@
 #include "mainwindow/QtFilePrompts.h"
 
 #include "core/FlowmillApp.h"
+#include "mainwindow/FlowmillDlg.h"
 #include "platform/GuiBridge.h"
 
 #include <QFileDialog>
@@ -34,18 +35,34 @@ std::optional<std::string> QtFilePrompts::chooseSaveFile(const std::string& init
     return chosen(d.selectedFiles().front());
 }
 
-bool QtFilePrompts::askYesNo(const std::string& text) {
-    return QMessageBox::question(m_owner, QString::fromLatin1(g_ProductCaption), QString::fromStdString(text),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+namespace {
+QMessageBox::Icon qtIcon(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Error: break;
+    }
+    return QMessageBox::Critical;
+}
+}  // namespace
+
+MessageAnswer AskProgramQuestion(const std::string& text, MessageIcon icon, MessageButtons buttons) {
+    QMessageBox::StandardButtons offered = QMessageBox::Yes | QMessageBox::No;
+    if (buttons == MessageButtons::YesNoCancel) offered |= QMessageBox::Cancel;
+    QMessageBox box(qtIcon(icon), QString::fromLatin1(g_ProductCaption), QString::fromStdString(text), offered,
+                    g_pMainDlg);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return MessageAnswer::Yes;
+    case QMessageBox::No: return MessageAnswer::No;
+    default: return buttons == MessageButtons::YesNoCancel ? MessageAnswer::Cancel : MessageAnswer::No;
+    }
 }
 
 void ShowProgramMessageBox(const std::string& text, MessageIcon icon) {
     auto show = [text, icon] {
-        QMessageBox box(icon == MessageIcon::Warning ? QMessageBox::Warning
-                        : icon == MessageIcon::Question      ? QMessageBox::Question
-                        : icon == MessageIcon::Information ? QMessageBox::Information
-                                                        : QMessageBox::Critical,
-                        QString::fromLatin1(g_ProductCaption), QString::fromStdString(text), QMessageBox::Ok);
+        QMessageBox box(qtIcon(icon), QString::fromLatin1(g_ProductCaption), QString::fromStdString(text),
+                        QMessageBox::Ok);
         box.exec();
     };
     if (platform::OnGuiThread()) show();

@@ -15,7 +15,6 @@ public:
 
     std::optional<std::string> chooseOpenFile(const std::string& folder) override;
     std::optional<std::string> chooseSaveFile(const std::string& initialPath, const std::string& folder) override;
-    bool askYesNo(const std::string& text) override;
 
 private:
     QWidget* m_owner;
@@ -23,3 +22,5 @@ private:
 
 // The program's message box: no owner window, product caption, the icon asked for. Any thread.
 void ShowProgramMessageBox(const std::string& text, MessageIcon icon);
+// The program's question box, owned by the main window when it exists. GUI thread.
+MessageAnswer AskProgramQuestion(const std::string& text, MessageIcon icon, MessageButtons buttons);

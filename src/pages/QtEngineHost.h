@@ -30,6 +30,11 @@ public:
     void setSenderRowButtonText(int n, const std::string& text, std::uint32_t generation) override;
     void enableStopAllConnections(bool enable, int n, std::uint32_t generation) override;
 
+    // ---- Main window ----
+    void updateMainButtons(int n, std::uint32_t generation) override;
+    void enableSenderSummary(bool on, int n, std::uint32_t generation) override;
+    void clearMainBusy(int n, std::uint32_t generation) override;
+
     // ---- Statistics export ----
     // Written on the caller's thread: the export file has its own lock.
     void exportErrorLine(Side side, int n, const std::string& text, std::uint32_t generation) override;
