@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "engine/sender/SenderStart.h"
@@ -19,16 +20,32 @@ class CMyListCtrl2;
 class CGradientProgressCtrl;
 class CxSkinButton;
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTimer;
 class RuntimeStatisticsRows;
 
 // Run duration of one connection: `seconds` set by the automation server (0: no limit) and the
-// steady second of the start (0: not started with a limit).
+// 64-bit steady second of the start, once the start was acknowledged (`started`).
+struct ExportSettings;
+
 struct RunDuration {
     std::atomic<std::int32_t> seconds{0};
     std::atomic<std::int64_t> startSecond{0};
+    std::atomic<bool> started{false};
+
+    void clear() {
+        seconds = 0;
+        startSecond = 0;
+        started = false;
+    }
+    void arm(std::int64_t now) {
+        startSecond = now;
+        started = true;
+    }
+    // The whole seconds since the start exceed the limit.
+    bool expired(std::int64_t now) const { return started && seconds != 0 && now - startSecond > seconds; }
 };
 
 class CSenderStatistics : public QWidget {
@@ -86,18 +103,46 @@ public:
     CGradientProgressCtrl* exportProgress() const { return m_ExportProgress; }
     QPushButton* exportParametersButton() const { return m_btnExportParameters; }
 
+    // The export settings dialog (CExportSenderStats) on a copy of the settings; true on OK.
+    // Installed by the services layer; without it the Parameters button changes nothing.
+    using ExportParametersDialog = std::function<bool(ExportSettings& settings)>;
+    static void setExportParametersDialog(ExportParametersDialog dialog);
+
+    // Control ids of the Start buttons by connection.
+    static const std::array<int, 16> kStartButtonIds;
+    // The page's size in dialog units.
+    static constexpr int kWidthDu = 465;
+    static constexpr int kHeightDu = 264;
+
     std::atomic<std::uint8_t> m_bExporting{0};
     std::array<RunDuration, 16> m_RunDuration;
     std::atomic<std::int32_t> m_LastExportResult{0};
 
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
 private:
     void build();
-    bool beginStart(int cnx, int& result);
+    // The start's first part, or the whole stop; true when a start waits for its acknowledgement.
+    bool beginStartStop(int cnx, int& result);
+    void pollSchedulerStart(int cnx, std::uint32_t startMs);
+    // Enabled with the active colours, or disabled on the button face.
+    void setStopAllLook(bool enabled);
+    void setExportStopLook(bool enabled);
+    void showModeLabel();
     int finishStart(int cnx, bool acknowledged);
     void stopSteps(int cnx);
     void commonEnd(int cnx);
     void applyStartButtonLook(int cnx, bool active);
-    void showExportState(int state);
+
+    static bool unitary();
+    static std::atomic_ref<std::uint8_t> automaticRunning();
+    // EnableButton(1) on the main Start button: both main buttons recomputed.
+    static void updateMainButtons();
+    // Message `id` in a box with the stop icon, unless a scenario runs (a code reports it then).
+    static void stopBox(int id);
+
+    static ExportParametersDialog s_exportParametersDialog;
 
     SenderStarter m_starter;
     std::unique_ptr<RuntimeStatisticsRows> m_rows;

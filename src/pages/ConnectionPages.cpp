@@ -1,6 +1,7 @@
 #include "pages/ConnectionPages.h"
 
 #include "pages/CSenderStatistics.h"
+#include "pages/MainWindowLink.h"
 #include "pages/ReceiverPageLink.h"
 #include "pages/SenderParametersLink.h"
 
@@ -8,6 +9,16 @@ CSenderStatistics* g_pSenderStatistics = nullptr;
 SenderParametersLink* g_pSenderParameters = nullptr;
 ReceiverPageLink* g_pReceiver = nullptr;
 MainWindowLink* g_pMainWindow = nullptr;
+
+SenderParametersLink& senderParametersPage() {
+    static SenderParametersLink none;
+    return g_pSenderParameters != nullptr ? *g_pSenderParameters : none;
+}
+
+MainWindowLink& mainWindowPage() {
+    static MainWindowLink none;
+    return g_pMainWindow != nullptr ? *g_pMainWindow : none;
+}
 
 void RefreshConnectionRow(bool isReceiver, int row) {
     if (row < 0 || row > 15) return;

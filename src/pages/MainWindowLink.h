@@ -11,6 +11,8 @@ public:
     virtual bool senderSummaryOn() const { return false; }
     // CFlowmillDlg::EnableSenderSummary(on).
     virtual void EnableSenderSummary(bool on) { (void)on; }
+    // CAutoSenderStats::UpdateConnectionRow: the scenario view's row of sender connection cnx.
+    virtual void updateAutomationSenderRow(int cnx) { (void)cnx; }
     // Gives the keyboard focus to "Start Sender and\nReceiver" (after a forced row check).
     virtual void focusStartSenderAndReceiver() {}
 };
