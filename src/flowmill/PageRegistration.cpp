@@ -20,6 +20,14 @@ PageFactory pageOf(Pointer*& global) {
     };
 }
 
+// Appends `next` to an operation that several pages serve (the receiver's part runs first).
+void chain(std::function<void()>& op, std::function<void()> next) {
+    op = [first = std::move(op), next = std::move(next)] {
+        if (first) first();
+        next();
+    };
+}
+
 }  // namespace
 
 void RegisterPages(CFlowmillDlg& dlg) {
@@ -34,4 +42,13 @@ void RegisterPages(CFlowmillDlg& dlg) {
     ops.refreshSenderStatistics = [] {
         if (g_pSenderStatistics) g_pSenderStatistics->RefreshStatistics(false);
     };
+    chain(ops.refreshFromConfig, [] {
+        if (g_pSenderStatistics) g_pSenderStatistics->UpdateFromConfig();
+    });
+    chain(ops.closeExportFiles, [] {
+        if (g_pSenderStatistics) g_pSenderStatistics->OnExportStop();
+    });
+    chain(ops.stopAllTraffic, [] {
+        if (g_pSenderStatistics) g_pSenderStatistics->OnStopAll();
+    });
 }
