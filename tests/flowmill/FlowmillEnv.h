@@ -6,6 +6,7 @@
 #include "core/Context.h"
 #include "core/ContextBlock.h"
 #include "core/ContextFile.h"
+#include "core/LoopbackContext.h"
 #include "platform/SettingsStore.h"
 
 #include <QString>
@@ -28,19 +29,6 @@ inline void writeProgramSettings(std::uint16_t rpcPort) {
 // A presence name of this test process (a second instance must meet the first, not others).
 inline std::string ownPresenceName(const char* tag) {
     return std::string("fmv2-test-") + tag + "-" + std::to_string(::getpid());
-}
-
-// A context whose receiver #1 listens on TCP `port` and whose sender #3 sends TCP to it.
-inline ContextBlock loopbackContext(std::uint16_t port) {
-    ContextBlock b = MakeDefaultContext();
-    ConnectionConfig& r = b.receiver[0];
-    r.port = port;
-    r.protocol = static_cast<std::int32_t>(TrafficProtocol::Tcp);
-    ConnectionConfig& s = b.sender[2];
-    std::strcpy(s.address, "127.0.0.1");
-    s.port = port;
-    s.protocol = static_cast<std::int32_t>(TrafficProtocol::Tcp);
-    return b;
 }
 
 }  // namespace fmtest

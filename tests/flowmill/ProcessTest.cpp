@@ -96,7 +96,7 @@ TEST_F(FlowmillProcess, SecondStartIsRefusedAndTheFirstLivesOn) {
 }
 
 TEST_F(FlowmillProcess, SessionEndCloseWritesTheLastSession) {
-    const std::string path = saveContext(fmtest::loopbackContext(fmtest::freePort()));
+    const std::string path = saveContext(MakeLoopbackContext(fmtest::freePort(), {}, 2));
     start(m_first, {QString::fromStdString("-CONTEXT:" + path)});
     ASSERT_TRUE(waitForReadiness(0));
     EXPECT_EQ(closeForSessionEnd(m_first), 0);

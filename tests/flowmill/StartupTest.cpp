@@ -80,7 +80,7 @@ protected:
 };
 
 TEST_F(Startup, ReceiverThenSender3OnTheSenderStatisticsTab) {
-    const std::string path = saveContext(fmtest::loopbackContext(fmtest::freePort()));
+    const std::string path = saveContext(MakeLoopbackContext(fmtest::freePort(), {}, 2));
     const StartupRun& r = run({"-CONTEXT:" + path, "-R", "-S03"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.tab, 1);
