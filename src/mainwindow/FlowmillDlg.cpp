@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -243,6 +244,12 @@ void CFlowmillDlg::OnInitDialog() {
     for (const char* t : kTabTexts) m_tab->addTab(QString::fromLatin1(t));
     m_tab->adjustSize();
     m_tab->resize(m_tabFrame->width(), m_tab->sizeHint().height());
+    // The tab control's page frame under the tab row.
+    auto* pane = new QFrame(m_tabFrame);
+    pane->setFrameShape(QFrame::StyledPanel);
+    pane->setGeometry(0, m_tab->height() - 1, m_tabFrame->width(), m_tabFrame->height() - m_tab->height() + 1);
+    pane->lower();
+    pane->show();
     {
         const QSignalBlocker block(m_tab);
         m_tab->setCurrentIndex(0);
