@@ -79,9 +79,10 @@ public:
 
     // CFlowmillDlg::EnableSenderSummary / EnableReceiverSummary.
     void EnableSenderSummary(bool on) override;
+    void EnableReceiverSummary(bool enable) override;
     bool senderSummaryOn() const override { return m_senderSummaryOn.load() != 0; }
     void focusStartSenderAndReceiver() override;
-    void EnableReceiverSummary(bool enable);
+
     // The busy byte (kept on the main Start button). Any thread.
     void setBusy(bool busy);
 

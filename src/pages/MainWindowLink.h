@@ -13,6 +13,8 @@ public:
     virtual void EnableSenderSummary(bool on) { (void)on; }
     // CAutoSenderStats::UpdateConnectionRow: the scenario view's row of sender connection cnx.
     virtual void updateAutomationSenderRow(int cnx) { (void)cnx; }
+    // CFlowmillDlg::EnableReceiverSummary(on).
+    virtual void EnableReceiverSummary(bool on) { (void)on; }
     // Gives the keyboard focus to "Start Sender and\nReceiver" (after a forced row check).
     virtual void focusStartSenderAndReceiver() {}
 };

@@ -8,6 +8,7 @@
 #include "pages/ConnectionPages.h"
 #include "pages/MainWindowLink.h"
 #include "pages/ReceiverPageLink.h"
+#include "pages/SenderParametersLink.h"
 #include "platform/GuiBridge.h"
 
 #include <QString>
@@ -98,6 +99,39 @@ void QtEngineHost::clearMainBusy(int n, std::uint32_t generation) {
             CxSkinButton::UpdateMainStartStop();
         }
     });
+}
+
+void QtEngineHost::enableConnectionRow(int target, bool enable, int n, std::uint32_t generation) {
+    if (!isCurrent(Side::Sender, n, generation)) return;
+    if (g_pSenderParameters != nullptr) g_pSenderParameters->EnableConnectionRow(target, enable);
+}
+
+void QtEngineHost::enableIdleRows(bool enable, int n, std::uint32_t generation) {
+    if (!isCurrent(Side::Sender, n, generation)) return;
+    if (g_pSenderParameters != nullptr) g_pSenderParameters->EnableIdleRows(enable);
+}
+
+void QtEngineHost::enableAutomaticControls(bool enable, int n, std::uint32_t generation) {
+    if (!isCurrent(Side::Sender, n, generation) || g_pSenderParameters == nullptr) return;
+    g_pSenderParameters->enableModeRadios(enable);
+    g_pSenderParameters->enableAutoParameters(enable);
+}
+
+void QtEngineHost::refreshReceiverConnection(int n, std::uint32_t generation) {
+    if (n < 0 || n >= kConnectionCount) return;
+    const int accepted = g_ReceiverRecords[n].callAccepted.load();  // as the thread saw it
+    post(Side::Receiver, n, generation, [n, accepted] {
+        if (g_pReceiver != nullptr) g_pReceiver->RefreshConnection(n, accepted);
+    });
+}
+
+void QtEngineHost::setReceiverExportState(int state, int n, std::uint32_t generation) {
+    if (!isCurrent(Side::Receiver, n, generation)) return;
+    if (g_pReceiver != nullptr) g_pReceiver->SetExportState(state);
+}
+
+void QtEngineHost::refreshConnectionRow(Side side, int row, int n, std::uint32_t generation) {
+    post(side, n, generation, [side, row] { RefreshConnectionRow(side == Side::Receiver, row); });
 }
 
 void QtEngineHost::exportErrorLine(Side side, int n, const std::string& text, std::uint32_t generation) {
