@@ -108,4 +108,57 @@ TEST_F(FlowmillProcess, SessionEndCloseWritesTheLastSession) {
     EXPECT_EQ(lastSession(), path);
 }
 
+// The lines of an export file (empty when absent).
+QStringList exportLines(const std::string& path) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+// A periodic line of connection #01 whose received volume (the 10th field) is above zero.
+bool receiverMoved(const QStringList& lines) {
+    for (const QString& line : lines) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        if (f.size() > 9 && f[0] == QStringLiteral("Connection #01 (TCP)") && f[9].toLongLong() > 0) return true;
+    }
+    return false;
+}
+
+bool anyLineStartsWith(const QStringList& lines, const QString& head) {
+    for (const QString& line : lines)
+        if (line.startsWith(head)) return true;
+    return false;
+}
+
+TEST_F(FlowmillProcess, ReceiverAndSender3FromTheCommandLineMoveTraffic) {
+    const std::string path = saveContext(MakeLoopbackContext(fmtest::freePort(), m_env.path(), 2));
+    start(m_first, {QString::fromStdString("-CONTEXT:" + path), "-R", "-S03"});
+    ASSERT_TRUE(waitForReadiness(4));  // connections active
+    // Received bytes show in the receiver's periodic export line within 5 s.
+    const std::string receiverExport = m_env.file("receiver-export.txt");
+    QElapsedTimer t;
+    t.start();
+    while (!receiverMoved(exportLines(receiverExport)) && t.elapsed() < 5000) QThread::msleep(100);
+    EXPECT_TRUE(receiverMoved(exportLines(receiverExport))) << exportLines(receiverExport).join("\n").toStdString();
+    EXPECT_TRUE(anyLineStartsWith(exportLines(m_env.file("sender-export.txt")), "Connection #03 (TCP) START"));
+    EXPECT_EQ(closeForSessionEnd(m_first), 0);
+}
+
+TEST_F(FlowmillProcess, AllSendersAndTheReceiverWriteBothExportFiles) {
+    const std::string path = saveContext(MakeLoopbackContext(fmtest::freePort(), m_env.path(), 0));
+    start(m_first, {QString::fromStdString("-CONTEXT:" + path), "-SALL", "-R"});
+    ASSERT_TRUE(waitForReadiness(4));
+    QElapsedTimer t;
+    t.start();
+    auto bothStarted = [this] {
+        return anyLineStartsWith(exportLines(m_env.file("sender-export.txt")), "Connection #01 (TCP) START") &&
+               anyLineStartsWith(exportLines(m_env.file("receiver-export.txt")), "Connection #01 (TCP) START");
+    };
+    while (!bothStarted() && t.elapsed() < 5000) QThread::msleep(100);
+    EXPECT_TRUE(bothStarted());
+    EXPECT_EQ(closeForSessionEnd(m_first), 0);
+    // Only the one sender with an address ran.
+    EXPECT_FALSE(anyLineStartsWith(exportLines(m_env.file("sender-export.txt")), "Connection #02"));
+}
+
 }  // namespace
