@@ -21,6 +21,7 @@
 #include "core/ContextHost.h"
 #include "core/FlowmillApp.h"
 #include "core/Messages.h"
+#include "platform/PublicFolders.h"
 #include "platform/UniqueFd.h"
 
 std::string g_ContextPath;
@@ -189,14 +190,19 @@ bool SaveContextFile(const std::string& givenPath, const ContextBlock& block, st
     }
     bool ok = writeAll(fd.get(), reinterpret_cast<const unsigned char*>(&block), sizeof block);
     if (ok && exists) ok = ::fchmod(fd.get(), existing.st_mode & 07777) == 0;
+    // The replacement keeps the file's owner (only root can give it; elsewhere it is ours).
+    if (ok && exists && ::geteuid() == 0) (void)::fchown(fd.get(), existing.st_uid, existing.st_gid);
     if (ok) ok = ::fsync(fd.get()) == 0;
     if (ok) ok = ::close(fd.release()) == 0;
     if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
         error = std::strerror(errno);
         ::unlink(temp.c_str());
+        return false;
     }
-    return ok;
+    // A file an elevated run creates belongs to the user who elevated it.
+    if (!exists) platform::giveToInvokingUser(path);
+    return true;
 }
 
 SaveOutcome SaveCurrentContext() {

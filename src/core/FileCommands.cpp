@@ -7,8 +7,10 @@
 #include "core/FlowmillApp.h"
 #include "core/Messages.h"
 #include "platform/Clock.h"
+#include "platform/GuiBridge.h"
 
 #include <chrono>
+#include <cstring>
 #include <sys/stat.h>
 #include <thread>
 
@@ -146,4 +148,23 @@ void CFlowmillApp::OnFileSaveAs() {
     const std::string path = g_ContextPath;
     OnFileSave();
     if (fileExists(path)) GetContextHost().addRecentFile(path);
+}
+
+std::string RunAutomationContextCommand(const std::string& path, bool newContext, bool senderSide) {
+    constexpr auto kGuiWait = std::chrono::seconds(30);
+    const bool ran = platform::CallOnGui(
+        [&] {
+            if (newContext) {
+                theApp.m_bAutomationSenderSide = senderSide ? 1 : 0;
+                theApp.OnFileNew();
+            } else {
+                theApp.LoadContextFile(path, true, true, senderSide);
+            }
+        },
+        kGuiWait);
+    char (&field)[255] = senderSide ? theApp.m_SenderAutomationError : theApp.m_ReceiverAutomationError;
+    if (!ran) return "Load context failed! Flowmill V2 is closing.";
+    std::string text(field, ::strnlen(field, sizeof field));
+    std::memset(field, 0, sizeof field);
+    return text;
 }

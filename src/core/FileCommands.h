@@ -42,3 +42,8 @@ std::string MainWindowTitle(bool scenarioRunning, const std::string& contextPath
 // `path` with ".Ctx" added when its file name has no suffix (the dialogs' default extension).
 // Pure.
 std::string WithContextSuffix(const std::string& path);
+
+// The automation command "LOAD CONTEXT:" of one side: New of that side (`newContext`) or a
+// partial load of `path`, run on the GUI thread (the caller is an RPC thread, or the GUI thread
+// itself); returns the side's error text and empties it: "" when it worked. Any thread.
+std::string RunAutomationContextCommand(const std::string& path, bool newContext, bool senderSide);

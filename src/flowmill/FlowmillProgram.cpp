@@ -4,6 +4,7 @@
 #include "automation/RpcServer.h"
 #include "common/Trace.h"
 #include "controls/CxSkinButton.h"
+#include "controls/ForeWarnings.h"
 #include "core/CommandLine.h"
 #include "core/Context.h"
 #include "core/ContextFile.h"
@@ -185,6 +186,11 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
                 if (!theApp.StopFileReceiving(false)) ShowProgramMessageBox(MessageText(151), MessageIcon::Error);
                 else dlg.close();
                 break;
+            case MenuId::kForewarnings: {
+                CForeWarnings forewarnings(&dlg);
+                forewarnings.exec();
+                break;
+            }
             case MenuId::kAbout:
                 ShowProgramMessageBox(std::string(g_ProductCaption) + " " + theApp.m_ProductVersion + "\n" +
                                           FLOWMILL_RELEASE_DATE,

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QPushButton>
 #include <QTimer>
 
 // The summary groups' controls: id, text (labels) and template rectangle.
@@ -178,8 +179,7 @@ void CFlowmillDlg::buildControls() {
     m_client->setGeometry(0, menuHeight, du.x(kWidthDu), du.y(kHeightDu));
     setFixedSize(du.x(kWidthDu), menuHeight + du.y(kHeightDu));
 
-    m_tabFrame = new QWidget(m_client);
-    controls::setCtrlId(*m_tabFrame, 1000);
+    m_tabFrame = new QWidget(m_client);  // the tab control's rectangle; the tab bar carries its id
     du.place(*m_tabFrame, kTabRect.x, kTabRect.y, kTabRect.w, kTabRect.h);
     m_tab = new CEnTabCtrl(m_tabFrame);
     controls::setCtrlId(*m_tab, 1000);
@@ -280,6 +280,8 @@ void CFlowmillDlg::OnNextPage() {
         QWidget* w = m_factories[s] ? m_factories[s](m_client) : makePlaceholder(m_client, kPageDialogIds[s]);
         if (w == nullptr) break;  // the steps stop at a page that could not be made
         m_pageWidgets[s] = w;
+        // Inside this dialog Enter must not press a button of a page.
+        for (QPushButton* b : w->findChildren<QPushButton*>()) b->setAutoDefault(false);
         if (w->parentWidget() != m_client) w->setParent(m_client);
         w->move(g_PageOriginX, g_PageOriginY);
         if (!w->testAttribute(Qt::WA_Resized))

@@ -1,5 +1,6 @@
 // The public data folders of both programs ($XDG_DATA_HOME/Orvane/Flowmill V2 with its two
-// sub-folders) and the owner of what an elevated run creates for its user. Start-up, main thread.
+// sub-folders) and the owner of what an elevated run creates for its user. Any thread; the
+// environment is adopted at start-up, before any other thread exists.
 #pragma once
 #include <optional>
 #include <string>

@@ -303,6 +303,23 @@ TEST(InterfaceTextField, ReadNoFurtherThanTheField) {
     EXPECT_EQ(a.ipv4Text, std::string(row.field + 19, sizeof row.field - 19));
 }
 
+TEST_F(FileCommands, AutomationCommandsReturnAndEmptyTheSideText) {
+    theApp.m_bScenarioRunning = 1;
+    ContextBlock file = MakeDefaultContext();
+    std::strcpy(file.sender[1].address, "192.0.2.1");
+    std::string error;
+    ASSERT_TRUE(SaveContextFile(m_env.file("side.Ctx"), file, error)) << error;
+    EXPECT_EQ(RunAutomationContextCommand(m_env.file("side.Ctx"), false, true), "");
+    EXPECT_STREQ(g_Context.sender[1].address, "192.0.2.1");
+    // A refused file: the text comes back once and the side's field is empty afterwards.
+    EXPECT_EQ(RunAutomationContextCommand(m_env.file("gone.Ctx"), false, false).rfind("Flowmill V2 can't read", 0), 0u);
+    EXPECT_STREQ(theApp.m_ReceiverAutomationError, "");
+    m_host.running = true;
+    EXPECT_EQ(RunAutomationContextCommand("", true, true), kRunningText);
+    EXPECT_STREQ(theApp.m_SenderAutomationError, "");
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 struct TitleCase {
     const char* name;
     bool scenario;
