@@ -16,6 +16,7 @@
 #include "controls/GradientProgressCtrl.h"
 #include "controls/MyComboBox.h"
 #include "controls/MyEdit.h"
+#include "controls/PacketSizeDialog.h"
 #include "controls/MyListCtrl.h"
 #include "core/FlowmillApp.h"
 #include "core/IPv6PacketSize.h"
@@ -53,6 +54,7 @@ CReceiver::CReceiver(QWidget* parent) : AddressPage(parent, true), m_History(std
     CMyListCtrl::registerHeadingLabels(false, headings);
 
     // OnInitDialog.
+    controls::installPacketSizePrompt();  // the rows' IPv6 packet-size questions
     m_bSkipRowChecks = 0;
     m_bReceiving = 0;
     m_DragSourceLabel = -1;

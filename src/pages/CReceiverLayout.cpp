@@ -48,8 +48,8 @@ void CReceiver::buildControls() {
     const char* headers[] = {"Remote IP Address or Host Name", "Port", "Protocol"};
     const int headerIds[] = {1230, 1231, 1232};
     const int arrowIds[] = {1868, 1869, 1870};
-    const int headerX[] = {128, 58, 90};
-    const int headerW[] = {100, 20, 26};
+    const int headerX[] = {128, 58, 88};
+    const int headerW[] = {96, 20, 26};
     for (std::size_t h = 0; h < 3; ++h) {
         auto* field = b.put(new HeaderField(this), headerIds[h], headerX[h], 16, headerW[h], 10);
         field->setText(QString::fromLatin1(headers[h]));
@@ -59,9 +59,10 @@ void CReceiver::buildControls() {
         m_arrows[h]->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     for (std::size_t k = 0; k < 5; ++k) {
-        auto* l = b.label(static_cast<int>(1954 + k), QString::fromLatin1(kColumns[k]), 364 + 41 * static_cast<int>(k), 18,
-                          40, 8, controls::kNavy);
+        auto* l = b.label(static_cast<int>(1954 + k), QString::fromLatin1(kColumns[k]), 364 + 41 * static_cast<int>(k), 12,
+                          40, 17, controls::kNavy);
         l->setAlignment(Qt::AlignCenter);
+        l->setWordWrap(true);
     }
 
     for (int n = 0; n < kConnectionCount; ++n) {

@@ -81,6 +81,7 @@ void CReceiver::RefreshConnection(int row, int callAccepted) {
         r.txBitRate = bitRate;
         r.txPacketRate = packetRate;
     }
+    if (theApp.m_bScenarioRunning.load() != 0 && g_pMainWindow != nullptr) g_pMainWindow->updateAutomationReceiverRow(row);
     const int accepted = callAccepted >= 0 ? callAccepted : r.callAccepted.load();
     g_ReceiverRecordsShown[i] = r;
     g_ReceiverRecordsShown[i].callAccepted = static_cast<std::uint8_t>(accepted);
@@ -89,8 +90,7 @@ void CReceiver::RefreshConnection(int row, int callAccepted) {
         const ExportSettings& e = g_Context.receiverExport;
         if (accepted == 1 && e.enabled && e.connection[i]) SetExportState(2);
         if (accepted != r.exportedAccepted)
-            WriteExportLines(ExportRecords::Shown, nullptr, ExportSide::Receiver, exportFileOf(ExportSide::Receiver),
-                             true, row, e.maxSizeMB, false, nullptr, accepted);
+            WriteExportTransition(ExportSide::Receiver, exportFileOf(ExportSide::Receiver), row, accepted, e.maxSizeMB);
     }
 }
 

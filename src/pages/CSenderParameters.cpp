@@ -15,6 +15,7 @@
 #include "controls/MyButton.h"
 #include "controls/MyComboBox.h"
 #include "controls/MyEdit.h"
+#include "controls/PacketSizeDialog.h"
 #include "core/Messages.h"
 #include "core/FlowmillApp.h"
 #include "core/SenderPageState.h"
@@ -33,6 +34,7 @@ CSenderParameters::CSenderParameters(QWidget* parent)
     buildControls();
     connectRows();
     // OnInitDialog.
+    controls::installPacketSizePrompt();  // the rows' IPv6 packet-size questions
     m_bCopyToolsEnabled = 1;
     m_bSkipRowChecks = 0;
     m_DragSourceLabel = -1;
@@ -80,8 +82,9 @@ void CSenderParameters::applyRow(int n) {
         {m_RowEnabled[i].load(), c.protocol, c.generator.type, g_Context.unitaryMode != 0});
     m_edtAddress[i]->setEnabled(v.address);
     m_cboProtocol[i]->setEnabled(v.protocol);
-    m_edtPort[i]->EnableEdit(v.port);
-    m_edtFileName[i]->EnableEdit(v.fileName);
+    // Plain enabling: a range check here would fill an empty field and write the record.
+    m_edtPort[i]->setEnabled(v.port);
+    m_edtFileName[i]->setEnabled(v.fileName);
     m_btnBrowse[i]->setEnabled(v.browse);
     m_btnInterface[i]->setEnabled(v.interfaceButton);
     m_cboOnOff[i]->setEnabled(v.onOff);

@@ -109,7 +109,6 @@ private:
     std::atomic<bool> m_bModeRadios{true};
     std::atomic<bool> m_bAutoParametersOn{true};
     std::atomic<bool> m_bHeaderTipsOn{true};
-    std::array<CMyEdit*, 3>& headers() { return m_headers; }
 };
 
 // The sender parameters page's control ids of row n (0..15).

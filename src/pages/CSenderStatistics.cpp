@@ -100,7 +100,7 @@ CSenderStatistics::CSenderStatistics(QWidget* parent, SenderStarter starter)
 }
 
 CSenderStatistics::~CSenderStatistics() {
-    CMyListCtrl::clearHeadingLabels();
+    // The heading labels go with the page; the table skips destroyed labels.
     if (g_pSenderStatistics == this) g_pSenderStatistics = nullptr;
 }
 

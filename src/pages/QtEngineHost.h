@@ -49,6 +49,7 @@ public:
     void setReceiverExportState(int state, int n, std::uint32_t generation) override;
 
     // ---- Either page ----
+    // RefreshConnectionRow(side is the receiver, row) on the GUI thread.
     void refreshConnectionRow(Side side, int row, int n, std::uint32_t generation) override;
 
     // ---- Statistics export ----

@@ -3,6 +3,7 @@
 #include "PageFixture.h"
 
 #include <QCheckBox>
+#include <QThread>
 #include <QPushButton>
 #include <fstream>
 #include <sstream>
@@ -139,6 +140,48 @@ TEST_F(SenderStatisticsPage, AutomaticModeStartIsRefusedWhileNoAutomaticRunIsInP
     EXPECT_EQ(made, 0);
     EXPECT_EQ(page.StartStopConnection(16), 0);
     EXPECT_EQ(page.StartStopConnection(-1), 0);
+}
+
+TEST_F(SenderStatisticsPage, AutomationThreadBeginsAndFinishesOnTheGuiAndWaitsOnItsOwn) {
+    udpRow(0, 5001);
+    std::thread ack;
+    bool onGui = false;
+    SenderStarter starter;
+    starter.startThread = [&](int n) {
+        onGui = QThread::currentThread() == qApp->thread();
+        BeginSenderRun(n);
+        ack = std::thread([n] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            g_SenderRecords[n].running = 1;
+        });
+        return true;
+    };
+    CSenderStatistics& page = makePage(starter);
+    std::atomic<int> result{-1};
+    std::thread automation([&] { result = page.StartStopConnection(0); });
+    EXPECT_TRUE(pumpUntil([&] { return result != -1; }));
+    automation.join();
+    ack.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(onGui);
+    EXPECT_EQ(page.startButton(0)->text(), "Stop #01");
+    EXPECT_TRUE(m_params.saw("row 0 0"));
+}
+
+TEST_F(SenderStatisticsPage, SchedulerStartIsFinishedByTheGuiWhileTheSchedulerWaits) {
+    udpRow(1, 5002);
+    g_Context.unitaryMode = 0;
+    g_Context.automaticRunning = 1;
+    CSenderStatistics& page = makePage(fakeStarter([](int n) {
+        BeginSenderRun(n);
+        return true;
+    }));
+    std::thread scheduler([this] { m_host.startStopSenderConnection(1, -1, 0); });
+    scheduler.join();
+    EXPECT_TRUE(pumpUntil([&] { return page.startButton(1)->text() == "Stop #02"; }, 5000));
+    g_SenderRecords[1].running = 1;  // the thread's acknowledgement
+    EXPECT_TRUE(pumpUntil([&] { return m_params.saw("row 1 0"); }, 5000));
+    g_Context.automaticRunning = 0;
 }
 
 struct DurationCase {

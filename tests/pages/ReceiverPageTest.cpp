@@ -210,7 +210,12 @@ TEST_F(ReceiverPage, StartsOnLoopbackSharesAndEchoesThenStops) {
     EXPECT_EQ(g_ReceiverRecords[3].startOk, 1);
     EXPECT_FALSE(page->m_btnStartReceiving->isEnabled());
     EXPECT_TRUE(page->m_btnStopReceiving->isEnabled());
-    EXPECT_FALSE(page->m_edtPort[0]->isEnabled());
+    for (int n : {0, 3, 9}) {
+        EXPECT_FALSE(page->m_edtPort[static_cast<std::size_t>(n)]->isEnabled()) << n;
+        EXPECT_FALSE(page->m_btnRow[static_cast<std::size_t>(n)]->isEnabled()) << n;
+        EXPECT_FALSE(page->m_btnInterface[static_cast<std::size_t>(n)]->isEnabled()) << n;
+        EXPECT_FALSE(page->m_cboMode[static_cast<std::size_t>(n)]->isEnabled()) << n;
+    }
     EXPECT_EQ(socketsOn("udp", p, false) + socketsOn("udp6", p, false), 1);
     EXPECT_EQ(socketsOn("tcp", q, true) + socketsOn("tcp6", q, true), 1);
 

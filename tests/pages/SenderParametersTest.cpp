@@ -212,3 +212,21 @@ TEST_F(SenderParametersPage, PortCommandsRewriteTheFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SenderParametersRecords, PageAndRowLocksLeaveThePortsAlone) {
+    g_Context = MakeDefaultContext();
+    for (int n = 0; n < 16; ++n) g_Context.sender[n].port = 6000 + n;
+    g_Context.sender[3].protocol = kIcmp;
+    CSenderParameters page;
+    page.EnableConnectionRow(5, false);
+    page.EnableConnectionRow(5, true);
+    QApplication::processEvents();
+    for (int n = 0; n < 16; ++n) EXPECT_EQ(g_Context.sender[n].port, 6000 + n) << n;
+    page.UpdateFromConfig();
+    EXPECT_EQ(page.m_edtPort[7]->text(), "6007");
+    EXPECT_EQ(page.m_edtPort[3]->text(), "6003");
+}
+
+}  // namespace

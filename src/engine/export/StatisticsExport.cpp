@@ -147,20 +147,16 @@ int OpenExportFile(ExportFile& file, const char* path, ExportSide side, std::int
 
 void WriteExportLines(ExportRecords records, const ExportTime* time, ExportSide side, ExportFile& file,
                       bool oneConnection, int cnx, std::int32_t maxSizeMB, bool errorMarker,
-                      const char* errorText, int receiverAccepted) {
+                      const char* errorText) {
     WriteExportLines(g_Context, currentExportUnits(), records, time, side, file, oneConnection, cnx, maxSizeMB,
-                     errorMarker, errorText, receiverAccepted);
+                     errorMarker, errorText);
 }
 
 void WriteExportLines(const ContextBlock& context, const ExportUnits& units, ExportRecords records,
                       const ExportTime* time, ExportSide side, ExportFile& file, bool oneConnection, int cnx,
-                      std::int32_t maxSizeMB, bool errorMarker, const char* errorText, int receiverAccepted) {
-    // A receive thread's post carries the callAccepted it saw: a call accepted and ended again
-    // before the page ran still gives its START and END lines.
-    const std::int32_t observed = receiverAccepted;
-    const bool useObserved = side == ExportSide::Receiver && receiverAccepted >= 0;
+                      std::int32_t maxSizeMB, bool errorMarker, const char* errorText) {
     writeLines(context, units, records, time, side, file, oneConnection, cnx, maxSizeMB, errorMarker, errorText,
-               useObserved ? &observed : nullptr);
+               nullptr);
 }
 
 void WriteExportTransition(ExportSide side, ExportFile& file, int cnx, std::int32_t observed, std::int32_t maxSizeMB) {

@@ -19,11 +19,10 @@ ExportFile& exportFileOf(ExportSide side);
 // that the side's export settings select and that runs. With `oneConnection` true, only `cnx`
 // (0..15): an ERROR line with `errorText` once per run when `errorMarker` is set, else a START
 // or END line when the connection's state changed since the last one written. `time` null
-// means the current UTC time. Writes nothing when no file is open. `receiverAccepted` (0 or 1)
-// is the callAccepted a receive thread saw when it asked for the refresh; -1 reads the record.
+// means the current UTC time. Writes nothing when no file is open.
 void WriteExportLines(ExportRecords records, const ExportTime* time, ExportSide side, ExportFile& file,
                       bool oneConnection, int cnx, std::int32_t maxSizeMB, bool errorMarker,
-                      const char* errorText, int receiverAccepted = -1);
+                      const char* errorText);
 
 // The START or END line of connection `cnx` (0..15) from the display snapshot, decided on
 // `observed` (the sender's status, or the receiver's call-accepted byte, that a worker saw when
@@ -36,8 +35,7 @@ int OpenExportFile(ExportFile& file, const char* path, ExportSide side, std::int
 // The same on a given configuration block and units (tests).
 void WriteExportLines(const ContextBlock& context, const ExportUnits& units, ExportRecords records,
                       const ExportTime* time, ExportSide side, ExportFile& file, bool oneConnection, int cnx,
-                      std::int32_t maxSizeMB, bool errorMarker, const char* errorText,
-                      int receiverAccepted = -1);
+                      std::int32_t maxSizeMB, bool errorMarker, const char* errorText);
 
 // The display units of the settings (g_BinaryUnits, g_RateUnits, g_SizeUnits).
 ExportUnits currentExportUnits();
