@@ -25,11 +25,10 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class RuntimeStatisticsRows;
+struct ExportSettings;
 
 // Run duration of one connection: `seconds` set by the automation server (0: no limit) and the
 // 64-bit steady second of the start, once the start was acknowledged (`started`).
-struct ExportSettings;
-
 struct RunDuration {
     std::atomic<std::int32_t> seconds{0};
     std::atomic<std::int64_t> startSecond{0};

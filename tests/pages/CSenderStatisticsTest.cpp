@@ -11,6 +11,7 @@
 #include "controls/CxSkinButton.h"
 #include "controls/MyEdit.h"
 #include "engine/StartabilityChecks.h"
+#include "platform/GuiBridge.h"
 
 namespace {
 
@@ -53,6 +54,32 @@ TEST_F(SenderStatisticsPage, AcknowledgedStartLocksTheRowAndShowsStop) {
     EXPECT_EQ(page.startButton(0)->text(), "Start #01");
     EXPECT_TRUE(m_params.saw("row 0 1"));
     EXPECT_FALSE(page.stopAllButton()->isEnabled());
+}
+
+TEST_F(SenderStatisticsPage, AnEarlierRunsThreadEndDoesNotResetARestartedRow) {
+    udpRow(0, 5001);
+    CSenderStatistics& page = makePage(fakeStarter([](int n) {
+        BeginSenderRun(n);
+        g_SenderRecords[n].running = 1;
+        return true;
+    }));
+    const std::uint32_t earlier = SenderRunGeneration(0);
+    ASSERT_EQ(page.StartStopConnection(0), 0);
+    const std::uint32_t current = SenderRunGeneration(0);
+    ASSERT_NE(earlier, current);
+    std::atomic<bool> behind{false};
+    std::thread worker([&] {
+        m_host.resetSenderStartButton(0, earlier);
+        platform::PostToGui([&] { behind = true; });  // runs after the stale job
+    });
+    worker.join();
+    ASSERT_TRUE(pumpUntil([&] { return behind.load(); }, 5000));
+    EXPECT_EQ(page.startButton(0)->text(), "Stop #01");
+    EXPECT_EQ(g_SenderRecords[0].running, 1);
+    std::thread ending([&] { m_host.resetSenderStartButton(0, current); });
+    ending.join();
+    EXPECT_TRUE(pumpUntil([&] { return page.startButton(0)->text() == "Start #01"; }, 5000));
+    EXPECT_EQ(g_SenderRecords[0].running, 0);
 }
 
 TEST_F(SenderStatisticsPage, SecondStartOfARowBeingStartedIsRefused) {
