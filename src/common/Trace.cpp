@@ -1,6 +1,7 @@
 #include "common/Trace.h"
 
 #include "platform/EventLog.h"
+#include "platform/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,7 +51,24 @@ void writeAll(int fd, const char* data, std::size_t len) {
 }  // namespace
 
 TraceWriter::TraceWriter(const char* eventSource, bool newlineAfterDebugLine)
-    : m_eventSource(eventSource), m_newlineAfterDebugLine(newlineAfterDebugLine) {}
+    : m_eventSource(eventSource), m_newlineAfterDebugLine(newlineAfterDebugLine) {
+    // The design's debugger output is seen only under a debugger; without one it stays quiet.
+    if (!DebuggerAttached()) m_debugFd.store(-1, std::memory_order_relaxed);
+}
+
+bool DebuggerAttached() {
+    platform::UniqueFd fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    if (!fd) return false;
+    char buffer[4096];
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer - 1);
+    if (n <= 0) return false;
+    buffer[n] = '\0';
+    const char* tracer = std::strstr(buffer, "TracerPid:");
+    if (tracer == nullptr) return false;
+    tracer += 10;
+    while (*tracer == ' ' || *tracer == '\t') ++tracer;
+    return *tracer != '0' && *tracer >= '1' && *tracer <= '9';
+}
 
 TraceWriter::~TraceWriter() { closeFile(); }
 
@@ -101,7 +119,9 @@ void TraceWriter::writeText(std::int32_t level, const char* text) {
 void TraceWriter::output(char* line, std::size_t len) {
     const int debugFd = m_debugFd.load(std::memory_order_relaxed);
     line[len] = '\n';
-    if (m_newlineAfterDebugLine) {
+    if (debugFd < 0) {
+        // No debugger output.
+    } else if (m_newlineAfterDebugLine) {
         // The line, then a separate "\n" (kept as one write so lines of threads do not mix).
         writeAll(debugFd, line, len + 1);
     } else {
@@ -115,7 +135,7 @@ void TraceWriter::output(char* line, std::size_t len) {
     if (n != static_cast<ssize_t>(len + 2)) {
         // The descriptor stays open: another thread may be writing to it right now, and a
         // closed number would be reused at once by the next open of the process.
-        if (m_fileOk.exchange(false)) writeAll(debugFd, "Fmill:Write trace failed\n", 25);
+        if (m_fileOk.exchange(false) && debugFd >= 0) writeAll(debugFd, "Fmill:Write trace failed\n", 25);
     }
 }
 

@@ -55,7 +55,8 @@ public:
     // Writes one error entry in the system log under this program's event source.
     void reportEvent(const char* text);
 
-    // Where the debugger output goes (standard error; tests redirect it).
+    // Where the debugger output goes: standard error while a debugger is attached at start, else
+    // nowhere (-1) unless the trace settings or a test set a descriptor.
     void setDebugFd(int fd) { m_debugFd.store(fd, std::memory_order_relaxed); }
 
 private:
@@ -68,6 +69,9 @@ private:
     std::atomic<bool> m_fileOk{false};
     std::atomic<int> m_debugFd{2};
 };
+
+// True when a debugger traces this process (TracerPid in /proc/self/status).
+bool DebuggerAttached();
 
 // FlowmillV2's trace ("FlowmillV2" event source).
 TraceWriter& FlowmillTrace();

@@ -103,6 +103,21 @@ void dotted(char (&to)[N], std::uint32_t stored) {
                   (stored >> 16) & 0xFF, stored >> 24);
 }
 
+// Zeroes a copied text field after its first zero, so nothing of the old file's memory
+// beyond the text travels on into the new block.
+template <std::size_t N>
+void clearAfterText(char (&field)[N]) {
+    const std::size_t n = ::strnlen(field, N);
+    if (n < N) std::memset(field + n, 0, N - n);
+}
+
+void clearLawTexts(LawList& list) {
+    for (LawRecord& law : list.law) {
+        clearAfterText(law.name);
+        clearAfterText(law.description);
+    }
+}
+
 template <std::size_t N>
 void setText(char (&to)[N], const char* text) {
     std::memset(to, 0, N);
@@ -152,6 +167,8 @@ void convertRecord(ConnectionConfig& c, const Old& old, int at, RecordKind kind)
     }
     c.multicastDestination = old.u8(at + flags);
     c.isReceiverRecord = old.u8(at + flags + 1);
+    clearAfterText(c.generator.fileToSend);
+    clearAfterText(c.generator.reservedText);
 }
 
 void ConvertConnectionConfigV24(ConnectionConfig& c, const Old& old, int at) {
@@ -271,6 +288,9 @@ bool convert(ContextBlock& to, const unsigned char* from, const Layout& l) {
     old.bytes(&to.startTimeLaws, l.startTimeLaws, sizeof(LawList));
     old.bytes(&to.volumeLaws, l.volumeLaws, sizeof(LawList));
     old.bytes(&to.delayLaws, l.delayLaws, sizeof(LawList));
+    clearLawTexts(to.startTimeLaws);
+    clearLawTexts(to.volumeLaws);
+    clearLawTexts(to.delayLaws);
     to.automaticVolumeLaw = old.i32(l.automaticVolumeLaw);
     to.automaticStartTimeLaw = old.i32(l.automaticStartTimeLaw);
     to.automaticDataSize = old.i32(l.automaticDataSize);

@@ -21,6 +21,7 @@
 #include "core/ContextHost.h"
 #include "core/FlowmillApp.h"
 #include "core/Messages.h"
+#include "platform/PublicFolders.h"
 #include "platform/UniqueFd.h"
 
 std::string g_ContextPath;
@@ -137,6 +138,7 @@ void CFlowmillApp::LoadContextFile(const std::string& path, bool interactive, bo
     case ContextReadResult::VersionMismatch:  // a length and a version word that disagree
         report(LoadFailureKind::A, MessageText(155), interactive, partial, senderSide);
         g_ContextPath.clear();
+        host.updateTitle();  // the title named the file that is no longer current
         host.restartFileReceiver();
         return;
     case ContextReadResult::UnknownVersion:
@@ -188,14 +190,19 @@ bool SaveContextFile(const std::string& givenPath, const ContextBlock& block, st
     }
     bool ok = writeAll(fd.get(), reinterpret_cast<const unsigned char*>(&block), sizeof block);
     if (ok && exists) ok = ::fchmod(fd.get(), existing.st_mode & 07777) == 0;
+    // The replacement keeps the file's owner (only root can give it; elsewhere it is ours).
+    if (ok && exists && ::geteuid() == 0) (void)::fchown(fd.get(), existing.st_uid, existing.st_gid);
     if (ok) ok = ::fsync(fd.get()) == 0;
     if (ok) ok = ::close(fd.release()) == 0;
     if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
         error = std::strerror(errno);
         ::unlink(temp.c_str());
+        return false;
     }
-    return ok;
+    // A file an elevated run creates belongs to the user who elevated it.
+    if (!exists) platform::giveToInvokingUser(path);
+    return true;
 }
 
 SaveOutcome SaveCurrentContext() {
@@ -212,9 +219,10 @@ SaveOutcome SaveCurrentContext() {
     return SaveOutcome::Saved;
 }
 
-InterfaceTextAddresses ParseInterfaceAddresses(const char* interfaceText) {
+InterfaceTextAddresses ParseInterfaceAddresses(const char* interfaceText, std::size_t maxLength) {
     InterfaceTextAddresses out;
-    const std::string text = interfaceText;
+    // A field read from a file need not end with a zero: never read past its width.
+    const std::string text(interfaceText, ::strnlen(interfaceText, maxLength));
     constexpr std::size_t kSkip = 14;  // "IPv4 Address:" and the blank after it
     const auto v4 = text.find("IPv4 Address:");
     if (v4 != std::string::npos && v4 + kSkip <= text.size()) {

@@ -44,6 +44,8 @@ struct InterfaceTextAddresses {
     std::array<std::uint8_t, 16> ipv6{};
 };
 
-// Finds the IPv4 and IPv6 parts of an interface text; a numeric IPv6 part that does not
-// resolve is traced at level 1 and left out. Any thread.
-InterfaceTextAddresses ParseInterfaceAddresses(const char* interfaceText);
+// Finds the IPv4 and IPv6 parts of an interface text of at most `maxLength` characters (the
+// text ends at its first zero or there); a numeric IPv6 part that does not resolve is traced
+// at level 1 and left out. Any thread.
+InterfaceTextAddresses ParseInterfaceAddresses(const char* interfaceText,
+                                               std::size_t maxLength = sizeof(ConnectionConfig::interfaceName));

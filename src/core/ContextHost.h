@@ -29,6 +29,8 @@ public:
     virtual void enableMainButtons() {}
     // Starts the file-transfer receiver again when it is stopped.
     virtual void restartFileReceiver() {}
+    // True when a sender connection runs or a receiver connection is started.
+    virtual bool anyConnectionRuns() { return false; }
 };
 
 // The installed host (a do-nothing one until the program installs its own). Not owned; the

@@ -26,6 +26,21 @@ public:
     void LoadContextFile(const std::string& path, bool interactive, bool partial,
                          bool senderSide);
 
+    // ---- File menu (core/FileCommands.cpp) ----
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileSave();
+    void OnFileSaveAs();
+    // A recent context: loads `path` unless a connection runs; always true (the entry stays).
+    bool OpenDocumentFile(const std::string& path);
+    // Asks message 160 when the block differs from the saved copy; Yes runs Save As.
+    void SaveIfModified();
+    // Rewrites the main window's title through the installed ContextHost.
+    void UpdateTitle();
+    // Stops the file-transfer receiver before the configuration changes; true when the caller
+    // may go on. `quiet` shows no message.
+    bool StopFileReceiving(bool quiet);
+
     std::uint8_t m_bSkipGettingStarted = 0;
     std::uint8_t m_GettingStartedRole = 1;
     std::uint8_t m_bOnePc = 0;

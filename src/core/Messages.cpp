@@ -39,7 +39,12 @@ constexpr Entry kTexts[] = {
           "click on \"File Downloading\" in the menu to change this port number in order to enable "
           "this option."},
     {145, "File transfer receiver failed. To enable it, restart the application."},
+    {146, "Only one instance of Flowmill V2 can run.\nPlease close the other instance."},
+    {147, "Cannot start protection mechanism against multiple instances."},
     {151, "File downloading is in progress. The application can't be closed."},
+    {248, "File Downloading and Automation Tool are unavailable with the Multiple-Instance working mode. "
+          "You must disable the Multiple-Instance working mode to enable these functionalities. Please, "
+          "refer to the User Guide for more information about this working mode."},
     {152, "A background receiver process can not be interrupted. Please quit and restart "
           "Flowmill V2."},
     {153, "You should stop all incoming and outgoing connections before resetting the current "

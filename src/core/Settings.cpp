@@ -111,6 +111,10 @@ void readTrace(platform::SettingsStore& user) {
         fileName = stored->toStdString();
     }
     if (FlowmillTrace().mask() & TraceLevel::ToFile) FlowmillTrace().openFile(fileName);
+    // The debugger output on standard error without a debugger, when asked for (never written
+    // back: absent means off).
+    if (const auto debugOutput = user.integer(kSection, QStringLiteral("DebugOutput")); debugOutput && *debugOutput != 0)
+        FlowmillTrace().setDebugFd(2);
 }
 
 std::string runningProgramPath() {

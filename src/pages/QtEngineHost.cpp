@@ -1,10 +1,12 @@
 #include "pages/QtEngineHost.h"
 
+#include "controls/CxSkinButton.h"
 #include "core/Messages.h"
 #include "engine/export/StatisticsExport.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "pages/CSenderStatistics.h"
 #include "pages/ConnectionPages.h"
+#include "pages/MainWindowLink.h"
 #include "pages/ReceiverPageLink.h"
 #include "pages/SenderParametersLink.h"
 #include "platform/GuiBridge.h"
@@ -74,6 +76,28 @@ void QtEngineHost::setSenderRowButtonText(int n, const std::string& text, std::u
 void QtEngineHost::enableStopAllConnections(bool enable, int n, std::uint32_t generation) {
     post(Side::Sender, n, generation, [enable] {
         if (g_pSenderStatistics != nullptr) g_pSenderStatistics->enableStopAllConnections(enable);
+    });
+}
+
+void QtEngineHost::updateMainButtons(int n, std::uint32_t generation) {
+    (void)n, (void)generation;
+    // Both main buttons follow the program's state, whichever run asks.
+    platform::PostToGui([] { CxSkinButton::UpdateMainStartStop(); });
+}
+
+void QtEngineHost::enableSenderSummary(bool on, int n, std::uint32_t generation) {
+    post(Side::Sender, n, generation, [on] {
+        if (g_pMainWindow != nullptr) g_pMainWindow->EnableSenderSummary(on);
+    });
+}
+
+void QtEngineHost::clearMainBusy(int n, std::uint32_t generation) {
+    post(Side::Sender, n, generation, [] {
+        // The busy byte lives on the main Start button.
+        if (CxSkinButton* start = CxSkinButton::mainStartButton()) {
+            start->m_busy = 0;
+            CxSkinButton::UpdateMainStartStop();
+        }
     });
 }
 

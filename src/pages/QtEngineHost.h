@@ -30,6 +30,11 @@ public:
     void setSenderRowButtonText(int n, const std::string& text, std::uint32_t generation) override;
     void enableStopAllConnections(bool enable, int n, std::uint32_t generation) override;
 
+    // ---- Main window ----
+    void updateMainButtons(int n, std::uint32_t generation) override;
+    void enableSenderSummary(bool on, int n, std::uint32_t generation) override;
+    void clearMainBusy(int n, std::uint32_t generation) override;
+
     // ---- Sender parameters page ----
     // Called through on the caller's thread: the page stores the row lock or mode at once and
     // draws its controls from the current state on the GUI thread. A call of an earlier run of

@@ -6,8 +6,6 @@
 
 #include "services/FileTransferWire.h"
 
-std::atomic<FileReceiverState> g_FileReceiverState{FileReceiverState::Stopped};
-std::atomic<std::uint8_t> g_bFileReceiverStop{0};
 const std::int32_t g_FileTransferTimeoutMs = filetransfer::kTimeoutMs;
 
 std::atomic<std::uint8_t> g_bDownloadAbort{0};

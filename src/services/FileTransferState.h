@@ -2,6 +2,7 @@
 // thread's state and stop request, the download's flags, and the error reports both threads
 // use. Flags are atomics: each is written by one side and polled by the others.
 #pragma once
+#include "core/FileCommands.h"
 #include "core/Messages.h"
 
 #include <atomic>
@@ -9,10 +10,7 @@
 #include <string>
 #include <vector>
 
-enum class FileReceiverState : std::int32_t { Stopped = 0, Starting = 1, Listening = 2, Serving = 3 };
-
-extern std::atomic<FileReceiverState> g_FileReceiverState;
-extern std::atomic<std::uint8_t> g_bFileReceiverStop;     // stays set until the next start
+// g_FileReceiverState and g_bFileReceiverStop (stays set until the next start) live in core.
 extern const std::int32_t g_FileTransferTimeoutMs;         // T, 5,000 ms
 
 extern std::atomic<std::uint8_t> g_bDownloadAbort;        // Stop, the error reports, every failure

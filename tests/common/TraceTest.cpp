@@ -235,3 +235,29 @@ TEST_F(EventLogTest, EntriesCarrySourceAndText) {
                                                   "Reruzoziz|Scenario file not found: %s"));
     EXPECT_EQ(debugOutput(), "");
 }
+
+namespace {
+
+// Without a debugger the debugger output goes nowhere: standard error stays quiet.
+TEST(TraceDebugOutput, QuietWithoutADebuggerUntilAskedFor) {
+    ASSERT_FALSE(DebuggerAttached());
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const int savedErr = ::dup(2);
+    ::dup2(fds[1], 2);
+    TraceWriter trace("Test", false);
+    trace.setMask(1);
+    trace.write(1, "quiet line");
+    ::dup2(savedErr, 2);
+    ::close(savedErr);
+    trace.setDebugFd(fds[1]);
+    trace.write(1, "asked line");
+    ::close(fds[1]);
+    char buffer[256] = {};
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1);
+    ::close(fds[0]);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), "asked line");
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // flowmill-ctx: writes the default context file, lists a context file's fields, or converts
 // a context file of any supported layout to the current one.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -8,11 +9,13 @@
 #include "core/Context.h"
 #include "core/ContextDump.h"
 #include "core/ContextFile.h"
+#include "core/LoopbackContext.h"
 
 namespace {
 
 int usage() {
     std::fputs("usage: flowmill-ctx default OUT\n"
+               "       flowmill-ctx loopback OUT PORT [EXPORTDIR]\n"
                "       flowmill-ctx dump IN\n"
                "       flowmill-ctx convert IN OUT\n", stderr);
     return 2;
@@ -52,6 +55,12 @@ int main(int argc, char** argv) {
     auto block = std::make_unique<ContextBlock>();
     if (command == "default" && argc == 3) {
         *block = MakeDefaultContext();
+        return save(argv[2], *block) ? 0 : 1;
+    }
+    if (command == "loopback" && (argc == 4 || argc == 5)) {
+        const long port = std::strtol(argv[3], nullptr, 10);
+        if (port < 1 || port > 65535) return usage();
+        *block = MakeLoopbackContext(static_cast<std::uint16_t>(port), argc == 5 ? argv[4] : "");
         return save(argv[2], *block) ? 0 : 1;
     }
     if (command == "dump" && argc == 3) {

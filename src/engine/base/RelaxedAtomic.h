@@ -27,6 +27,11 @@ public:
     // instruction, so it costs what a plain add costs on the per-packet path.
     void add(T delta) noexcept { store(static_cast<T>(load() + delta)); }
 
+    // Locked forms for a value that a second thread also resets: a load-and-store add would
+    // lose a concurrent exchange. Integer types only.
+    T exchange(T value) noexcept { return m_value.exchange(value, std::memory_order_relaxed); }
+    T fetch_add(T delta) noexcept { return m_value.fetch_add(delta, std::memory_order_relaxed); }
+
 private:
     std::atomic<T> m_value;
 };

@@ -52,8 +52,8 @@ void noteReceiveInterval(ReceiverRuntimeRecord& rec) {
         rec.lastReceiveTick = now;
         return;
     }
-    rec.receiveIntervalSum.add(now - rec.lastReceiveTick);
-    rec.receiveIntervalCount.add(1);
+    rec.receiveIntervalSum.fetch_add(now - rec.lastReceiveTick);
+    rec.receiveIntervalCount.fetch_add(1);
     rec.lastReceiveTick = now;
 }
 
@@ -329,8 +329,8 @@ int EchoSend(int n) {
     }
     if (timing) {
         const std::uint32_t elapsed = platform::NowMs() - start;
-        rec.echoCount.add(1);
-        rec.echoTimeSum.add(elapsed);
+        rec.echoTimeSum.fetch_add(elapsed);
+        rec.echoCount.fetch_add(1);
         if (elapsed != 0)
             WriteTrace(TraceLevel::EchoTiming, "Fmill:RTh send %u bytes in echo for cnx %d : %u ms", ctx.receivedBytes,
                        n + 1, elapsed);

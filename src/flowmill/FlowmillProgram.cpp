@@ -1,0 +1,248 @@
+// InitInstance's steps, the dialog's run and the shut-down.
+#include "flowmill/FlowmillProgram.h"
+
+#include "automation/RpcServer.h"
+#include "common/Trace.h"
+#include "controls/CxSkinButton.h"
+#include "controls/ForeWarnings.h"
+#include "core/CommandLine.h"
+#include "core/Context.h"
+#include "core/ContextFile.h"
+#include "core/FileCommands.h"
+#include "core/FlowmillApp.h"
+#include "core/Messages.h"
+#include "core/Settings.h"
+#include "engine/CnxThread.h"
+#include "engine/MainButtonsInputs.h"
+#include "engine/base/DeadlineWait.h"
+#include "engine/base/EngineHost.h"
+#include "engine/receiver/ReceiveThreads.h"
+#include "engine/receiver/ReceiverContext.h"
+#include "engine/sender/SendThread.h"
+#include "engine/stats/RuntimeRecords.h"
+#include "mainwindow/FlowmillDlg.h"
+#include "mainwindow/QtContextHost.h"
+#include "mainwindow/QtFilePrompts.h"
+#include "pages/QtEngineHost.h"
+#include "platform/Caps.h"
+#include "platform/GuiBridge.h"
+#include "platform/PresenceProbe.h"
+#include "platform/PresenceServer.h"
+#include "platform/PublicFolders.h"
+#include "platform/SettingsStore.h"
+#include "platform/SignalBridge.h"
+#include "widgets/Look.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+const QString kProgram = QStringLiteral("FlowmillV2");
+const QString kContextSection = QStringLiteral("Context");
+
+// Test runs beside each other (and beside a user's instance) name their own presence socket.
+QString presenceName() {
+    const char* own = std::getenv("FLOWMILL_PRESENCE_NAME");
+    return own != nullptr && *own != '\0' ? QString::fromLocal8Bit(own) : platform::kFlowmillPresenceName;
+}
+
+// A start-up failure: a box unless the command line held options.
+void startupFailure(int id) {
+    if (theApp.m_bOptionsGiven == 0) ShowProgramMessageBox(MessageText(id), MessageIcon::Error);
+}
+
+void readLastSession(const platform::SettingsStore& store) {
+    if (theApp.m_StartupContext[0] != '\0') return;
+    const std::optional<QString> last = store.string(kContextSection, QStringLiteral("LastSession"));
+    if (!last || last->isEmpty()) return;
+    const std::string path = last->toStdString();
+    if (path.size() >= sizeof theApp.m_StartupContext) {
+        WriteTrace(TraceLevel::General, "LastSession longer than %zu characters ignored",
+                   sizeof theApp.m_StartupContext - 1);
+        return;
+    }
+    std::snprintf(theApp.m_StartupContext, sizeof theApp.m_StartupContext, "%s", path.c_str());
+}
+
+// The automation server's handlers that need nothing beyond the application and the window.
+AutomationHandlers programHandlers() {
+    AutomationHandlers h;
+    h.isFMV2ReadyToExecuteScenario = []() -> std::int32_t {
+        if (theApp.m_bStarted.load() == 0 || !g_bPagesReady.load()) return 3;
+        if (AnyConnectionRuns()) return 4;
+        bool mayGoOn = false;
+        if (!platform::CallOnGui([&] { mayGoOn = theApp.StopFileReceiving(true); }, std::chrono::seconds(10)))
+            return 3;
+        if (!mayGoOn)
+            return g_FileReceiverState.load() == FileReceiverState::Serving ? 5 : 3;
+        return 0;
+    };
+    h.registerReruzozizWindow = [](std::int32_t window, std::int32_t registerFlag) -> std::int32_t {
+        theApp.m_ReruzozizWnd = registerFlag == 1 ? static_cast<pid_t>(window) : 0;
+        return 0;
+    };
+    return h;
+}
+
+// Every worker ended: the receive threads see the cleared flag within 500 ms, the send threads
+// their cleared running bytes, the scheduler its event.
+void stopAndJoinWorkers() {
+    g_bReceiverRunning = 0;
+    for (int n = 0; n < kConnectionCount; ++n) {
+        g_SenderRecords[n].running = 0;
+        g_ReceiverRecords[n].started = 0;
+    }
+    g_CnxThreadEvent.set();
+    JoinCnxThread();
+    JoinSendThreads();
+    JoinReceiveThreads();
+}
+
+}  // namespace
+
+int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, const ProgramHooks& hooks) {
+    WriteTrace(TraceLevel::General, "OsVersion Linux -> ID %d", platform::kOsClass);
+    // Command line: without a start, action or context, start-up ends here.
+    if (!arguments.empty()) {
+        theApp.ParseCommandLineOptions(arguments);
+        if (!commandLineLetsStartGoOn(theApp)) return kExitRefused;
+    }
+    // Every thread made from here on inherits the fine timer slack.
+    SetWorkerTimerSlack();
+    platform::adoptInvokingUserFolders();
+    ReadSettings();
+    theApp.m_ProductVersion = FLOWMILL_VERSION;
+    WriteTrace(TraceLevel::General, "ProductVersion %s", theApp.m_ProductVersion.c_str());
+
+    controls::applyLook(app);
+    SetMessageBoxSink(ShowProgramMessageBox);
+    SetMessageQuestionSink(AskProgramQuestion);
+
+    platform::PresenceServer presence;
+    if (theApp.m_bMultipleInstance == 0 && !presence.listen(presenceName())) {
+        const bool taken = platform::PresenceExists(presenceName(), 1000);
+        const int id = taken ? 146 : 147;
+        startupFailure(id);
+        if (taken) MyReportEvent(MessageText(146));
+        SetMessageBoxSink(nullptr);
+        SetMessageQuestionSink(nullptr);
+        return kExitRefused;
+    }
+
+    if (g_bCheckNewVersion != 0 && hooks.checkForNewVersion) {
+        WriteTrace(TraceLevel::General, "Checking New version");
+        hooks.checkForNewVersion(theApp.m_ProductVersion);
+    }
+
+    platform::SettingsStore store(kProgram);
+    theApp.m_bSkipGettingStarted = store.integer(QStringLiteral("Settings"), QStringLiteral("StartingMode")).value_or(0) != 0;
+    readLastSession(store);
+
+    if (platform::Caps().publicFolders) {
+        const platform::PublicFolders folders = platform::publicFoldersUnder();
+        platform::makePublicFolders(folders);
+        g_ContextFilesDir = folders.contextFilesDir;
+    }
+
+    std::unique_ptr<RpcServer> rpc;
+    if (theApp.m_bMultipleInstance == 0) {
+        RpcServerOptions options;
+        options.port = theApp.m_RpcPort;
+        if (theApp.m_bOptionsGiven == 0)
+            options.showError = [](const std::string& text) { ShowProgramMessageBox(text, MessageIcon::Error); };
+        rpc = std::make_unique<RpcServer>(programHandlers(), options);
+        rpc->start();
+    } else {
+        ShowProgramMessageBox(MessageText(248), MessageIcon::Information);
+    }
+
+    theApp.SetDefaultContext();
+    g_ContextPath.clear();
+
+    int exitCode = kExitRun;
+    {
+        QtEngineHost engineHost;
+        CFlowmillDlg dlg;
+        RegisterPages(dlg);
+        QtContextHost contextHost(dlg, store, hooks.startFileReceiver);
+        SetContextHost(&contextHost);
+        QtFilePrompts prompts(&dlg);
+        SetFilePrompts(&prompts);
+        CxSkinButton::SetMainButtonsSource([] {
+            MainButtonsInputs in = CxSkinButton::readMainButtonsInputs();
+            FillMainButtonsInputs(in);
+            return in;
+        });
+        dlg.setCommandHandler([&dlg, &contextHost](int command) {
+            switch (command) {
+            case MenuId::kFileNew: theApp.OnFileNew(); break;
+            case MenuId::kFileOpen: theApp.OnFileOpen(); break;
+            case MenuId::kFileSave: theApp.OnFileSave(); break;
+            case MenuId::kFileSaveAs: theApp.OnFileSaveAs(); break;
+            case MenuId::kAppExit:
+                if (!theApp.StopFileReceiving(false)) ShowProgramMessageBox(MessageText(151), MessageIcon::Error);
+                else dlg.close();
+                break;
+            case MenuId::kForewarnings: {
+                CForeWarnings forewarnings(&dlg);
+                forewarnings.exec();
+                break;
+            }
+            case MenuId::kAbout:
+                ShowProgramMessageBox(std::string(g_ProductCaption) + " " + theApp.m_ProductVersion + "\n" +
+                                          FLOWMILL_RELEASE_DATE,
+                                      MessageIcon::Information);
+                break;
+            default:
+                if (command >= MenuId::kFileMru1 && command < MenuId::kFileMru1 + 4) {
+                    const auto& paths = contextHost.recent().paths();
+                    const auto i = static_cast<std::size_t>(command - MenuId::kFileMru1);
+                    if (i < paths.size()) theApp.OpenDocumentFile(std::string(paths[i]));
+                }
+                break;
+            }
+        });
+        dlg.setCloseGate([](bool endingSession) {
+            if (!endingSession && !theApp.StopFileReceiving(false)) return false;
+            if (!endingSession) theApp.SaveIfModified();
+            return true;
+        });
+        platform::SignalBridge signals;
+        QObject::connect(&signals, &platform::SignalBridge::sessionEnding, &dlg,
+                         [&dlg] { dlg.closeForSessionEnd(); });
+        QObject::connect(&presence, &platform::PresenceServer::closeRequested, &dlg, [&dlg] { dlg.close(); });
+        QObject::connect(&presence, &platform::PresenceServer::raiseRequested, &dlg, [&dlg] {
+            dlg.showNormal();
+            dlg.raise();
+            dlg.activateWindow();
+        });
+        if (hooks.pagesReady)
+            QObject::connect(&dlg, &CFlowmillDlg::pagesReady, &dlg, [&dlg, &hooks] { hooks.pagesReady(dlg); });
+        if (hooks.dialogBuilt) hooks.dialogBuilt(dlg);
+        if (g_FileReceiverState.load() == FileReceiverState::Stopped && hooks.startFileReceiver) hooks.startFileReceiver();
+
+        dlg.exec();
+
+        // Shut-down: GUI calls are refused from here on (handlers may sit in CallOnGui), then
+        // the server stops, then every worker ends before a host goes or a page is deleted.
+        platform::BeginGuiShutdown();
+        if (rpc) rpc->stop();
+        if (hooks.stopFileReceiver) hooks.stopFileReceiver();
+        stopAndJoinWorkers();
+        CxSkinButton::SetMainButtonsSource(nullptr);
+        SetFilePrompts(nullptr);
+        SetContextHost(nullptr);
+    }
+    presence.close();
+    store.setValue(kContextSection, QStringLiteral("LastSession"), QString::fromStdString(g_ContextPath));
+    store.sync();
+    platform::giveToInvokingUser(store.fileName().toStdString());
+    if (hooks.closeHelpDocument) hooks.closeHelpDocument();
+    SetMessageBoxSink(nullptr);
+    SetMessageQuestionSink(nullptr);
+    rpc.reset();
+    return exitCode;
+}

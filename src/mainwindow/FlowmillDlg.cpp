@@ -1,0 +1,455 @@
+#include "mainwindow/FlowmillDlg.h"
+
+#include "common/Trace.h"
+#include "controls/CxSkinButton.h"
+#include "controls/EnTabCtrl.h"
+#include "controls/SxGroupBox.h"
+#include "core/Context.h"
+#include "core/FlowmillApp.h"
+#include "engine/StartabilityChecks.h"
+#include "engine/stats/RuntimeRecords.h"
+#include "core/ContextFile.h"
+#include "core/FileCommands.h"
+#include "pages/ConnectionPages.h"
+#include "platform/Clock.h"
+#include "widgets/ColorRef.h"
+#include "widgets/ControlId.h"
+#include "widgets/DesignFonts.h"
+#include "widgets/DialogUnits.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QTimer>
+
+// The summary groups' controls: id, text (labels) and template rectangle.
+struct CFlowmillDlg::Rect {
+    int x, y, w, h;
+};
+struct CFlowmillDlg::SummaryControl {
+    int id;
+    const char* text;  // nullptr: a value field
+    Rect r;
+};
+using Rect = CFlowmillDlg::Rect;
+using SummaryControl = CFlowmillDlg::SummaryControl;
+
+CFlowmillDlg* g_pMainDlg = nullptr;
+int g_PageOriginX = 0;
+int g_PageOriginY = 0;
+std::atomic<bool> g_bPagesReady{false};
+
+namespace {
+
+constexpr int kTabCount = 4;
+constexpr const char* kTabTexts[kTabCount] = {"Sender - Parameters", "Sender - Traffic + Statistics",
+                                              "Receiver - Traffic + Statistics", "Throughput Graphics"};
+
+
+constexpr Rect kTabRect{2, 7, 575, 303};
+constexpr Rect kSenderGroupRect{2, 312, 240, 51};
+constexpr Rect kReceiverGroupRect{246, 312, 240, 51};
+constexpr Rect kStartAllRect{490, 315, 42, 46};
+constexpr Rect kStopAllRect{535, 315, 42, 46};
+constexpr const char* kCountsText = "(TCP Connections: 0 - UDP Connections: 0)";
+
+constexpr SummaryControl kSenderControls[] = {
+    {1500, "Active Connections", {8, 322, 84, 8}},
+    {1506, "Total Sending Throughput", {8, 334, 84, 8}},
+    {15083, "Total Receiving Throughput", {8, 346, 84, 8}},
+    {1501, nullptr, {94, 321, 50, 10}},
+    {15073, nullptr, {94, 333, 50, 10}},
+    {15093, nullptr, {94, 345, 50, 10}},
+    {1928, kCountsText, {148, 321, 92, 20}},
+};
+constexpr SummaryControl kReceiverControls[] = {
+    {15103, "Active Connections", {252, 322, 84, 8}},
+    {15163, "Total Sending Throughput", {252, 334, 84, 8}},
+    {15183, "Total Receiving Throughput", {252, 346, 84, 8}},
+    {15113, nullptr, {338, 321, 50, 10}},
+    {15173, nullptr, {338, 333, 50, 10}},
+    {15193, nullptr, {338, 345, 50, 10}},
+    {1929, kCountsText, {392, 321, 92, 20}},
+};
+
+// The step of each tab's page outside scenario mode.
+constexpr PageStep kTabPages[kTabCount] = {PageStep::SenderParameters, PageStep::SenderStatistics,
+                                           PageStep::Receiver, PageStep::Throughput};
+
+QWidget* makePlaceholder(QWidget* parent, int dialogId) {
+    auto* w = new QLabel(parent);
+    w->setObjectName(QString::number(dialogId));
+    w->setAlignment(Qt::AlignCenter);
+    w->setText(QStringLiteral("Page %1").arg(dialogId));
+    return w;
+}
+
+}  // namespace
+
+CFlowmillDlg::CFlowmillDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("102"));
+    setFont(controls::designFont(QStringLiteral("Arial"), 9));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    buildMenus();
+    buildControls();
+    m_timerWork = std::make_unique<MainTimerWork>(
+        MainTimerWork::programHooks(
+            [this] {
+                if (page(PageStep::Receiver)) callPage(m_pages.refreshReceiverStatistics);
+                if (page(PageStep::SenderStatistics)) callPage(m_pages.refreshSenderStatistics);
+            },
+            [this] {
+                if (page(PageStep::Throughput)) callPage(m_pages.repaintGraph);
+            }),
+        std::span<ReceiverRuntimeRecord>(g_ReceiverRecords));
+    m_timer = new QTimer(this);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &CFlowmillDlg::OnTimer);
+    // The design's OnInitDialog runs as the modal loop starts; queued, it runs before any page step.
+    QMetaObject::invokeMethod(this, &CFlowmillDlg::OnInitDialog, Qt::QueuedConnection);
+}
+
+CFlowmillDlg::~CFlowmillDlg() {
+    m_timer->stop();
+    CxSkinButton::SetMainButtons(nullptr, nullptr);
+    // Pages go in the designed order: receiver, sender parameters, sender statistics, graph,
+    // then the read-only views.
+    for (const PageStep s : {PageStep::Receiver, PageStep::SenderParameters, PageStep::SenderStatistics,
+                             PageStep::Throughput, PageStep::AutoSenderStats, PageStep::AutoReceiverStats}) {
+        delete m_pageWidgets[static_cast<int>(s)];
+        m_pageWidgets[static_cast<int>(s)] = nullptr;
+    }
+    g_bPagesReady = false;
+    if (g_pMainDlg == this) g_pMainDlg = nullptr;
+    if (g_pMainWindow == this) g_pMainWindow = nullptr;
+}
+
+void CFlowmillDlg::setPageFactory(PageStep step, PageFactory factory) {
+    m_factories[static_cast<int>(step)] = std::move(factory);
+}
+
+void CFlowmillDlg::setCommandHandler(std::function<void(int)> handler) { m_commandHandler = std::move(handler); }
+
+void CFlowmillDlg::setCloseGate(std::function<bool(bool)> allowed) { m_closeGate = std::move(allowed); }
+
+void CFlowmillDlg::buildMenus() {
+    m_menuBar = new QMenuBar(this);
+    auto command = [this](QMenu* menu, const char* text, int id) {
+        QAction* a = menu->addAction(QString::fromUtf8(text));
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] {
+            if (m_commandHandler) m_commandHandler(id);
+        });
+        return a;
+    };
+    QMenu* file = m_menuBar->addMenu(QStringLiteral("&File"));
+    command(file, "&New", MenuId::kFileNew);
+    command(file, "&Open ...", MenuId::kFileOpen);
+    command(file, "&Save", MenuId::kFileSave);
+    command(file, "Save &As ...", MenuId::kFileSaveAs);
+    file->addSeparator();
+    m_recentMenu = file->addMenu(QStringLiteral("Recent &Contexts ..."));
+    for (int i = 0; i < 4; ++i) {
+        m_recentActions[i] = command(m_recentMenu, "", MenuId::kFileMru1 + i);
+        m_recentActions[i]->setVisible(false);
+    }
+    m_recentMenu->setEnabled(false);
+    file->addSeparator();
+    command(file, "E&xit", MenuId::kAppExit);
+    QMenu* help = m_menuBar->addMenu(QStringLiteral("&Help"));
+    command(help, "Forewarnings...", MenuId::kForewarnings);
+    help->addSeparator();
+    command(help, "&About Flowmill...", MenuId::kAbout);
+}
+
+void CFlowmillDlg::buildControls() {
+    const controls::DialogUnits du(font());
+    const int menuHeight = m_menuBar->sizeHint().height();
+    m_menuBar->setGeometry(0, 0, du.x(kWidthDu), menuHeight);
+    m_client = new QWidget(this);
+    m_client->setGeometry(0, menuHeight, du.x(kWidthDu), du.y(kHeightDu));
+    setFixedSize(du.x(kWidthDu), menuHeight + du.y(kHeightDu));
+
+    m_tabFrame = new QWidget(m_client);  // the tab control's rectangle; the tab bar carries its id
+    du.place(*m_tabFrame, kTabRect.x, kTabRect.y, kTabRect.w, kTabRect.h);
+    m_tab = new CEnTabCtrl(m_tabFrame);
+    controls::setCtrlId(*m_tab, 1000);
+    m_tab->setDrawBase(true);
+    m_tab->setExpanding(false);
+    m_tab->move(0, 0);
+    connect(m_tab, &QTabBar::currentChanged, this, &CFlowmillDlg::onTabChanged);
+
+    auto group = [&](int id, const char* text, const Rect& r) {
+        auto* g = new CSxGroupBox(m_client);
+        controls::setCtrlId(*g, id);
+        du.place(*g, r.x, r.y, r.w, r.h);
+        g->PreSubclassWindow(QString::fromLatin1(text), 0, 0);
+        g->lower();
+        return g;
+    };
+    m_senderGroup = group(1002, "Sender Statistics (based on application data)", kSenderGroupRect);
+    m_receiverGroup = group(1001, "Receiver Statistics (based on application data)", kReceiverGroupRect);
+    auto fields = [&](const auto& table) {
+        for (const SummaryControl& c : table) {
+            QWidget* w;
+            if (c.text) {
+                auto* l = new QLabel(QString::fromLatin1(c.text), m_client);
+                l->setWordWrap(c.id == 1928 || c.id == 1929);
+                w = l;
+            } else {
+                auto* e = new QLineEdit(m_client);
+                e->setReadOnly(true);
+                e->setFocusPolicy(Qt::NoFocus);
+                w = e;
+            }
+            controls::setCtrlId(*w, c.id);
+            du.place(*w, c.r.x, c.r.y, c.r.w, c.r.h);
+        }
+    };
+    fields(kSenderControls);
+    fields(kReceiverControls);
+
+    auto mainButton = [&](int id, const char* text, const Rect& r) {
+        auto* b = new CxSkinButton(m_client);
+        controls::setCtrlId(*b, id);
+        du.place(*b, r.x, r.y, r.w, r.h);
+        b->setText(QString::fromLatin1(text));
+        b->setFont(controls::designFont(QStringLiteral("Arial"), 8, true));
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->setEnabled(false);  // the resource style; the first recomputation decides
+        return b;
+    };
+    m_btnStartAll = mainButton(1849, "Start Sender and\nReceiver", kStartAllRect);
+    m_btnStopAll = mainButton(1996, "Stop Sender and\nReceiver", kStopAllRect);
+    CxSkinButton::SetMainButtons(m_btnStartAll, m_btnStopAll);
+}
+
+void CFlowmillDlg::OnInitDialog() {
+    g_pMainDlg = this;
+    g_pMainWindow = this;
+    setBusy(true);
+    m_btnStartAll->EnableButton(false);
+    m_btnStopAll->EnableButton(false);
+    while (m_tab->count() > 0) m_tab->removeTab(0);
+    for (const char* t : kTabTexts) m_tab->addTab(QString::fromLatin1(t));
+    m_tab->adjustSize();
+    m_tab->resize(m_tabFrame->width(), m_tab->sizeHint().height());
+    // The tab control's page frame under the tab row.
+    auto* pane = new QFrame(m_tabFrame);
+    pane->setFrameShape(QFrame::StyledPanel);
+    pane->setGeometry(0, m_tab->height() - 1, m_tabFrame->width(), m_tabFrame->height() - m_tab->height() + 1);
+    pane->lower();
+    pane->show();
+    {
+        const QSignalBlocker block(m_tab);
+        m_tab->setCurrentIndex(0);
+    }
+    setWindowTitle(QString::fromLatin1(g_ProductCaption));
+    const QRect item = m_tab->tabRect(0);
+    const QPoint tabTopLeft = m_tabFrame->geometry().topLeft();
+    g_PageOriginX = tabTopLeft.x() + item.left() + 1;
+    g_PageOriginY = tabTopLeft.y() + item.bottom() + 4;
+    postNextPage();
+    m_timer->start();
+    EnableSenderSummary(false);
+    EnableReceiverSummary(false);
+    m_btnStopAll->EnableButton(false);
+    m_btnStartAll->EnableButton(true);
+}
+
+void CFlowmillDlg::postNextPage() {
+    QMetaObject::invokeMethod(this, &CFlowmillDlg::OnNextPage, Qt::QueuedConnection);
+}
+
+void CFlowmillDlg::OnNextPage() {
+    setBusy(true);
+    theApp.m_bGettingStartedFromMenu = 0;
+    ++m_stepsRun;
+    for (int s = 0; s < kPageSteps; ++s) {
+        if (m_pageWidgets[s] != nullptr) continue;
+        QWidget* w = m_factories[s] ? m_factories[s](m_client) : makePlaceholder(m_client, kPageDialogIds[s]);
+        if (w == nullptr) break;  // the steps stop at a page that could not be made
+        m_pageWidgets[s] = w;
+        // Inside this dialog Enter must not press a button of a page.
+        for (QPushButton* b : w->findChildren<QPushButton*>()) b->setAutoDefault(false);
+        if (w->parentWidget() != m_client) w->setParent(m_client);
+        w->move(g_PageOriginX, g_PageOriginY);
+        if (!w->testAttribute(Qt::WA_Resized))
+            w->resize(m_tabFrame->geometry().right() - g_PageOriginX - 2,
+                      m_tabFrame->geometry().bottom() - g_PageOriginY - 2);
+        w->hide();
+        if (s == static_cast<int>(PageStep::Receiver) && m_shownPage == nullptr) selectTab(0);
+        if (s == static_cast<int>(PageStep::SenderParameters)) selectTab(0);
+        if (s + 1 == kPageSteps) {
+            runStartupActions();
+        } else {
+            postNextPage();  // a page that posts by itself only adds a step that finds nothing
+        }
+        break;
+    }
+    theApp.m_bStarted = 1;
+    setBusy(false);
+    m_btnStartAll->EnableButton(true);
+}
+
+void CFlowmillDlg::runStartupActions() {
+    CFlowmillApp& app = theApp;
+    if (page(PageStep::Receiver)) {
+        WriteTrace(TraceLevel::Detail, "Fmill:Init of pCReceiver");
+        callPage(m_pages.receiverInit);
+    }
+    if (page(PageStep::SenderParameters)) {
+        WriteTrace(TraceLevel::Detail, "Fmill:Init of pCSenderParameters");
+        callPage(m_pages.senderParametersInit);
+    }
+    WriteTrace(TraceLevel::Detail, "Fmill:Init of pCThroughput");
+    callPage(m_pages.throughputApplySettings);
+    CopyContext(g_SavedContext, g_Context);
+    if (m_commandHandler) m_commandHandler(MenuId::kFileNew);
+    if (!app.m_CommandLineContext.empty()) {
+        std::snprintf(app.m_StartupContext, sizeof app.m_StartupContext, "%s", app.m_CommandLineContext.c_str());
+    }
+    if (app.m_StartupContext[0] != '\0')
+        app.LoadContextFile(app.m_StartupContext, app.m_bContextGiven == 0, false, false);
+    const bool startReceiver = app.m_bStartReceiver != 0;
+    bool startSender = app.m_bStartAutomatic != 0;
+    for (const std::uint8_t b : app.m_bStartSenderCnx) startSender = startSender || b != 0;
+    if (startSender) selectTab(1);
+    else if (startReceiver) selectTab(2);
+    else selectTab(0);  // the Getting Started assistant is offered here once it exists
+    // Pages are refilled and the tab is set: automation calls may act on them from now on.
+    g_bPagesReady = true;
+    m_startupDone = true;
+    if (startReceiver) callPage(m_pages.receiverStartIfDefined);
+    if (startSender) {
+        if (app.m_bStartAutomatic != 0) {
+            callPage(m_pages.senderAutomaticMode);
+            if (CanStartAnySenderCnx()) callPage(m_pages.startAutomatic);
+        } else {
+            callPage(m_pages.senderUnitaryMode);
+            for (int i = 0; i < 16; ++i)
+                if (app.m_bStartSenderCnx[i] != 0 && IsSenderCnxStartable(i))
+                    callPage(m_pages.startStopConnection, i);
+        }
+    }
+    Q_EMIT pagesReady();
+}
+
+int CFlowmillDlg::currentTab() const { return m_tab->currentIndex(); }
+
+QWidget* CFlowmillDlg::pageForTab(int tab) const {
+    if (tab < 0 || tab >= kTabCount) return nullptr;
+    if (theApp.m_bScenarioRunning.load() != 0) {
+        if (tab == 1 && page(PageStep::AutoSenderStats)) return page(PageStep::AutoSenderStats);
+        if (tab == 2 && page(PageStep::AutoReceiverStats)) return page(PageStep::AutoReceiverStats);
+    }
+    return page(kTabPages[tab]);
+}
+
+void CFlowmillDlg::selectTab(int tab) {
+    {
+        const QSignalBlocker block(m_tab);
+        m_tab->setCurrentIndex(tab);
+    }
+    QWidget* w = pageForTab(tab);
+    if (m_shownPage && m_shownPage != w) m_shownPage->hide();
+    m_shownPage = w;
+    if (w) {
+        w->show();
+        w->raise();
+    }
+}
+
+void CFlowmillDlg::onTabChanged(int tab) {
+    m_lastTab = tab;
+    selectTab(tab);
+}
+
+void CFlowmillDlg::OnTimer() { m_timerWork->tick(platform::TickCount()); }
+
+void CFlowmillDlg::UpdateTitle() {
+    setWindowTitle(QString::fromStdString(
+        MainWindowTitle(theApp.m_bScenarioRunning.load() != 0, g_ContextPath)));
+}
+
+void CFlowmillDlg::setRecentContexts(const std::vector<std::string>& paths) {
+    for (std::size_t i = 0; i < m_recentActions.size(); ++i) {
+        QAction* a = m_recentActions[i];
+        const bool used = i < paths.size();
+        a->setVisible(used);
+        if (used) a->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(QString::fromStdString(paths[i])));
+    }
+    m_recentMenu->setEnabled(!paths.empty());
+}
+
+void CFlowmillDlg::EnableSenderSummary(bool on) {
+    m_senderSummaryOn = on ? 1 : 0;
+    enableSummary(*m_senderGroup, kSenderControls, on);
+}
+
+void CFlowmillDlg::EnableReceiverSummary(bool enable) {
+    m_receiverSummaryOn = enable ? 1 : 0;
+    enableSummary(*m_receiverGroup, kReceiverControls, enable);
+}
+
+template <std::size_t N>
+void CFlowmillDlg::enableSummary(QWidget& group, const SummaryControl (&controls)[N], bool on) {
+    group.setEnabled(on);
+    for (const SummaryControl& c : controls)
+        if (QWidget* w = controls::findCtrl(m_client, c.id)) w->setEnabled(on);
+    m_btnStartAll->EnableButton(true);
+}
+
+void CFlowmillDlg::focusStartSenderAndReceiver() { m_btnStartAll->setFocus(); }
+
+void CFlowmillDlg::setBusy(bool busy) {
+    if (m_btnStartAll) m_btnStartAll->m_busy = busy ? 1 : 0;
+}
+
+void CFlowmillDlg::reject() {}
+void CFlowmillDlg::accept() {}
+
+void CFlowmillDlg::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void CFlowmillDlg::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (m_closing) return;
+    const bool ending = theApp.m_bEndingSession.load() != 0;
+    if (m_closeGate && !m_closeGate(ending)) return;
+    finishClose();
+}
+
+void CFlowmillDlg::closeForSessionEnd() {
+    theApp.m_bEndingSession = 1;
+    if (m_closing) return;
+    if (m_closeGate) m_closeGate(true);
+    finishClose();
+}
+
+void CFlowmillDlg::finishClose() {
+    m_closing = true;
+    m_timer->stop();
+    theApp.m_bStopRequested = 1;
+    callPage(m_pages.stopAllTraffic);
+    QDialog::done(0);
+}
