@@ -21,7 +21,8 @@ extern std::string g_ContextPath;
 enum class ContextReadResult { Ok, CannotRead, UnknownSize, UnknownVersion, VersionMismatch };
 
 // Reads and checks a whole context file and builds its current image into `out` (untouched
-// on failure). `error` receives the system's reason when the file cannot be read. Pure apart
+// on failure). `error` receives the system's reason when the file cannot be read; anything but
+// a regular file (a FIFO, a device) is refused as UnknownSize without waiting on it. Pure apart
 // from the file read and the conversion traces.
 ContextReadResult ReadContextFile(const std::string& path, ContextBlock& out, std::string& error);
 
