@@ -12,7 +12,7 @@ src=$root/src/controls
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -DQT_NO_KEYWORDS \
     -I"$root/src" $(pkg-config --cflags Qt6Gui) \
     "$root/bench/fuzz/XHtmlFuzz.cpp" "$src/XHtmlParser.cpp" "$src/XNamedColors.cpp" \
-    "$src/SystemColors.cpp" "$src/ColorRef.cpp" \
+    "$root/src/widgets/SystemColors.cpp" "$root/src/widgets/ColorRef.cpp" \
     $(pkg-config --libs Qt6Gui) -o "$out/xhtml-fuzz"
 for seed in 'Hello <B>bold</B> &amp; <I>it</I>' \
             '<FONT COLOR="Navy" SIZE="+2" FACE="Arial">x</FONT><BR><HR SIZE=3>' \

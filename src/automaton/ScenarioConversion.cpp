@@ -47,11 +47,16 @@ void convertSetConnections(const std::uint8_t* old, SetConnectionsParams& to) {
     copyText(to.protocol, old + 324, sizeof to.protocol, false);
 }
 
+// An older code is renumbered only when it is one of the commands: a crafted code would
+// otherwise overflow the renumbering or become a code no command has.
+bool knownOldCode(std::int32_t code) { return code >= 0 && code < kCommandCodeCount; }
+
 }  // namespace
 
-void ConvertScenarioLineV11(const ScenarioLineV11& oldLine, ScenarioLine& newLine, TraceWriter* trace) {
+bool ConvertScenarioLineV11(const ScenarioLineV11& oldLine, ScenarioLine& newLine, TraceWriter* trace) {
     if (trace) trace->write(TraceLevel::General, "Conversion of old scenario (from v1.1)");
     const std::int32_t old = oldLine.code;
+    if (!knownOldCode(old)) return false;
     std::int32_t code = old;
     if (old >= 19)
         code = old + 3;
@@ -59,6 +64,7 @@ void ConvertScenarioLineV11(const ScenarioLineV11& oldLine, ScenarioLine& newLin
         code = old + 2;
     else if (old >= 5)
         code = old + 1;
+    if (code >= kCommandCodeCount) return false;
     newLine.command.code = code;
     copyCommon(oldLine.isSenderPart, oldLine.indent, oldLine.comment, newLine);
 
@@ -85,12 +91,16 @@ void ConvertScenarioLineV11(const ScenarioLineV11& oldLine, ScenarioLine& newLin
     case 20: convertSetConnections(p, newLine.command.params.setConnections); break;
     default: break;
     }
+    return true;
 }
 
-void ConvertScenarioLineV12(const ScenarioLine& oldLine, ScenarioLine& newLine, TraceWriter* trace) {
+bool ConvertScenarioLineV12(const ScenarioLine& oldLine, ScenarioLine& newLine, TraceWriter* trace) {
     if (trace) trace->write(TraceLevel::General, "Conversion of old scenario (from v1.2)");
     const std::int32_t old = oldLine.command.code;
-    newLine.command.code = old >= 15 ? old + 1 : old;
+    if (!knownOldCode(old)) return false;
+    const std::int32_t code = old >= 15 ? old + 1 : old;
+    if (code >= kCommandCodeCount) return false;
+    newLine.command.code = code;
     copyCommon(oldLine.isSenderPart, oldLine.indent, oldLine.comment, newLine);
 
     const std::uint8_t* p = oldLine.command.params.raw;
@@ -118,6 +128,7 @@ void ConvertScenarioLineV12(const ScenarioLine& oldLine, ScenarioLine& newLine, 
     case 22: convertSetConnections(p, newLine.command.params.setConnections); break;
     default: break;
     }
+    return true;
 }
 
 }  // namespace reruzoziz

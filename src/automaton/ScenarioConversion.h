@@ -8,11 +8,13 @@ class TraceWriter;
 namespace reruzoziz {
 
 // Fills the zeroed `newLine` from a first-format line and traces
-// "Conversion of old scenario (from v1.1)" (level 1) on `trace` when given.
-void ConvertScenarioLineV11(const ScenarioLineV11& oldLine, ScenarioLine& newLine, TraceWriter* trace);
+// "Conversion of old scenario (from v1.1)" (level 1) on `trace` when given. False when the
+// line's code does not become one of the commands (the file is then refused).
+bool ConvertScenarioLineV11(const ScenarioLineV11& oldLine, ScenarioLine& newLine, TraceWriter* trace);
 
 // Fills the zeroed `newLine` from a second-format line and traces
-// "Conversion of old scenario (from v1.2)" (level 1) on `trace` when given.
-void ConvertScenarioLineV12(const ScenarioLine& oldLine, ScenarioLine& newLine, TraceWriter* trace);
+// "Conversion of old scenario (from v1.2)" (level 1) on `trace` when given. False when the
+// line's code does not become one of the commands (the file is then refused).
+bool ConvertScenarioLineV12(const ScenarioLine& oldLine, ScenarioLine& newLine, TraceWriter* trace);
 
 }  // namespace reruzoziz

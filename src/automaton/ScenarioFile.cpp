@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace reruzoziz {
@@ -50,12 +51,12 @@ PartRead readPart(std::span<const std::uint8_t> bytes, std::size_t& pos, std::ui
         } else if (header.tag == SCENARIO_TAG_V12) {
             ScenarioLine old;
             std::memcpy(&old, bytes.data() + pos, sizeof old);
-            ConvertScenarioLineV12(old, line, trace);
+            if (!ConvertScenarioLineV12(old, line, trace)) return PartRead::Refused;
             ++out.convertedLines;
         } else {
             ScenarioLineV11 old;
             std::memcpy(&old, bytes.data() + pos, sizeof old);
-            ConvertScenarioLineV11(old, line, trace);
+            if (!ConvertScenarioLineV11(old, line, trace)) return PartRead::Refused;
             ++out.convertedLines;
         }
         lines.push_back(line);
@@ -108,8 +109,15 @@ ScenarioReadResult ReadScenarioBytes(std::span<const std::uint8_t> bytes, TraceW
 }
 
 ScenarioReadResult ReadScenarioFile(const std::string& path, TraceWriter* trace) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK so that a FIFO cannot hold the open; only a regular file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return refused();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refused();
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[65536];
     bool failed = false;

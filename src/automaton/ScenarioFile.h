@@ -28,7 +28,8 @@ struct ScenarioReadResult {
 // Older formats are converted line by line, each conversion traced on `trace` when given.
 ScenarioReadResult ReadScenarioBytes(std::span<const std::uint8_t> bytes, TraceWriter* trace = nullptr);
 
-// Reads the file at `path`; a file that cannot be opened or read is refused with message 61228.
+// Reads the file at `path`; a file that cannot be opened or read, or is not a regular file (never
+// waited on), is refused with message 61228.
 ScenarioReadResult ReadScenarioFile(const std::string& path, TraceWriter* trace = nullptr);
 
 // The bytes of `document` in the current format. With automatic results saving off, every header

@@ -29,6 +29,7 @@ std::string g_ContextPath;
 namespace {
 
 constexpr std::size_t kLargestLayout = 81'072;
+constexpr const char* kNotARegularFile = "not a regular file";
 
 // A string-table text with its %s placeholders filled, whatever the arguments' length.
 std::string formatMessage(int id, const std::string& a, const std::string& b = {}) {
@@ -95,18 +96,20 @@ void applyImage(const ContextBlock& image, bool partial, bool senderSide) {
 }  // namespace
 
 ContextReadResult ReadContextFile(const std::string& path, ContextBlock& out, std::string& error) {
-    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK so that a FIFO cannot hold the open; only a regular file is read.
+    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (!fd || ::fstat(fd.get(), &st) != 0) {
         error = std::strerror(errno);
         return ContextReadResult::CannotRead;
     }
+    if (!S_ISREG(st.st_mode)) return ContextReadResult::UnknownSize;
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     const auto length = static_cast<std::size_t>(st.st_size);
     // The length decides everything, before any byte is read or any buffer sized by it.
     bool known = false;
     for (const ContextLayout& l : kContextLayouts) known = known || l.length == length;
-    if (!S_ISREG(st.st_mode) || !known || length > kLargestLayout)
-        return ContextReadResult::UnknownSize;
+    if (!known || length > kLargestLayout) return ContextReadResult::UnknownSize;
     auto data = std::make_unique<unsigned char[]>(length);
     if (!readAll(fd.get(), data.get(), length)) {
         error = std::strerror(errno);
@@ -119,6 +122,17 @@ ContextReadResult ReadContextFile(const std::string& path, ContextBlock& out, st
     case ContextCheck::VersionMismatch: return ContextReadResult::VersionMismatch;
     }
     return ContextReadResult::UnknownSize;
+}
+
+std::string ContextReadFailureText(ContextReadResult result, const std::string& error) {
+    switch (result) {
+    case ContextReadResult::CannotRead: return error;
+    case ContextReadResult::UnknownSize: return MessageText(155);
+    case ContextReadResult::UnknownVersion: return "not a Flowmill V2 context";
+    case ContextReadResult::VersionMismatch: return "size does not match the version word";
+    case ContextReadResult::Ok: break;
+    }
+    return "";
 }
 
 void CFlowmillApp::LoadContextFile(const std::string& path, bool interactive, bool partial,
@@ -170,6 +184,11 @@ bool SaveContextFile(const std::string& givenPath, const ContextBlock& block, st
     static std::atomic<unsigned> counter{0};
     struct stat existing {};
     const bool exists = ::stat(givenPath.c_str(), &existing) == 0;
+    // A device, FIFO or folder in the way is never replaced by a file.
+    if (exists && !S_ISREG(existing.st_mode)) {
+        error = kNotARegularFile;
+        return false;
+    }
     if (exists && ::access(givenPath.c_str(), W_OK) != 0) {
         error = std::strerror(errno);
         return false;
@@ -189,9 +208,16 @@ bool SaveContextFile(const std::string& givenPath, const ContextBlock& block, st
         return false;
     }
     bool ok = writeAll(fd.get(), reinterpret_cast<const unsigned char*>(&block), sizeof block);
-    if (ok && exists) ok = ::fchmod(fd.get(), existing.st_mode & 07777) == 0;
-    // The replacement keeps the file's owner (only root can give it; elsewhere it is ours).
-    if (ok && exists && ::geteuid() == 0) (void)::fchown(fd.get(), existing.st_uid, existing.st_gid);
+    // The replacement keeps the owner, group and mode of the file it replaces; a save that
+    // could not keep them fails rather than hand the file to someone else. A second hard link
+    // is detached on purpose: the other name keeps the old bytes intact.
+    if (ok && exists) {
+        struct stat made {};
+        ok = ::fstat(fd.get(), &made) == 0;
+        if (ok && (made.st_uid != existing.st_uid || made.st_gid != existing.st_gid))
+            ok = ::fchown(fd.get(), existing.st_uid, existing.st_gid) == 0;
+        if (ok) ok = ::fchmod(fd.get(), existing.st_mode & 07777) == 0;
+    }
     if (ok) ok = ::fsync(fd.get()) == 0;
     if (ok) ok = ::close(fd.release()) == 0;
     if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;

@@ -21,13 +21,19 @@ extern std::string g_ContextPath;
 enum class ContextReadResult { Ok, CannotRead, UnknownSize, UnknownVersion, VersionMismatch };
 
 // Reads and checks a whole context file and builds its current image into `out` (untouched
-// on failure). `error` receives the system's reason when the file cannot be read. Pure apart
+// on failure). `error` receives the system's reason when the file cannot be read; anything but
+// a regular file (a FIFO, a device) is refused as UnknownSize without waiting on it. Pure apart
 // from the file read and the conversion traces.
 ContextReadResult ReadContextFile(const std::string& path, ContextBlock& out, std::string& error);
 
+// The reason a refused read gives on a command line: `error` for a file that cannot be read,
+// else a short text of the refusal. Pure.
+std::string ContextReadFailureText(ContextReadResult result, const std::string& error);
+
 // Writes the 60,328 bytes of `block` to `path` through a temporary file in the same folder
 // and a rename, so a failed save leaves an existing file as it was. A file that exists but
-// may not be written is refused. False on any failure, with the reason in `error`.
+// may not be written, or is not a regular file, is refused; the replacement keeps the owner
+// and mode of the file it replaces. False on any failure, with the reason in `error`.
 bool SaveContextFile(const std::string& path, const ContextBlock& block, std::string& error);
 
 enum class SaveOutcome { Saved, Failed, NeedsPath };

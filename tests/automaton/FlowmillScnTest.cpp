@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 using namespace reruzoziz;
@@ -20,10 +21,11 @@ struct RunResult {
     std::string out;
 };
 
-// Runs the tool with `args` (fixed test paths, no outside text) and collects standard output.
+// Runs the tool with `args` (fixed test paths, no outside text) and collects standard output;
+// a run that takes over 20 s is ended (exit code 124).
 RunResult runTool(const std::string& args) {
     RunResult r;
-    FILE* p = ::popen((kTool + " " + args + " 2>/dev/null").c_str(), "r");
+    FILE* p = ::popen(("timeout 20 " + kTool + " " + args + " 2>/dev/null").c_str(), "r");
     if (!p) return r;
     char buf[4096];
     std::size_t n = 0;
@@ -77,6 +79,12 @@ TEST_F(FlowmillScnFiles, RefusedFileAndBadUsage) {
     EXPECT_EQ(runTool("dump " + kData + "make_scenarios.py").exitCode, 1);
     EXPECT_EQ(runTool("upgrade " + kData + "make_scenarios.py " + m_env.file("x.scn")).exitCode, 1);
     EXPECT_EQ(runTool("print").exitCode, 2);
+}
+
+TEST_F(FlowmillScnFiles, FifoIsRefusedWithoutWaitingForAWriter) {
+    const std::string fifo = m_env.file("fifo.scn");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(runTool("dump " + fifo).exitCode, 1);
 }
 
 }  // namespace

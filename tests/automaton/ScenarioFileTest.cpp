@@ -221,6 +221,44 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"trailing_bytes_ignored", [](auto& b) { b.resize(b.size() + 33, 0xEE); }, true, 7, 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct OldCodeCase {
+    const char* name;
+    const char* file;
+    std::int32_t code;  // the first sender line's code in the older numbering
+    bool accepted;
+    std::int32_t becomes;
+};
+
+void PrintTo(const OldCodeCase& c, std::ostream* os) { *os << c.name; }
+
+class OldLineCodes : public ::testing::TestWithParam<OldCodeCase> {};
+
+TEST_P(OldLineCodes, BecomeACommandOrRefuseTheFile) {
+    auto bytes = golden(GetParam().file);
+    ASSERT_FALSE(bytes.empty());
+    putI32(bytes, kSenderCountAt + 4, static_cast<std::uint32_t>(GetParam().code));
+    const ScenarioReadResult r = ReadScenarioBytes(bytes);
+    ASSERT_EQ(r.accepted, GetParam().accepted);
+    if (r.accepted) {
+        EXPECT_EQ(r.document.senderLines.at(0).command.code, GetParam().becomes);
+    } else {
+        EXPECT_EQ(r.message, kInvalidScenarioMessage);
+        EXPECT_TRUE(r.document.senderLines.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, OldLineCodes,
+    ::testing::Values(OldCodeCase{"v11_last_command", "v11.scn", 28, true, 31},
+                      OldCodeCase{"v11_past_the_commands", "v11.scn", 29, false, 0},
+                      OldCodeCase{"v11_largest_int", "v11.scn", 0x7FFFFFFF, false, 0},
+                      OldCodeCase{"v11_negative", "v11.scn", -7, false, 0},
+                      OldCodeCase{"v12_last_command", "v12.scn", 30, true, 31},
+                      OldCodeCase{"v12_past_the_commands", "v12.scn", 31, false, 0},
+                      OldCodeCase{"v12_largest_int", "v12.scn", 0x7FFFFFFF, false, 0},
+                      OldCodeCase{"v12_smallest_int", "v12.scn", static_cast<std::int32_t>(0x80000000u), false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class ScenarioFileOnDisk : public fmtest::TempEnvTest {};
 
 TEST_F(ScenarioFileOnDisk, WriteThenReadAndMissingFileIsRefused) {

@@ -2,7 +2,14 @@
 // one-side loads and saves that fail without harming the existing file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
+#include <future>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <filesystem>
 #include <cstring>
 #include <fstream>
@@ -250,6 +257,76 @@ TEST_F(ContextFileTest, SaveThroughALinkReplacesTheLinkedFile) {
     ASSERT_TRUE(SaveContextFile(m_env.file("link.Ctx"), g_Context, error)) << error;
     EXPECT_TRUE(std::filesystem::is_symlink(m_env.file("link.Ctx")));
     EXPECT_EQ(readBytes(m_env.file("real.Ctx")), bytesOf(g_Context));
+}
+
+struct NodeCase {
+    const char* name;
+    mode_t type;  // S_IFIFO or S_IFCHR
+};
+void PrintTo(const NodeCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveOverANode : public ContextFileTest, public ::testing::WithParamInterface<NodeCase> {};
+
+TEST_P(SaveOverANode, IsRefusedAndLeavesTheNode) {
+    const std::string path = m_env.file("node.Ctx");
+    // The character device is the null device's number, harmless wherever it is made.
+    if (::mknod(path.c_str(), GetParam().type | 0666, GetParam().type == S_IFCHR ? makedev(1, 3) : 0) != 0)
+        GTEST_SKIP() << "cannot make the node: " << std::strerror(errno);
+    g_ContextPath = path;
+    EXPECT_EQ(SaveCurrentContext(), SaveOutcome::Failed);
+    EXPECT_EQ(m_out.boxes, std::vector<std::string>{"Can't create the context file."});
+    std::string error;
+    EXPECT_FALSE(SaveContextFile(path, g_Context, error));
+    EXPECT_EQ(error, "not a regular file");
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, GetParam().type);
+    for (const auto& entry : std::filesystem::directory_iterator(m_env.path()))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveOverANode,
+                         ::testing::Values(NodeCase{"fifo", S_IFIFO}, NodeCase{"character_device", S_IFCHR}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ContextFileTest, SaveKeepsTheOwnerAndTheModeAndDetachesAHardLink) {
+    const std::string path = m_env.file("owned.Ctx"), other = m_env.file("other.Ctx");
+    std::string error;
+    ASSERT_TRUE(SaveContextFile(path, MakeDefaultContext(), error)) << error;
+    const auto before = readBytes(path);
+    ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    // Only root can hand a file to another user; anyone else checks the mode and the link.
+    const bool root = ::geteuid() == 0;
+    if (root) ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    g_Context.maxPacketSize = 777;
+    ASSERT_TRUE(SaveContextFile(path, g_Context, error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+    EXPECT_EQ(readBytes(path), bytesOf(g_Context));
+    EXPECT_EQ(readBytes(other), before);
+}
+
+TEST_F(ContextFileTest, ReadingAFifoIsRefusedWithoutWaitingForAWriter) {
+    const std::string path = m_env.file("fifo.Ctx");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto read = std::async(std::launch::async, [&] {
+        auto image = std::make_unique<ContextBlock>();
+        std::string error;
+        return ReadContextFile(path, *image, error);
+    });
+    if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Releases the blocked open so the test can end.
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        ADD_FAILURE() << "the read waited for a writer";
+    }
+    EXPECT_EQ(read.get(), ContextReadResult::UnknownSize);
 }
 
 TEST_F(ContextFileTest, UntitledSaveAsksForAPath) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "ByteImage.h"
@@ -78,6 +79,18 @@ TEST_F(FlowmillCtxTool, RefusesBadFilesAndBadCommands) {
     EXPECT_EQ(runTool({"dump", QString::fromStdString(bad)}).exitCode, 1);
     EXPECT_EQ(runTool({"convert", QString::fromStdString(bad), "x.Ctx"}).exitCode, 1);
     EXPECT_EQ(runTool({"frobnicate", "x"}).exitCode, 2);
+}
+
+TEST_F(FlowmillCtxTool, NeitherWaitsOnNorReplacesAFifo) {
+    const std::string fifo = m_env.file("fifo.Ctx"), good = m_env.file("good.Ctx");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(runTool({"default", QString::fromStdString(good)}).exitCode, 0);
+    EXPECT_EQ(runTool({"dump", QString::fromStdString(fifo)}).exitCode, 1);
+    EXPECT_EQ(runTool({"default", QString::fromStdString(fifo)}).exitCode, 1);
+    EXPECT_EQ(runTool({"convert", QString::fromStdString(good), QString::fromStdString(fifo)}).exitCode, 1);
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <netinet/in.h>
 #include <netinet/ip.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <ostream>
 
 #include "LoopbackPeer.h"
@@ -40,6 +42,21 @@ int receivedTrafficClass(int fd, bool v6, int waitMs) {
     return -1;
 }
 
+// The descriptor of this process whose local address is the peer address of `call`; -1 if none.
+int socketOfPeer(int call) {
+    sockaddr_storage want{};
+    socklen_t wantLength = sizeof want;
+    if (::getpeername(call, reinterpret_cast<sockaddr*>(&want), &wantLength) != 0) return -1;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_storage local{};
+        socklen_t length = sizeof local;
+        if (fd == call || ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) continue;
+        if (length == wantLength && std::memcmp(&local, &want, length) == 0) return fd;
+    }
+    return -1;
+}
+
 class DscpSender : public SenderFixture, public ::testing::WithParamInterface<DscpCase> {};
 
 TEST_P(DscpSender, MarksItsPacketsWith46) {
@@ -68,13 +85,16 @@ TEST_P(DscpSender, MarksItsPacketsWith46) {
     if (!udp) call = fmtest::acceptWithin(peer.get(), 5000);
     ASSERT_TRUE(waitUntil([&] { return rec.status.load() == static_cast<std::int32_t>(SenderStatus::Sending); }, 10'000));
 
-    int value = -1;
-    socklen_t len = sizeof value;
-    const int fd = g_SenderContext[n].socket;
-    ASSERT_EQ(::getsockopt(fd, c.v6 ? IPPROTO_IPV6 : IPPROTO_IP, c.v6 ? IPV6_TCLASS : IP_TOS, &value, &len), 0);
-    EXPECT_EQ(value, 184);
     if (udp) {
         EXPECT_EQ(receivedTrafficClass(peer.get(), c.v6, 5000), 184);  // as it crossed the loopback
+    } else {
+        // The sender's socket is found by its address, as any outside observer would find it.
+        const int fd = socketOfPeer(call.get());
+        ASSERT_GE(fd, 0);
+        int value = -1;
+        socklen_t len = sizeof value;
+        ASSERT_EQ(::getsockopt(fd, c.v6 ? IPPROTO_IPV6 : IPPROTO_IP, c.v6 ? IPV6_TCLASS : IP_TOS, &value, &len), 0);
+        EXPECT_EQ(value, 184);
     }
     rec.running = 0;
     EXPECT_TRUE(waitUntil([n] { return !IsSendThreadAlive(n); }, 10'000));

@@ -2,10 +2,13 @@
 
 #include "engine/net/RttHeader.h"
 
+#include <chrono>
+#include <utility>
+
 namespace fmtest {
 
-EchoPeer::EchoPeer(int type, bool echo, int holdSequence, bool v6)
-    : m_fd(boundSocket(type, v6)), m_echo(echo), m_hold(holdSequence) {
+EchoPeer::EchoPeer(int type, bool echo, int holdSequence, bool v6, int firstEchoDelayMs)
+    : m_fd(boundSocket(type, v6)), m_echo(echo), m_hold(holdSequence), m_firstEchoDelayMs(firstEchoDelayMs) {
     m_thread = std::jthread([this, type](std::stop_token stop) {
         if (type == SOCK_DGRAM) runUdp(stop);
         else runTcp(stop);
@@ -83,6 +86,9 @@ void EchoPeer::runTcp(std::stop_token stop) {
         }
         m_total += static_cast<std::size_t>(n);
         if (!m_echo) continue;
+        if (m_firstEchoDelayMs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::exchange(m_firstEchoDelayMs, 0)));
+        }
         std::size_t done = 0;
         while (done < static_cast<std::size_t>(n) && !stop.stop_requested()) {
             pollfd w{call.get(), POLLOUT, 0};

@@ -17,8 +17,9 @@ namespace fmtest {
 class EchoPeer {
 public:
     // `echo`: send everything back. `holdSequence` >= 0 (UDP): the datagram whose RTT sequence
-    // number it is goes back after the next one.
-    EchoPeer(int type, bool echo, int holdSequence = -1, bool v6 = false);
+    // number it is goes back after the next one. `firstEchoDelayMs` (TCP): the first echo waits
+    // that long after its bytes arrived, as a slow peer's would.
+    EchoPeer(int type, bool echo, int holdSequence = -1, bool v6 = false, int firstEchoDelayMs = 0);
     ~EchoPeer();
 
     std::uint16_t port() const { return localPort(m_fd.get()); }
@@ -35,6 +36,7 @@ private:
     platform::UniqueFd m_fd;
     bool m_echo;
     int m_hold;
+    int m_firstEchoDelayMs;
     mutable std::mutex m_lock;
     std::vector<std::uint8_t> m_stream;
     std::vector<std::vector<std::uint8_t>> m_datagrams;

@@ -12,26 +12,7 @@ using namespace fmtest;
 
 namespace {
 
-class RcvTCPThreadTest : public ReceiverFixture {
-protected:
-    // The slot that serves the call whose local (client) port is `clientPort`.
-    static int slotOf(std::uint16_t clientPort) {
-        for (int i = 0; i < kConnectionCount; ++i) {
-            const ReceiverContext& ctx = g_ReceiverContext[i];
-            if (ctx.inUse.load() == 0) continue;
-            const std::uint16_t p = ctx.isIPv6 ? ntohs(ctx.peerV6.sin6_port) : ntohs(ctx.peerV4.sin_port);
-            if (p == clientPort) return i;
-        }
-        return -1;
-    }
-    static std::uint16_t localPortOf(int fd) {
-        sockaddr_storage a{};
-        socklen_t len = sizeof a;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        return a.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6&>(a).sin6_port)
-                                       : ntohs(reinterpret_cast<sockaddr_in&>(a).sin_port);
-    }
-};
+class RcvTCPThreadTest : public ReceiverFixture {};
 
 TEST_F(RcvTCPThreadTest, AbsorberCountsTheWholeStream) {
     const std::uint16_t port = freePort();
@@ -50,11 +31,12 @@ TEST_F(RcvTCPThreadTest, AbsorberCountsTheWholeStream) {
     ASSERT_TRUE(waitUntil([&] { return g_ReceiverRecords[0].bytesReceived.load() == stream.size(); }))
         << g_ReceiverRecords[0].bytesReceived.load() << " of " << stream.size();
     EXPECT_EQ(counterTotal(g_ReceiverSeqErrors[0]), 0u);
-    EXPECT_EQ(g_ReceiverContext[0].expectedSequence, 3000u);
     const VolumeSeries& series = g_History[kReceiverHistoryBase + 0].receivedSeries;
     EXPECT_EQ(seriesBytes(series), stream.size());
     EXPECT_EQ(seriesPackets(series), g_ReceiverRecords[0].packetsReceived.load());
     EXPECT_EQ(g_ReceiverRecords[0].callAccepted.load(), 1);
+    stopAll();  // the slot's own fields are read once its thread is joined
+    EXPECT_EQ(g_ReceiverContext[0].expectedSequence, 3000u);
 }
 
 class TcpEcho : public RcvTCPThreadTest, public ::testing::WithParamInterface<bool> {};
@@ -92,9 +74,15 @@ TEST_F(RcvTCPThreadTest, CallsLandInTheRowOfTheirInterface) {
     auto onNamed = clientSocket(SOCK_STREAM, loopback(port, false, "127.0.0.1"));
     auto elsewhere = clientSocket(SOCK_STREAM, loopback(port, false, "127.0.0.3"));
     ASSERT_TRUE(onNamed.valid() && elsewhere.valid());
-    ASSERT_TRUE(waitUntil([&] { return slotOf(localPortOf(onNamed.get())) >= 0 && slotOf(localPortOf(elsewhere.get())) >= 0; }));
-    EXPECT_EQ(slotOf(localPortOf(onNamed.get())), 4);
-    EXPECT_EQ(slotOf(localPortOf(elsewhere.get())), 0);
+    // Which row serves which call shows in the rows' records, as the receiver table sees it.
+    const std::vector<std::uint8_t> few(100, 'n'), more(300, 'e');
+    ASSERT_TRUE(sendAll(onNamed.get(), few.data(), few.size()));
+    ASSERT_TRUE(sendAll(elsewhere.get(), more.data(), more.size()));
+    ASSERT_TRUE(waitUntil([] {
+        return g_ReceiverRecords[4].bytesReceived.load() + g_ReceiverRecords[0].bytesReceived.load() == 400;
+    }));
+    EXPECT_EQ(g_ReceiverRecords[4].bytesReceived.load(), 100u);
+    EXPECT_EQ(g_ReceiverRecords[0].bytesReceived.load(), 300u);
     EXPECT_EQ(g_ReceiverRecords[4].callAccepted.load(), 1);
     EXPECT_EQ(g_ReceiverRecords[0].callAccepted.load(), 1);
 }

@@ -3,6 +3,7 @@
 // and the stop.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,30 @@ TEST_F(RcvUDPThreadTest, PortInUseReportsStatusTwoAndAnErrorLine) {
     EXPECT_EQ(g_ReceiverRecords[5].status.load(), 2);
     EXPECT_EQ(g_ReceiverRecords[5].startOk.load(), 0);
 }
+
+struct BufferCase {
+    const char* name;
+    TrafficProtocol protocol;
+    const char* applied;  // the trace of the receiving socket's options
+};
+void PrintTo(const BufferCase& c, std::ostream* os) { *os << c.name; }
+
+class ReceiveBuffer : public RcvUDPThreadTest, public ::testing::WithParamInterface<BufferCase> {};
+
+TEST_P(ReceiveBuffer, IsTheContextsSizeAsItIs) {
+    FlowmillTrace().setMask(TraceLevel::General | TraceLevel::Detail);
+    g_Context.socketReceiveBuffer = 8192;
+    g_Context.socketSendBuffer = 16384;
+    row(10, GetParam().protocol, freePort(), ReceiverWorkingMode::Absorber);
+    ASSERT_TRUE(GetParam().protocol == TrafficProtocol::Udp ? startUdp(10) : startTcp(10));
+    EXPECT_NE(traceText().find(GetParam().applied), std::string::npos) << traceText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReceiveBuffer,
+                         ::testing::Values(BufferCase{"udp", TrafficProtocol::Udp, "Fmill:RcvUDP SO options rcv 8192 snd 16384"},
+                                           BufferCase{"tcp", TrafficProtocol::Tcp,
+                                                      "Fmill:RcvTCP IPv4 SO options rcv 8192 snd 16384"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RcvUDPThreadTest, SecondStartOfABusyRowIsRefused) {
     const std::uint16_t port = freePort();

@@ -133,6 +133,8 @@ protected:
         g_Context = MakeDefaultContext();
         resetSettingsGlobals();
         for (auto& c : g_Context.receiver) c.receiverMode = static_cast<std::int32_t>(ReceiverWorkingMode::Disable);
+        // Room for a burst of datagrams while the receive thread is not scheduled.
+        g_Context.socketReceiveBuffer = 4 * 1024 * 1024;
         for (int i = 0; i < kConnectionCount; ++i) {
             g_ReceiverRecords[i].clear();
             g_History[kReceiverHistoryBase + i] = ConnectionHistory{};

@@ -68,6 +68,19 @@ TEST_F(SendThreadRun, TcpGeneratorWithRttToEchoer) {
     EXPECT_EQ(g_SenderContext[4].echo.tcpEchoMode, 1);
 }
 
+TEST_F(SendThreadRun, TcpRttRunThatEndsBeforeTheFirstEchoStillTakesEveryEcho) {
+    EchoPeer peer(SOCK_STREAM, true, -1, false, 200);
+    ConnectionConfig& c = row(2, TrafficProtocol::Tcp, peer.port());
+    c.generator.packetsNumber = 50;
+    c.generator.size.fixed = 1000;
+    c.generator.rttOption = 1;
+    g_Context.tcpEchoWaitMs = 5000;  // ends early once every byte is back
+    ASSERT_TRUE(runToEnd(2));
+    EXPECT_EQ(g_SenderRecords[2].bytesSent.load(), 50'000u);
+    EXPECT_EQ(g_SenderRecords[2].bytesReceived.load(), 50'000u);
+    EXPECT_EQ(rttSamples(2), 50u);
+}
+
 TEST_F(SendThreadRun, LateDatagramGivesOneSequenceErrorAndItsGap) {
     EchoPeer peer(SOCK_DGRAM, true, 2);  // echoes 0, 1, 3, 2, 4
     ConnectionConfig& c = row(5, TrafficProtocol::Udp, peer.port());
@@ -84,14 +97,17 @@ TEST_F(SendThreadRun, LateDatagramGivesOneSequenceErrorAndItsGap) {
 
 namespace {
 
-// A uniform law of exactly `bytes` bytes as volume law 1.
-void lawOfExactly(double bytes) {
+// Volume law 1 of `kind` with its two parameters.
+void volumeLaw(LawKind kind, double p1, double p2) {
     LawRecord& law = g_Context.volumeLaws.law[1];
-    std::strcpy(law.name, "exact");
-    law.kind = static_cast<std::int32_t>(LawKind::Uniform);
-    law.p1 = bytes;
-    law.p2 = bytes;
+    std::strcpy(law.name, "law");
+    law.kind = static_cast<std::int32_t>(kind);
+    law.p1 = p1;
+    law.p2 = p2;
 }
+
+// A uniform law of exactly `bytes` bytes as volume law 1.
+void lawOfExactly(double bytes) { volumeLaw(LawKind::Uniform, bytes, bytes); }
 
 }  // namespace
 
@@ -259,6 +275,46 @@ TEST_F(SendThreadRun, OversizedPacketIsClampedToTheSendBuffer) {
     ASSERT_TRUE(sink.waitForBytes(65'536, 10'000));
     EXPECT_EQ(sink.stream().size(), 65'536u);
 }
+
+TEST_F(SendThreadRun, SizeBelowTheLeastIsRefusedBeforeAnyByte) {
+    EchoPeer sink(SOCK_STREAM, false);
+    ConnectionConfig& c = row(1, TrafficProtocol::Tcp, sink.port());
+    c.generator.packetsNumber = 3;
+    c.generator.rttOption = 1;
+    c.generator.size.fixed = static_cast<std::int32_t>(0x80000000u);  // from a crafted context file
+    ASSERT_TRUE(runToEnd(1));
+    EXPECT_EQ(g_SenderRecords[1].bytesSent.load(), 0u);
+    EXPECT_NE(traceText().find("Fmill:Packet size -2147483648 invalid for cnx 1"), std::string::npos);
+}
+
+struct HugeLawCase {
+    const char* name;
+    LawKind kind;
+    double p1;
+    double p2;
+};
+void PrintTo(const HugeLawCase& c, std::ostream* os) { *os << c.name; }
+
+class HugeVolume : public SenderFixture, public ::testing::WithParamInterface<HugeLawCase> {};
+
+TEST_P(HugeVolume, SendsUntilStopped) {
+    EchoPeer sink(SOCK_DGRAM, false);
+    ConnectionConfig& c = row(0, TrafficProtocol::Udp, sink.port());
+    c.generator.type = static_cast<std::int32_t>(GeneratorType::MathematicalLaw);
+    c.generator.volumeLaw = 1;
+    c.generator.delay.fixed = 60'000;
+    volumeLaw(GetParam().kind, GetParam().p1, GetParam().p2);
+    ASSERT_TRUE(StartSendThread(0));
+    EXPECT_TRUE(sink.waitForBytes(1, 10'000));
+    EXPECT_EQ(g_SenderRecords[0].volumeToSend.load(), 18446744073709551616.0);
+    g_SenderRecords[0].running = 0;
+    EXPECT_TRUE(waitUntil([] { return !IsSendThreadAlive(0); }, 10'000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HugeVolume,
+                         ::testing::Values(HugeLawCase{"uniform_beyond_2_64", LawKind::Uniform, 1e20, 2e20},
+                                           HugeLawCase{"exponential_of_rate_0", LawKind::Exponential, 0.0, 0.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FamilyCase {
     const char* name;

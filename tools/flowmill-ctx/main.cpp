@@ -21,22 +21,11 @@ int usage() {
     return 2;
 }
 
-const char* readFailure(ContextReadResult r, const std::string& error) {
-    switch (r) {
-    case ContextReadResult::CannotRead: return error.c_str();
-    case ContextReadResult::UnknownSize: return "Invalid context file size.";
-    case ContextReadResult::UnknownVersion: return "not a Flowmill V2 context";
-    case ContextReadResult::VersionMismatch: return "size does not match the version word";
-    case ContextReadResult::Ok: break;
-    }
-    return "";
-}
-
 bool load(const char* path, ContextBlock& block) {
     std::string error;
     const ContextReadResult r = ReadContextFile(path, block, error);
     if (r == ContextReadResult::Ok) return true;
-    std::fprintf(stderr, "flowmill-ctx: %s: %s\n", path, readFailure(r, error));
+    std::fprintf(stderr, "flowmill-ctx: %s: %s\n", path, ContextReadFailureText(r, error).c_str());
     return false;
 }
 

@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::uint32_t kAcknowledgeMs = 4000;  // the pages' start acknowledgement wait
 constexpr std::uint32_t kPollMs = 10;
-constexpr std::uint32_t kSenderEndMs = 10'000;  // final echo wait and clean-up after the stop
+constexpr std::uint32_t kSenderEndMs = 10'000;  // clean-up after the stop, beside the echo waits
 constexpr std::uint32_t kReceiverEndMs = 5000;  // the receive threads test the stop every 500 ms at most
 constexpr std::uint32_t kSettleMs = 2000;       // in-flight data reaching the receivers
 
@@ -40,6 +40,12 @@ bool waitFor(Pred pred, std::uint32_t limitMs) {
 
 bool isTcp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp); }
 bool isUdp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Udp); }
+// A TCP sender's closing echo wait runs twice (before and after its half-close).
+std::uint32_t closingEchoWaitMs(const ConnectionConfig& c) {
+    const std::int32_t wait = isUdp(c) ? g_Context.udpEchoWaitMs : g_Context.tcpEchoWaitMs;
+    return wait > 0 ? static_cast<std::uint32_t>(wait) * (isTcp(c) ? 2u : 1u) : 0u;
+}
+
 bool ipv6Only(const ConnectionConfig& c) {
     return c.ipVersionMode == static_cast<std::int32_t>(IpVersionMode::IPv6Only);
 }
@@ -173,13 +179,17 @@ void LoopbackDriver::takeSeconds(std::uint32_t upTo) {
 }
 
 void LoopbackDriver::stopSenders() {
-    for (const SenderOutcome& s : m_senders) g_SenderRecords[s.row].running = 0;
+    std::uint32_t longestEchoWaitMs = 0;
+    for (const SenderOutcome& s : m_senders) {
+        g_SenderRecords[s.row].running = 0;
+        longestEchoWaitMs = std::max(longestEchoWaitMs, closingEchoWaitMs(g_Context.sender[s.row]));
+    }
     const bool ended = waitFor(
         [&] {
             return std::none_of(m_senders.begin(), m_senders.end(),
                                 [](const SenderOutcome& s) { return IsSendThreadAlive(s.row); });
         },
-        kSenderEndMs);
+        kSenderEndMs + longestEchoWaitMs);
     if (!ended) {
         m_stuck = true;
         for (const SenderOutcome& s : m_senders)
@@ -190,6 +200,12 @@ void LoopbackDriver::stopSenders() {
     m_host->applyPendingResets();
     for (SenderOutcome& out : m_senders) {
         const SenderRuntimeRecord& rec = g_SenderRecords[out.row];
+        // A start that failed before the first poll left its reason and error flag but is Idle
+        // again: the row ended failed with that reason.
+        if (out.status == 0 && rec.errorFlag != 0) {
+            out.status = static_cast<std::int32_t>(SenderStatus::Failed);
+            out.statusText = rec.statusText.str();
+        }
         out.bytesSent = rec.bytesSent;
         out.packetsSent = rec.packetsSent;
         out.bytesReceived = rec.bytesReceived;

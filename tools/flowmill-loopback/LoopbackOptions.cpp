@@ -208,3 +208,20 @@ bool ApplyRowSetting(ContextBlock& block, const RowSetting& s, std::string& erro
     if (!ok) error = "bad value '" + s.value + "' for " + s.key;
     return ok;
 }
+
+bool CheckSetSizes(const ContextBlock& block, const std::vector<RowSetting>& settings, std::string& error) {
+    for (const RowSetting& s : settings) {
+        if (s.key != "size") continue;
+        const ConnectionConfig& c = s.receiver ? block.receiver[s.row] : block.sender[s.row];
+        const std::int32_t size = c.generator.size.fixed;
+        const std::int32_t least = c.generator.rttOption != 0 ? GeneratorLimits::kMinSizeWithRtt : GeneratorLimits::kMinSize;
+        const std::int32_t most = c.protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp) ? GeneratorLimits::kMaxSizeTcp
+                                                                                                : GeneratorLimits::kMaxSizeOther;
+        if (size < least || size > most) {
+            error = "bad value '" + s.value + "' for size of " + (s.receiver ? "r" : "s") + std::to_string(s.row + 1) +
+                    " (" + std::to_string(least) + " to " + std::to_string(most) + " bytes with its protocol and RTT option)";
+            return false;
+        }
+    }
+    return true;
+}

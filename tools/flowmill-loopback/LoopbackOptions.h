@@ -34,5 +34,10 @@ ContextBlock MakeLoopbackContext();
 // Applies one --set to `block`. False with `error` set for an unknown key or a bad value.
 bool ApplyRowSetting(ContextBlock& block, const RowSetting& setting, std::string& error);
 
+// A size given with --set must be one the record holds with the row's final protocol and RTT
+// option (at least 15 bytes with RTT; at most 65,535 for TCP and 65,507 otherwise). False with
+// `error` set otherwise.
+bool CheckSetSizes(const ContextBlock& block, const std::vector<RowSetting>& settings, std::string& error);
+
 // The usage text.
 const char* LoopbackUsage();

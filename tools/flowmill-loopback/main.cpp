@@ -28,9 +28,10 @@ int main(int argc, char** argv) {
     }
     if (options.contextFile.empty()) {
         g_Context = MakeLoopbackContext();
-    } else if (ReadContextFile(options.contextFile, g_Context, error) != ContextReadResult::Ok) {
-        std::fprintf(stderr, "flowmill-loopback: cannot load the context '%s'%s%s\n", options.contextFile.c_str(),
-                     error.empty() ? "" : ": ", error.c_str());
+    } else if (const ContextReadResult r = ReadContextFile(options.contextFile, g_Context, error);
+               r != ContextReadResult::Ok) {
+        std::fprintf(stderr, "flowmill-loopback: cannot load the context '%s': %s\n", options.contextFile.c_str(),
+                     ContextReadFailureText(r, error).c_str());
         return 2;
     }
     for (const RowSetting& s : options.settings) {
@@ -38,6 +39,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "flowmill-loopback: %s\n", error.c_str());
             return 2;
         }
+    }
+    if (!CheckSetSizes(g_Context, options.settings, error)) {
+        std::fprintf(stderr, "flowmill-loopback: %s\n", error.c_str());
+        return 2;
     }
     if (options.socketBuffer != 0) g_Context.socketReceiveBuffer = g_Context.socketSendBuffer = options.socketBuffer;
     if (options.tcpReceiveSize != 0) g_TcpReceiverPacketSize = options.tcpReceiveSize;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -27,6 +28,14 @@ constexpr int kWsaConnReset = Wsa::kConnectionReset;
 constexpr int kWsaNoBufs = Wsa::kNoBufferSpace;
 constexpr int kWsaNotConn = Wsa::kNotConnected;
 constexpr int kMaxZeroDraws = 100000;  // a law that only gives 0 must not hold the thread
+
+// Whole bytes of a drawn volume. A draw at or beyond 2^64 bytes means "send until stopped": it
+// is held at the largest volume, where converting it to an integer would overflow.
+double wholeVolume(double drawn) {
+    constexpr double kLargestVolume = 18446744073709551616.0;  // 2^64
+    if (!(drawn > 0.0)) return 0.0;
+    return drawn >= kLargestVolume ? kLargestVolume : std::trunc(drawn);
+}
 
 // A law index from a context file or the automation interface; out of range is "Default".
 int lawIndex(std::int32_t i) { return i >= 0 && i < kLawCount ? i : 0; }
@@ -124,7 +133,7 @@ bool Loop::setUpRoutine() {
                        law.kind, m_n + 1);
             return false;
         }
-        m_volume = static_cast<double>(static_cast<std::uint64_t>(drawn));
+        m_volume = wholeVolume(drawn);
         WriteTrace(TraceLevel::Detail, "Fmill:SendWithLaw %f bytes for cnx %d", m_volume, m_n);
         m_side.setVolumes(m_volume, m_volume);
         return true;
@@ -204,7 +213,15 @@ bool Loop::packet() {
             return m_result != 0;
         }
     } else {
-        size = m_side.packetSize() - hdr;
+        // A size below the record's least is refused before any arithmetic on it (one from a
+        // crafted file would overflow); a size above the send buffer is clamped below.
+        size = m_side.packetSize();
+        if (size < GeneratorLimits::kMinSize) {
+            WriteTrace(TraceLevel::General, "Fmill:Packet size %d invalid for cnx %d", size, m_n);
+            m_result = 0;
+            return false;
+        }
+        size -= hdr;
     }
     if (size <= 0) {
         WriteTrace(TraceLevel::General, "Fmill:Packet size %d invalid for cnx %d", size, m_n);

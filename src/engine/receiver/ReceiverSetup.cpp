@@ -75,7 +75,7 @@ bool ApplyReceiverBuffers(int n, int fd, bool v6, ReceiverKind kind) {
     const char* sndHead = udp ? (v6 ? "Fmill:RcvUDP IPv6 " : "Fmill:RcvUDP ") : (v6 ? "Fmill:RcvTCP IPv6 " : "Fmill:RcvTCP IPv4 ");
     const char* rcvHead = udp ? (v6 ? "FmRx:RcvUDP IPv6 " : "FmRx:RcvUDP ") : sndHead;
     const int snd = g_Context.socketSendBuffer;
-    const int rcv = g_Context.socketReceiveBuffer < kMinReceiveBuffer ? kMinReceiveBuffer : g_Context.socketReceiveBuffer;
+    const int rcv = g_Context.socketReceiveBuffer;  // the user's choice, applied as it is
     if (!setInt(fd, SOL_SOCKET, SO_SNDBUF, snd)) {
         ReportReceiverErrorF(n, "%ssetsockopt SO_SNDBUF for value %d failed (%d)", sndHead, snd, LastWinsockError());
         return false;

@@ -10,10 +10,6 @@
 
 struct ConnectionConfig;
 
-// Receive buffers below this are raised to it (the kernel caps it at its own maximum), so a
-// full-rate sender on the same host is not dropped by the receiver's own scheduling.
-inline constexpr int kMinReceiveBuffer = 4 * 1024 * 1024;
-
 // True when the row's address is "ANY_ADDRESS" (no Coming From filter).
 bool IsAnyAddress(const ConnectionConfig& cfg);
 
@@ -37,7 +33,7 @@ void FormatBindFailure(char* out, std::size_t size, const char* head, int wsa);
 
 enum class ReceiverKind { Udp, Tcp };
 
-// SO_SNDBUF, SO_RCVBUF (at least kMinReceiveBuffer) and SO_REUSEADDR with the kind's texts;
+// SO_SNDBUF, SO_RCVBUF (the context's sizes) and SO_REUSEADDR with the kind's texts;
 // false after an error line.
 bool ApplyReceiverBuffers(int n, int fd, bool v6, ReceiverKind kind);
 

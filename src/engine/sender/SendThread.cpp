@@ -276,7 +276,8 @@ void Run::finalEchoWait(int result) {
     const bool udp = isUdp(m_cfg);
     // A stopped TCP run faces its echoes too (the file routine reports a stop as 0).
     const bool ended = result == 1 || (isTcp(m_cfg) && m_rec.running == 0);
-    if ((ended && m_rec.bytesReceived != 0) ||
+    // With the RTT option the echoes may all be in flight still when a short run ends.
+    if ((ended && (m_rec.bytesReceived != 0 || m_cfg.generator.rttOption != 0)) ||
         (udp && m_rec.status != static_cast<std::int32_t>(SenderStatus::ResetByRemote))) {
         m_rec.status = static_cast<std::int32_t>(SenderStatus::WaitingEcho);
         refresh();

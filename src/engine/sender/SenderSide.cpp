@@ -244,6 +244,13 @@ void WaitAndRecv(int n, std::int32_t delayMs, std::uint32_t events) {
 
 namespace {
 
+// With the RTT option every byte sent comes back from an echoer: once all of them have, no echo
+// is left to wait for.
+bool everyByteEchoed(int n) {
+    const std::uint64_t sent = g_SenderContext[n].echo.totalSentBytes.load();
+    return g_Context.sender[n].generator.rttOption != 0 && sent != 0 && g_SenderRecords[n].bytesReceived >= sent;
+}
+
 // Takes sender n's echoes in until `deadline`; false once the stream ended (the peer closed or a
 // read failed). A stop ends the wait only when the peer never echoed.
 bool takeEchoesUntil(int n, std::uint32_t deadline) {
@@ -254,6 +261,7 @@ bool takeEchoesUntil(int n, std::uint32_t deadline) {
     SenderEchoDrain drain(n);
     while (!platform::msReached(platform::NowMs(), deadline)) {
         if (rec.running == 0 && rec.bytesReceived == 0) return true;
+        if (everyByteEchoed(n)) return true;
         const int r = PollUntil(ctx.socket, want, deadline, 100);
         if (r < 0) return false;
         if (r == 0) continue;

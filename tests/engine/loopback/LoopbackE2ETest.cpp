@@ -29,7 +29,8 @@ void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
 
 QStringList pairArgs(const PairCase& c, std::uint16_t port) {
     const QString p = QString::number(port);
-    return {"--seconds", "10",
+    // Receive buffers that hold the datagrams of a stall of either side.
+    return {"--seconds", "10", "--socket-buffer", "4194304",
             "--set", QString("s1.protocol=") + c.protocol, "--set", QString("r1.protocol=") + c.protocol,
             "--set", QString("s1.host=") + (c.ipv6 ? "::1" : "127.0.0.1"),
             "--set", QString("s1.ipversion=") + (c.ipv6 ? "6" : "4"), "--set", QString("r1.ipversion=") + (c.ipv6 ? "6" : "4"),
@@ -153,8 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, GeneratorReceiver,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoopbackMany, SixteenSendersToSixteenReceiversAtOnce) {
-    QStringList args{"--seconds", "10", "--senders", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16",
-                     "--receivers", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16"};
+    QStringList args{"--seconds", "10", "--socket-buffer", "4194304", "--senders",
+                     "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", "--receivers", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16"};
     for (int i = 1; i <= 16; ++i) {
         const QString n = QString::number(i);
         const QString port = QString::number(fmtest::freePort());

@@ -5,11 +5,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "LoopbackPeer.h"
+#include "../LoopbackPeer.h"
 
 #include "TestPorts.h"
 
@@ -20,8 +21,18 @@ struct LoopbackRun {
     QJsonObject json;
     std::string err;
 
-    QJsonObject sender(int i) const { return json["senders"].toArray()[i].toObject(); }
-    QJsonObject receiver(int i) const { return json["receivers"].toArray()[i].toObject(); }
+    QJsonObject sender(int i) const { return entry("senders", i); }
+    QJsonObject receiver(int i) const { return entry("receivers", i); }
+
+    // Entry i of a side; a missing one (the tool did not run) fails the test, not the binary.
+    QJsonObject entry(const char* side, int i) const {
+        const QJsonArray rows = json[side].toArray();
+        if (i < 0 || i >= rows.size()) {
+            ADD_FAILURE() << "no entry " << i << " in \"" << side << "\" of the tool's output";
+            return {};
+        }
+        return rows.at(i).toObject();
+    }
 };
 
 inline LoopbackRun runLoopback(const QStringList& args, int limitMs = 30'000) {
