@@ -298,7 +298,7 @@ TEST_F(ContextFileTest, SaveKeepsTheOwnerAndTheModeAndDetachesAHardLink) {
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     // Only root can hand a file to another user; anyone else checks the mode and the link.
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    if (root) { ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0); }
     g_Context.maxPacketSize = 777;
     ASSERT_TRUE(SaveContextFile(path, g_Context, error)) << error;
     struct stat st {};
