@@ -10,6 +10,7 @@
 
 #include "common/Trace.h"
 #include "core/ContextBlock.h"
+#include "core/LawListLock.h"
 #include "core/Laws.h"
 #include "core/SenderPageState.h"
 #include "engine/base/EngineHost.h"
@@ -42,7 +43,7 @@ bool stopRequested(std::int64_t ms) {
 std::int64_t nextDelay() {
     const std::int32_t law = g_Context.automaticStartTimeLaw;
     if (law < 0 || law >= kLawCount) return -1;
-    const double draw = std::floor(SampleLaw(g_Context.startTimeLaws.law[law]));
+    const double draw = std::floor(SampleLaw(CopyLaw(g_Context.startTimeLaws, law)));
     constexpr double kMaxMs = 24.0 * 3600 * 1000 * 365;  // a year: any longer wait is the same to a user
     return static_cast<std::int64_t>(draw > kMaxMs ? kMaxMs : draw);
 }

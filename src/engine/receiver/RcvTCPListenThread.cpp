@@ -51,7 +51,7 @@ private:
     void end();
 
     int m_n;
-    ConnectionConfig& m_cfg;
+    const ConnectionConfig m_cfg;  // the row's record at the start of the run
     ReceiverRuntimeRecord& m_rec;
     std::uint32_t m_gen;
     RowAddress m_self;  // the listener's own resolution, kept apart from the row's call slot

@@ -56,7 +56,7 @@ private:
 
     int m_n;
     ReceiverContext& m_ctx;
-    ConnectionConfig& m_cfg;
+    const ConnectionConfig m_cfg;  // the row's record when the call was accepted
     ReceiverRuntimeRecord& m_rec;
     std::uint32_t m_gen;
     SocketEvents m_events;
@@ -130,7 +130,7 @@ bool TcpCall::takeEvents(const NetworkEvents& ev) {
                 return false;
             }
             ReceiverContextLink link(m_n);
-            RunReceiverGenerator(link);
+            RunReceiverGenerator(link, m_cfg);
             if (m_ctx.generatorFailed) return false;
         } else if (!readStream()) {
             return false;  // the stream ended: every byte before the close was taken

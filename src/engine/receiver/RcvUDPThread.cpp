@@ -59,7 +59,7 @@ private:
 
     int m_n;
     ReceiverContext& m_ctx;
-    ConnectionConfig& m_cfg;
+    const ConnectionConfig m_cfg;  // the row's record at the start of the run
     ReceiverRuntimeRecord& m_rec;
     std::uint32_t m_gen;
     RowInterface m_itf;
@@ -257,7 +257,7 @@ void UdpRun::takeEvents() {
         m_ctx.firstDataTime = NowMs();
         if (RecvCb(m_n) != 0) {
             ReceiverContextLink link(m_n);
-            RunReceiverGenerator(link);
+            RunReceiverGenerator(link, m_cfg);
         }
         return;
     }

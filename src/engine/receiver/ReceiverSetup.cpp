@@ -34,12 +34,11 @@ const char* bindReason(int wsa) {
 
 bool IsAnyAddress(const ConnectionConfig& cfg) { return std::strncmp(cfg.address, "ANY_ADDRESS", sizeof cfg.address) == 0; }
 
-bool ResolveReceiverAddress(ConnectionConfig& cfg, RowAddress& out, bool stream) {
+bool ResolveReceiverAddress(const ConnectionConfig& cfg, RowAddress& out, bool stream) {
     out = RowAddress{};
-    if (IsAnyAddress(cfg)) {
-        cfg.isIPv6 = cfg.ipVersionMode == static_cast<std::int32_t>(IpVersionMode::IPv6Only) ? 1 : 0;
-        return cfg.isIPv6 != 0;
-    }
+    // "ANY_ADDRESS" is IPv6 only when the row asks for IPv6 only; the row check on the page
+    // keeps the record's `isIPv6` byte so.
+    if (IsAnyAddress(cfg)) return cfg.ipVersionMode == static_cast<std::int32_t>(IpVersionMode::IPv6Only);
     char host[sizeof cfg.address + 1] = {};
     std::memcpy(host, cfg.address, sizeof cfg.address);
     ResolvedAddress resolved;

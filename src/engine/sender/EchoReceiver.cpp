@@ -72,7 +72,7 @@ void SndRecvTh(std::stop_token stop, int n) {
     SetWorkerTimerSlack();
     SenderContext& ctx = g_SenderContext[n];
     SenderRuntimeRecord& rec = g_SenderRecords[n];
-    const bool tcp = g_Context.sender[n].protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp);
+    const bool tcp = ctx.protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp);
     while (rec.running != 0 && !stop.stop_requested()) {
         pollfd p{ctx.socket, POLLIN, 0};
         const int ready = ::poll(&p, 1, 100);  // a stop is seen within 100 ms

@@ -10,7 +10,7 @@
 
 #include "common/Trace.h"
 #include "core/AddressText.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "core/Settings.h"
 #include "engine/base/EngineHost.h"
 #include "engine/sender/IcmpEcho.h"
@@ -26,15 +26,15 @@
 #include "engine/net/SocketIo.h"
 #include "engine/base/WinsockErrors.h"
 #include "engine/sender/SenderTexts.h"
+#include "engine/pacing/SendLoopSettings.h"
 #include "engine/pacing/SocketWait.h"
 #include "platform/Clock.h"
 
 namespace {
 
-bool isTcp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp); }
-bool isUdp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Udp); }
-bool isIcmp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Icmp); }
-bool unitary() { return g_Context.unitaryMode != 0; }
+bool isTcp(const ConnectionConfig& c) { return IsTcp(c); }
+bool isUdp(const ConnectionConfig& c) { return IsUdp(c); }
+bool isIcmp(const ConnectionConfig& c) { return IsIcmp(c); }
 
 constexpr std::int32_t kConnectGiveUpMs = 21'000;  // the Windows connect time-out
 
@@ -54,8 +54,8 @@ bool anyExportedSenderActive() {
 
 class Run {
 public:
-    explicit Run(int n)
-        : m_n(n), m_ctx(g_SenderContext[n]), m_cfg(g_Context.sender[n]), m_rec(g_SenderRecords[n]),
+    Run(int n, const SendLoopSettings& settings)
+        : m_n(n), m_ctx(g_SenderContext[n]), m_settings(settings), m_cfg(m_settings.row), m_rec(g_SenderRecords[n]),
           m_gen(SenderRunGeneration(n)) {}
     void run();
 
@@ -68,13 +68,15 @@ private:
     bool keepAlive();
     bool establish();
     void failedStart();
-    int sendRoutine();
-    void finalEchoWait(int result);
+    RoutineEnd sendRoutine();
+    void finalEchoWait(RoutineEnd result);
     void cleanUp();
+    bool unitary() const { return m_settings.unitary; }
 
     int m_n;
     SenderContext& m_ctx;
-    ConnectionConfig& m_cfg;
+    SendLoopSettings m_settings;  // the run's own copy: nothing here is written back
+    const ConnectionConfig& m_cfg;
     SenderRuntimeRecord& m_rec;
     std::uint32_t m_gen;
     RowInterface m_itf;
@@ -141,7 +143,8 @@ bool Run::prepare() {
     m_ctx.resolvedFamily = resolved.family;
 
     m_multicast = isUdp(m_cfg) && IsMulticastAddress(reinterpret_cast<const sockaddr*>(&m_ctx.resolvedAddress));
-    if (isUdp(m_cfg)) m_cfg.multicastDestination = m_multicast ? 1 : 0;
+    // The record's byte is the page's to write (on the GUI thread), for the file and row copies.
+    if (isUdp(m_cfg)) Host().setSenderMulticastDestination(m_n, m_multicast, m_gen);
     return openSocket(kind, failText);
 }
 
@@ -252,10 +255,13 @@ bool Run::establish() {
     return true;
 }
 
-int Run::sendRoutine() {
+RoutineEnd Run::sendRoutine() {
     m_ctx.delayCarryMs = 0;
-    if (isIcmp(m_cfg)) return SendWithICMP(m_ctx.socket, m_n);
-    SenderSide side(m_n);
+    if (isIcmp(m_cfg)) {
+        SendWithICMP(m_ctx.socket, m_n, m_settings);
+        return RoutineEnd::Completed;
+    }
+    SenderSide side(m_n, m_settings);
     if (!unitary()) return RunSendRoutine(SendRoutine::Law, side, true);
     switch (m_cfg.generator.type) {
     case static_cast<std::int32_t>(GeneratorType::PacketsGenerator): return RunSendRoutine(SendRoutine::Generator, side, false);
@@ -264,10 +270,10 @@ int Run::sendRoutine() {
     }
 }
 
-void Run::finalEchoWait(int result) {
+void Run::finalEchoWait(RoutineEnd result) {
     const bool udp = isUdp(m_cfg);
     // A stopped TCP run faces its echoes too (the file routine reports a stop as 0).
-    const bool ended = result == 1 || (isTcp(m_cfg) && m_rec.running == 0);
+    const bool ended = result == RoutineEnd::Completed || (isTcp(m_cfg) && m_rec.running == 0);
     if ((ended && m_rec.bytesReceived != 0) ||
         (udp && m_rec.status != static_cast<std::int32_t>(SenderStatus::ResetByRemote))) {
         m_rec.status = static_cast<std::int32_t>(SenderStatus::WaitingEcho);
@@ -350,6 +356,14 @@ void Run::run() {
 }  // namespace
 
 void SendThread(int n) {
+    if (n < 0 || n > 15) {
+        WriteTrace(TraceLevel::Detail, "Starting send thread for cnx %d", n);
+        return;
+    }
+    SendThread(n, MakeSendLoopSettings(g_Context, g_Context.sender[n]));
+}
+
+void SendThread(int n, const SendLoopSettings& settings) {
     WriteTrace(TraceLevel::Detail, "Starting send thread for cnx %d", n);
     if (n < 0 || n > 15) return;
     std::uint8_t idle = 0;
@@ -359,5 +373,6 @@ void SendThread(int n) {
     }
     SetWorkerTimerSlack();
     ResetSenderContext(g_SenderContext[n]);
-    Run(n).run();
+    g_SenderContext[n].protocol = settings.row.protocol;
+    Run(n, settings).run();
 }

@@ -4,8 +4,13 @@
 #pragma once
 #include <cstdint>
 
-// Thread entry for sender connection n (0..15); runs on the thread StartSendThread made.
+struct SendLoopSettings;
+
+// Thread entry for sender connection n (0..15); runs on the thread StartSendThread made. The
+// run reads only `settings`, taken when the start began (the first form takes them from
+// g_Context itself).
 void SendThread(int n);
+void SendThread(int n, const SendLoopSettings& settings);
 
 // Starts SendThread for n on a thread the engine owns (a finished earlier thread of the row is
 // joined first) and begins the row's run generation. False when no thread could be made. Any
