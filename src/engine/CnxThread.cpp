@@ -27,10 +27,6 @@ constexpr std::int64_t kAckWaitMs = 4000;   // a start's acknowledgement, as the
 constexpr std::int64_t kBadLawWaitMs = 1000;
 constexpr std::int64_t kNoRoomMinWaitMs = 10;
 
-std::mutex g_lock;  // starts and joins only
-std::atomic<bool> g_alive{false};
-std::jthread g_thread;
-
 // The page thread writes these bytes while the scheduler reads them.
 bool automaticRunning() { return std::atomic_ref(g_Context.automaticRunning).load(std::memory_order_relaxed) != 0; }
 bool automaticMode() { return std::atomic_ref(g_Context.unitaryMode).load(std::memory_order_relaxed) == 0; }
@@ -111,27 +107,15 @@ void CnxThread() {
     WriteTrace(TraceLevel::Detail, "Ending CnxThread ");
 }
 
-bool StartCnxThread() {
-    std::lock_guard lock(g_lock);
-    if (g_alive.load()) return false;
-    if (g_thread.joinable()) g_thread.join();
-    g_alive.store(true);
-    try {
-        g_thread = std::jthread([](std::stop_token stop) {
-            std::stop_callback wake(stop, [] { g_CnxThreadEvent.set(); });
-            CnxThread();
-            g_alive.store(false);
-        });
-    } catch (const std::system_error&) {
-        g_alive.store(false);
-        return false;
-    }
-    return true;
+ThreadStart StartScheduler() {
+    return Threads().start(ThreadKind::Scheduler, 0, [](std::stop_token stop) {
+        std::stop_callback wake(stop, [] { g_CnxThreadEvent.set(); });
+        CnxThread();
+    });
 }
 
-bool IsCnxThreadAlive() { return g_alive.load(); }
+bool StartCnxThread() { return StartScheduler() == ThreadStart::Started; }
 
-void JoinCnxThread() {
-    std::lock_guard lock(g_lock);
-    if (g_thread.joinable()) g_thread.join();
-}
+bool IsCnxThreadAlive() { return Threads().alive(ThreadKind::Scheduler, 0); }
+
+void JoinCnxThread() { Threads().join(ThreadKind::Scheduler); }

@@ -228,6 +228,47 @@ TEST_F(SendThreadRun, EachRunCarriesItsOwnGeneration) {
     EXPECT_EQ(sink.datagrams().size(), 6u);
 }
 
+TEST_F(SendThreadRun, StartOfARunningRowIsRefusedWithoutRunningAnything) {
+    EchoPeer sink(SOCK_DGRAM, false);
+    ConnectionConfig& c = row(14, TrafficProtocol::Udp, sink.port());
+    c.generator.packetsNumber = 0;
+    c.generator.delay.fixed = 60'000;
+    ASSERT_EQ(StartSender(14), ThreadStart::Started);
+    ASSERT_TRUE(sink.waitForBytes(1, 5000));
+    const std::uint32_t generation = SenderRunGeneration(14);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(StartSender(14), ThreadStart::AlreadyRunning);
+    EXPECT_FALSE(StartSendThread(14));
+    // Nothing ran on this thread: the call came back at once, the row keeps its run.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
+    EXPECT_EQ(SenderRunGeneration(14), generation);
+    EXPECT_EQ(g_SenderRecords[14].running.load(), 1);
+    EXPECT_TRUE(IsSendThreadAlive(14));
+    EXPECT_EQ(countOf(traceText(), "Fmill:Context 14 is already used"), 2);
+    EXPECT_EQ(StartSender(16), ThreadStart::BadRow);
+    g_SenderRecords[14].running = 0;
+    EXPECT_TRUE(waitUntil([] { return !IsSendThreadAlive(14); }, 10'000));
+}
+
+TEST_F(SendThreadRun, RunKeepsItsOwnSettingsAndWritesNothingBack) {
+    EchoPeer sink(SOCK_DGRAM, false);
+    ConnectionConfig& c = row(15, TrafficProtocol::Udp, sink.port());
+    c.generator.packetsNumber = 6;
+    c.generator.size = ValueGenerator{3, 0, 0, 0, 0, 0, 100, 300, 0};  // a ramp with step 0 (read as 1)
+    c.generator.limitKbpsOn = 1;
+    c.generator.limitKbps = 3;  // below the least rate: the run takes 8
+    c.generator.adjustDelay = 1;
+    const ConnectionConfig before = c;
+    ASSERT_TRUE(runToEnd(15));
+    EXPECT_EQ(std::memcmp(&before, &g_Context.sender[15], sizeof before), 0);
+    const auto grams = sink.datagrams();
+    ASSERT_EQ(grams.size(), 6u);
+    for (std::size_t i = 0; i < grams.size(); ++i) EXPECT_EQ(grams[i].size(), 100u + i);
+    const auto multicast = m_host.callsOf("setSenderMulticastDestination");
+    ASSERT_EQ(multicast.size(), 1u);
+    EXPECT_EQ(multicast[0].target, 0);
+}
+
 TEST_F(SendThreadRun, SlotInUseRefusesTheStartAndLeavesTheRecord) {
     g_SenderContext[12].inUse = 1;
     g_SenderRecords[12].status = 4;

@@ -38,8 +38,8 @@ bool isSiteLocal(const in6_addr& a) { return a.s6_addr[0] == 0xFE && (a.s6_addr[
 
 class Listener {
 public:
-    explicit Listener(int n)
-        : m_n(n), m_cfg(g_Context.receiver[n]), m_rec(g_ReceiverRecords[n]), m_gen(ReceiverRunGeneration(n)) {}
+    Listener(int n, const ConnectionConfig& row)
+        : m_n(n), m_cfg(row), m_rec(g_ReceiverRecords[n]), m_gen(ReceiverRunGeneration(n)) {}
     void run();
 
 private:
@@ -258,6 +258,11 @@ void Listener::run() {
 
 void RcvTCPListenThread(int n) {
     if (n < 0 || n >= kConnectionCount) return;
+    RcvTCPListenThread(n, g_Context.receiver[n]);
+}
+
+void RcvTCPListenThread(int n, const ConnectionConfig& row) {
+    if (n < 0 || n >= kConnectionCount) return;
     SetWorkerTimerSlack();
-    Listener(n).run();
+    Listener(n, row).run();
 }

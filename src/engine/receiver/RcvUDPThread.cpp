@@ -40,8 +40,8 @@ bool isSiteLocal(const in6_addr& a) { return a.s6_addr[0] == 0xFE && (a.s6_addr[
 
 class UdpRun {
 public:
-    explicit UdpRun(int n)
-        : m_n(n), m_ctx(g_ReceiverContext[n]), m_cfg(g_Context.receiver[n]), m_rec(g_ReceiverRecords[n]),
+    UdpRun(int n, const ConnectionConfig& row)
+        : m_n(n), m_ctx(g_ReceiverContext[n]), m_cfg(row), m_rec(g_ReceiverRecords[n]),
           m_gen(ReceiverRunGeneration(n)) {}
     void run();
 
@@ -331,6 +331,14 @@ void UdpRun::run() {
 }  // namespace
 
 void RcvUDPThread(int n) {
+    if (n < 0 || n >= kConnectionCount) {
+        WriteTrace(TraceLevel::Automation, "Starting Recv UDP thread for cnx %d", n + 1);
+        return;
+    }
+    RcvUDPThread(n, g_Context.receiver[n]);
+}
+
+void RcvUDPThread(int n, const ConnectionConfig& row) {
     WriteTrace(TraceLevel::Automation, "Starting Recv UDP thread for cnx %d", n + 1);
     if (n < 0 || n >= kConnectionCount) return;
     std::uint8_t idle = 0;
@@ -341,5 +349,5 @@ void RcvUDPThread(int n) {
     SetWorkerTimerSlack();
     ResetReceiverContext(g_ReceiverContext[n]);
     g_ReceiverContext[n].connection = n;
-    UdpRun(n).run();
+    UdpRun(n, row).run();
 }

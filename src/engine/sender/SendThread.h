@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/base/EngineThreads.h"
+
 struct SendLoopSettings;
 
 // Thread entry for sender connection n (0..15); runs on the thread StartSendThread made. The
@@ -12,9 +14,13 @@ struct SendLoopSettings;
 void SendThread(int n);
 void SendThread(int n, const SendLoopSettings& settings);
 
-// Starts SendThread for n on a thread the engine owns (a finished earlier thread of the row is
-// joined first) and begins the row's run generation. False when no thread could be made. Any
-// thread (the pages, the scheduler).
+// Starts SendThread for n on a thread of the engine's owner (EngineThreads; a finished earlier
+// thread of the row is joined first): begins the row's run generation and takes the row's
+// settings from g_Context on the caller's thread (the GUI thread). A row whose thread still runs
+// is refused with AlreadyRunning (traced as the run itself refuses a busy context) and nothing
+// runs. A stop request of the owner clears the row's `running`.
+ThreadStart StartSender(int n);
+// StartSender that is true only for Started.
 bool StartSendThread(int n);
 
 // True from StartSendThread until row n's thread has ended. Any thread.
