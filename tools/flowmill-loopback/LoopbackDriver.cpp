@@ -7,7 +7,7 @@
 
 #include "LoopbackHost.h"
 #include "common/Trace.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "engine/receiver/ReceiveThreads.h"
 #include "engine/receiver/ReceiverContext.h"
 #include "engine/stats/RuntimeRecords.h"
@@ -35,8 +35,6 @@ bool waitFor(Pred pred, std::uint32_t limitMs) {
     return true;
 }
 
-bool isTcp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp); }
-bool isUdp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Udp); }
 bool ipv6Only(const ConnectionConfig& c) {
     return c.ipVersionMode == static_cast<std::int32_t>(IpVersionMode::IPv6Only);
 }
@@ -88,7 +86,7 @@ void LoopbackDriver::startReceivers() {
             continue;
         }
         const ConnectionConfig& c = g_Context.receiver[i];
-        rec.startOk = isUdp(c) ? 0 : 1;
+        rec.startOk = IsUdp(c) ? 0 : 1;
         // Later rows on the same port and protocol: a UDP row cannot bind it again, a TCP row
         // shares the listener.
         for (std::size_t m = k + 1; m < m_receivers.size(); ++m) {
@@ -97,17 +95,17 @@ void LoopbackDriver::startReceivers() {
             if (d.protocol != c.protocol || d.port != c.port || ipv6Only(d) != ipv6Only(c)) continue;
             ReceiverRuntimeRecord& other = g_ReceiverRecords[j];
             other.portShared = 1;
-            other.startOk = isTcp(c) ? 1 : 0;
-            other.status = isTcp(c) ? rec.status.load() : 2;
+            other.startOk = IsTcp(c) ? 1 : 0;
+            other.status = IsTcp(c) ? rec.status.load() : 2;
         }
         clearKeepingStartOk(rec);
         rec.notEchoed = 0;
         rec.status = 0;
         bool made = false;
-        if (isUdp(c)) {
+        if (IsUdp(c)) {
             rec.startOk = 1;
             made = StartRcvUDPThread(i);
-        } else if (isTcp(c)) {
+        } else if (IsTcp(c)) {
             made = StartRcvTCPListenThread(i);
         }
         if (!made) {
@@ -123,7 +121,7 @@ void LoopbackDriver::startReceivers() {
             continue;
         }
         if (rec.status != 0) continue;
-        if (!isUdp(c)) rec.started = 0;  // the listener's acknowledgement is consumed
+        if (!IsUdp(c)) rec.started = 0;  // the listener's acknowledgement is consumed
         out.started = true;
     }
 }
@@ -225,7 +223,7 @@ void LoopbackDriver::stopReceivers() {
 
     for (ReceiverOutcome& out : m_receivers) {
         const ReceiverRuntimeRecord& rec = g_ReceiverRecords[out.row];
-        const bool udp = isUdp(g_Context.receiver[out.row]);
+        const bool udp = IsUdp(g_Context.receiver[out.row]);
         out.status = rec.status;
         out.clean = out.started && rec.startOk == 1 && rec.status == 0 && (!udp || rec.started == 1) &&
                     !m_host->receiverReported(out.row);

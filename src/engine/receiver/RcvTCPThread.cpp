@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "common/Trace.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "core/Settings.h"
 #include "engine/base/DeadlineWait.h"
 #include "engine/base/EngineHost.h"
@@ -43,8 +43,7 @@ public:
 private:
     bool running() const { return g_bReceiverRunning.load() != 0 && m_ctx.inUse.load() != 0; }
     bool echo() const {
-        return m_ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::Echoer) ||
-               m_ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::EchoerFile);
+        return IsEchoMode(m_ctx.workingMode);
     }
     bool start();
     void loop();
@@ -63,8 +62,7 @@ private:
 };
 
 bool TcpCall::start() {
-    const bool fileMode = m_ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::AbsorberFile) ||
-                          m_ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::EchoerFile);
+    const bool fileMode = IsFileMode(m_ctx.workingMode);
     m_ctx.receiveDescriptorCount = 1;
     if (fileMode && m_cfg.fileName[0] != '\0') {
         char name[sizeof m_cfg.fileName + 1] = {};
@@ -123,7 +121,7 @@ bool TcpCall::readStream() {
 bool TcpCall::takeEvents(const NetworkEvents& ev) {
     if (ev.lNetworkEvents & FD_WRITE) m_ctx.writable = 1;
     if (ev.lNetworkEvents & FD_READ) {
-        if (m_ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::Generator)) {
+        if (IsGeneratorMode(m_ctx.workingMode)) {
             m_ctx.firstDataTime = NowMs();
             if (RecvCb(m_n) == 0) {
                 WriteTrace(TraceLevel::General, "Fmill:Thrd Ending : Receive is FALSE for cnx %d", m_n + 1);
@@ -138,7 +136,7 @@ bool TcpCall::takeEvents(const NetworkEvents& ev) {
     }
     echoQueued();
     if (!(ev.lNetworkEvents & FD_CLOSE)) return true;
-    if (m_ctx.workingMode != static_cast<std::int32_t>(ReceiverWorkingMode::Generator)) finishStream();
+    if (!IsGeneratorMode(m_ctx.workingMode)) finishStream();
     return false;
 }
 

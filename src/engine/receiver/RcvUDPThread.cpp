@@ -11,7 +11,7 @@
 
 #include "common/Trace.h"
 #include "core/AddressText.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "engine/base/DeadlineWait.h"
 #include "engine/base/EngineHost.h"
 #include "engine/receiver/ReceivePath.h"
@@ -22,7 +22,7 @@
 #include "engine/receiver/ReceiverSetup.h"
 #include "engine/interfaces/RowInterface.h"
 #include "engine/stats/RuntimeRecords.h"
-#include "engine/sender/SendSetup.h"
+#include "engine/net/MulticastAddress.h"
 #include "engine/net/SocketEvents.h"
 #include "engine/net/SocketIo.h"
 #include "engine/base/WinsockErrors.h"
@@ -69,8 +69,7 @@ private:
 };
 
 bool UdpRun::openDestinationFile() {
-    const bool fileMode = m_cfg.receiverMode == static_cast<std::int32_t>(ReceiverWorkingMode::AbsorberFile) ||
-                          m_cfg.receiverMode == static_cast<std::int32_t>(ReceiverWorkingMode::EchoerFile);
+    const bool fileMode = IsFileMode(m_cfg.receiverMode);
     if (!fileMode || m_cfg.fileName[0] == '\0') return true;
     char name[sizeof m_cfg.fileName + 1] = {};
     std::memcpy(name, m_cfg.fileName, sizeof m_cfg.fileName);
@@ -253,7 +252,7 @@ void UdpRun::takeEvents() {
                m_n + 1);
     if (ev.lNetworkEvents & FD_WRITE) m_ctx.writable = 1;
     if (!(ev.lNetworkEvents & FD_READ)) return;
-    if (m_ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::Generator)) {
+    if (IsGeneratorMode(m_ctx.workingMode)) {
         m_ctx.firstDataTime = NowMs();
         if (RecvCb(m_n) != 0) {
             ReceiverContextLink link(m_n);
@@ -261,8 +260,7 @@ void UdpRun::takeEvents() {
         }
         return;
     }
-    const bool echo = m_ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::Echoer) ||
-                      m_ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::EchoerFile);
+    const bool echo = IsEchoMode(m_ctx.workingMode);
     for (int batch = 0; batch < kBatchesPerWake && running(); ++batch) {
         bool more = false;
         const ReceiveOutcome r = ReceiveOnce(m_n, &more);

@@ -12,7 +12,7 @@
 #include "core/ContextBlock.h"
 #include "engine/pacing/CRateRegulator.h"
 #include "engine/base/DeadlineWait.h"
-#include "engine/GeneratorLink.h"
+#include "engine/receiver/GeneratorLink.h"
 #include "engine/net/RttHeader.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "engine/stats/RuntimeStats.h"

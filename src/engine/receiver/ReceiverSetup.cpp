@@ -10,7 +10,7 @@
 
 #include "common/Trace.h"
 #include "core/AddressText.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "engine/base/EngineHost.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "engine/base/WinsockErrors.h"
@@ -103,7 +103,7 @@ void ApplyReceiverTypeOfService(int n, int fd, bool v6, const ConnectionConfig& 
         ReportReceiverErrorF(n, "FMV2:Getsockopt IPPROTO_IP failed (%d)", LastWinsockError());
         return;
     }
-    if (cfg.receiverMode != static_cast<std::int32_t>(ReceiverWorkingMode::Generator)) return;
+    if (!IsGeneratorMode(cfg.receiverMode)) return;
     const int dscp = cfg.generator.dscp;
     if (!setInt(fd, IPPROTO_IP, IP_TOS, dscp * 4))
         ReportReceiverErrorF(n, "FMV2:setsockopt IP_TOS for value %d failed (%d)", dscp * 4, LastWinsockError());

@@ -8,7 +8,7 @@
 #include "common/Trace.h"
 #include "core/Settings.h"
 #include "engine/pacing/CarriedWait.h"
-#include "engine/GeneratorLink.h"
+#include "engine/receiver/GeneratorLink.h"
 #include "engine/receiver/ReceiverGenerator.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "engine/pacing/SocketWait.h"

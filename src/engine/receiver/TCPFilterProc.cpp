@@ -7,14 +7,13 @@
 
 #include "common/Trace.h"
 #include "core/AddressText.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "engine/receiver/ReceiverContext.h"
 #include "engine/receiver/ReceiverSetup.h"
 #include "engine/stats/RuntimeRecords.h"
 
 namespace {
 
-bool isTcp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp); }
 
 const std::uint8_t* addressBytes(const sockaddr* a) {
     return a->sa_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr.s6_addr
@@ -42,12 +41,11 @@ bool rowRefuses(int i, int listenerRow, bool listenerV6, const ListenerRows& row
     const ConnectionConfig& cfg = g_Context.receiver[i];
     const ReceiverContext& ctx = g_ReceiverContext[i];
     if (ctx.socket.load() >= 0 || ctx.inUse.load() != 0) return true;  // slot busy (or still ending)
-    if (cfg.receiverMode == static_cast<std::int32_t>(ReceiverWorkingMode::Disable) || !isTcp(cfg) ||
+    if (IsMode(cfg.receiverMode, ReceiverWorkingMode::Disable) || !IsTcp(cfg) ||
         cfg.port != g_Context.receiver[listenerRow].port)
         return true;
     if (g_ReceiverRecords[i].callAccepted == 1) return true;
-    const bool fileMode = cfg.receiverMode == static_cast<std::int32_t>(ReceiverWorkingMode::AbsorberFile) ||
-                          cfg.receiverMode == static_cast<std::int32_t>(ReceiverWorkingMode::EchoerFile);
+    const bool fileMode = IsFileMode(cfg.receiverMode);
     if (fileMode && cfg.fileName[0] == '\0') {
         WriteTrace(TraceLevel::General, "Fmill:Rcv TCP missing file name %d", i + 1);
         return true;
@@ -73,7 +71,7 @@ void PrepareListenerRows(ListenerRows& rows, int port) {
         row = ListenerRow{};
         const ConnectionConfig& cfg = g_Context.receiver[i];
         row.itf = ParseRowInterface(cfg.interfaceName);
-        if (!isTcp(cfg) || cfg.port != port) continue;
+        if (!IsTcp(cfg) || cfg.port != port) continue;
         if (IsAnyAddress(cfg)) {
             row.v6 = cfg.ipVersionMode == static_cast<std::int32_t>(IpVersionMode::IPv6Only);
             continue;

@@ -32,9 +32,6 @@
 
 namespace {
 
-bool isTcp(const ConnectionConfig& c) { return IsTcp(c); }
-bool isUdp(const ConnectionConfig& c) { return IsUdp(c); }
-bool isIcmp(const ConnectionConfig& c) { return IsIcmp(c); }
 
 constexpr std::int32_t kConnectGiveUpMs = 21'000;  // the Windows connect time-out
 
@@ -99,7 +96,7 @@ void Run::failWith(int textId, const char* a, const char* b) {
 // Steps 3 to 11: address, record, files, socket, options, bind. False goes to the clean-up.
 bool Run::prepare() {
     ResolvedAddress resolved;
-    const bool ok = ResolveHostAddress(m_cfg.address, 2009, isTcp(m_cfg), &resolved, nullptr, m_cfg.ipVersionMode);
+    const bool ok = ResolveHostAddress(m_cfg.address, 2009, IsTcp(m_cfg), &resolved, nullptr, m_cfg.ipVersionMode);
 
     m_rec.clear();  // the acknowledgement follows
     m_rec.status = static_cast<std::int32_t>(SenderStatus::Connecting);
@@ -131,8 +128,8 @@ bool Run::prepare() {
         WriteTrace(TraceLevel::Detail, "Fmill:Source file '%s' has been opened", g.fileToSend);
     }
 
-    const int failText = isTcp(m_cfg) ? 108 : (isIcmp(m_cfg) ? 250 : 109);
-    const char* kind = isTcp(m_cfg) ? "TCP" : (isUdp(m_cfg) ? "UDP" : (isIcmp(m_cfg) ? "ICMP" : "SCTP"));
+    const int failText = IsTcp(m_cfg) ? 108 : (IsIcmp(m_cfg) ? 250 : 109);
+    const char* kind = IsTcp(m_cfg) ? "TCP" : (IsUdp(m_cfg) ? "UDP" : (IsIcmp(m_cfg) ? "ICMP" : "SCTP"));
     if (!ok) {  // the page resolved the same address just before; a failure now ends the start
         WriteTrace(TraceLevel::General, "Fmill:Can't resolve '%s' for cnx %d", m_cfg.address, m_n + 1);
         failWith(failText);
@@ -142,9 +139,9 @@ bool Run::prepare() {
     m_ctx.resolvedLength = resolved.addrLen;
     m_ctx.resolvedFamily = resolved.family;
 
-    m_multicast = isUdp(m_cfg) && IsMulticastAddress(reinterpret_cast<const sockaddr*>(&m_ctx.resolvedAddress));
+    m_multicast = IsUdp(m_cfg) && IsMulticastAddress(reinterpret_cast<const sockaddr*>(&m_ctx.resolvedAddress));
     // The record's byte is the page's to write (on the GUI thread), for the file and row copies.
-    if (isUdp(m_cfg)) Host().setSenderMulticastDestination(m_n, m_multicast, m_gen);
+    if (IsUdp(m_cfg)) Host().setSenderMulticastDestination(m_n, m_multicast, m_gen);
     return openSocket(kind, failText);
 }
 
@@ -154,7 +151,7 @@ bool Run::openSocket(const char* kind, int failText) {
     m_ctx.socket = CreateSenderSocket(m_ctx.resolvedFamily, m_cfg.protocol, m_multicast, error);
     if (m_ctx.socket < 0 && m_cfg.protocol != static_cast<std::int32_t>(TrafficProtocol::Sctp)) {
         WriteTrace(TraceLevel::General, "Fmill:Can't create %s socket cause %d", kind, error);
-        if (isIcmp(m_cfg) && error == 10013) ReportIcmpSocketRefused(m_n);
+        if (IsIcmp(m_cfg) && error == 10013) ReportIcmpSocketRefused(m_n);
         failWith(failText);
         return false;
     }
@@ -190,7 +187,7 @@ void Run::failedStart() {
 
 // Step 16; false after the failed-start path (or a stop while connecting).
 bool Run::establish() {
-    if (!isTcp(m_cfg)) {
+    if (!IsTcp(m_cfg)) {
         if (!m_multicast) {
             const auto* d = reinterpret_cast<const sockaddr_in*>(&m_ctx.destinationV4);
             if (m_ctx.resolvedFamily == AF_INET6) {
@@ -257,7 +254,7 @@ bool Run::establish() {
 
 RoutineEnd Run::sendRoutine() {
     m_ctx.delayCarryMs = 0;
-    if (isIcmp(m_cfg)) {
+    if (IsIcmp(m_cfg)) {
         SendWithICMP(m_ctx.socket, m_n, m_settings);
         return RoutineEnd::Completed;
     }
@@ -271,9 +268,9 @@ RoutineEnd Run::sendRoutine() {
 }
 
 void Run::finalEchoWait(RoutineEnd result) {
-    const bool udp = isUdp(m_cfg);
+    const bool udp = IsUdp(m_cfg);
     // A stopped TCP run faces its echoes too (the file routine reports a stop as 0).
-    const bool ended = result == RoutineEnd::Completed || (isTcp(m_cfg) && m_rec.running == 0);
+    const bool ended = result == RoutineEnd::Completed || (IsTcp(m_cfg) && m_rec.running == 0);
     if ((ended && m_rec.bytesReceived != 0) ||
         (udp && m_rec.status != static_cast<std::int32_t>(SenderStatus::ResetByRemote))) {
         m_rec.status = static_cast<std::int32_t>(SenderStatus::WaitingEcho);
@@ -304,7 +301,7 @@ void Run::cleanUp() {
         m_ctx.echoThread.join();
     }
     if (m_ctx.socket >= 0) {
-        if (isTcp(m_cfg)) {
+        if (IsTcp(m_cfg)) {
             if (::shutdown(m_ctx.socket, SHUT_RDWR) != 0 && errno != ENOTCONN)
                 WriteTrace(TraceLevel::General, "Fmill:shutdown error %d on sock %d", WinsockError(errno), m_ctx.socket);
         } else {
@@ -340,7 +337,7 @@ void Run::run() {
             if (g_Context.senderExport.enabled && g_Context.senderExport.connection[m_n])
                 Host().setSenderExportState(2, m_n, m_gen);
             bool go = true;
-            if (isTcp(m_cfg)) {
+            if (IsTcp(m_cfg)) {
                 std::uint32_t events = 0;
                 go = WaitForStateSend(m_n, &events) == 1;
             }

@@ -13,6 +13,7 @@
 #include "core/Settings.h"
 #include "engine/pacing/CarriedWait.h"
 #include "engine/base/DeadlineWait.h"
+#include "engine/base/DestinationFile.h"
 #include "engine/sender/EchoSink.h"
 #include "engine/base/EngineHost.h"
 #include "engine/net/RttHeader.h"
@@ -45,20 +46,8 @@ public:
     void addRtt(std::uint32_t ms) override { AddRttValue(m_n, ms); }
     void addSequenceError() override { AddSequenceError(Side::Sender, m_n); }
     void writeData(const std::uint8_t* data, std::size_t length) override {
-        int& fd = g_SenderContext[m_n].destinationFile;
-        if (fd < 0 || length == 0) return;
-        std::size_t done = 0;
-        while (done < length) {
-            const ssize_t w = ::write(fd, data + done, length - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                WriteTrace(TraceLevel::General, "Fmill:Write in Dest file failed cause %d", errno);
-                ::close(fd);
-                fd = -1;
-                return;
-            }
-            done += static_cast<std::size_t>(w);
-        }
+        WriteDestinationFile(g_SenderContext[m_n].destinationFile, data, length,
+                             "Fmill:Write in Dest file failed cause %d");
     }
     bool headerSeen() override { return m_rec.headerSeen != 0; }
     void markHeader(bool ownMagic) override {
