@@ -21,7 +21,6 @@
 #include "engine/sender/SenderReport.h"
 #include "engine/sender/SenderSide.h"
 #include "engine/sender/SenderWaits.h"
-#include "engine/StartabilityChecks.h"
 #include "engine/base/DeadlineWait.h"
 #include "engine/net/SocketIo.h"
 #include "engine/base/WinsockErrors.h"
