@@ -21,11 +21,8 @@
 
 namespace {
 
-constexpr int kWsaNetDown = Wsa::kNetworkDown;
-constexpr int kWsaConnAborted = Wsa::kConnectionAborted;
 constexpr int kWsaConnReset = Wsa::kConnectionReset;
 constexpr int kWsaNoBufs = Wsa::kNoBufferSpace;
-constexpr int kWsaNotConn = Wsa::kNotConnected;
 constexpr int kMaxZeroDraws = 100000;  // a law that only gives 0 must not hold the thread
 
 // The texts of each routine, in SendRoutine order. Arguments: `timeout` the connection number,
@@ -340,31 +337,16 @@ bool Loop::handleSendError(int error, std::size_t) {
         const int ignore = theApp.m_bIgnoreUdpReset;
         WriteTrace(TraceLevel::General, "#%2.2d Got WASCONNRESET proto %d bIgnore %d", m_n + 1, m_cfg.protocol, ignore);
         if (m_side.isUdp() && ignore != 0) return true;
-        reportLine("Fmill: An existing connection was forcibly closed by the remote host.(Cnx #%2.2d)", m_n + 1);
+        char line[TraceWriter::kLineBytes];
+        FormatConnectionLine(line, sizeof line, "Fmill: ", error, m_n + 1);
+        m_side.report(line);
         return false;
     }
-    const bool brokenLine = error == kWsaNetDown || error == kWsaConnAborted || error == kWsaNotConn ||
-                            error == kWsaConnReset;
-    if (brokenLine) {
+    if (IsBrokenConnection(error)) {
         if (m_side.isTcp() && (m_side.receiverSide() || m_routine == SendRoutine::Law)) m_side.stopOnBrokenTcp();
-        switch (error) {
-        case kWsaNetDown:
-            reportLine("Fmill: A socket operation encountered a dead network (Cnx #%2.2d)", m_n + 1);
-            break;
-        case kWsaConnAborted:
-            reportLine("Fmill: An established connection was aborted by the software in your host machine (Cnx #%2.2d)",
-                       m_n + 1);
-            break;
-        case kWsaConnReset:
-            reportLine("Fmill: An existing connection was forcibly closed by the remote host.(Cnx #%2.2d)", m_n + 1);
-            break;
-        default:
-            reportLine("Fmill: A request to send or receive data was disallowed because the socket is not connected "
-                       "and (when sending on a datagram socket using a sendto call) no address was supplied "
-                       "(Cnx #%2.2d)",
-                       m_n + 1);
-            break;
-        }
+        char line[TraceWriter::kLineBytes];
+        FormatConnectionLine(line, sizeof line, "Fmill: ", error, m_n + 1);
+        m_side.report(line);
         return false;
     }
     reportLine(textsOf(m_routine).sendFailed, error, m_n + 1);

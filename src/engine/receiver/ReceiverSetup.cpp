@@ -19,17 +19,6 @@ namespace {
 
 bool setInt(int fd, int level, int name, int value) { return ::setsockopt(fd, level, name, &value, sizeof value) == 0; }
 
-const char* bindReason(int wsa) {
-    switch (wsa) {
-    case Wsa::kInvalidArgument: return "An invalid argument was supplied.";
-    case Wsa::kAddressInUse:
-        return "Only one usage of each socket address (protocol/network address/port) is normally permitted.";
-    case Wsa::kAddressNotAvailable: return "The requested address is not valid in its context.";
-    case Wsa::kNetworkDown: return "A socket operation encountered a dead network.";
-    default: return nullptr;
-    }
-}
-
 }  // namespace
 
 bool IsAnyAddress(const ConnectionConfig& cfg) { return std::strncmp(cfg.address, "ANY_ADDRESS", sizeof cfg.address) == 0; }
@@ -65,7 +54,7 @@ void ReportReceiverErrorF(int n, const char* format, ...) {
 }
 
 void FormatBindFailure(char* out, std::size_t size, const char* head, int wsa) {
-    if (const char* reason = bindReason(wsa)) std::snprintf(out, size, "%s cause : %s", head, reason);
+    if (const char* reason = BindFailureReason(wsa)) std::snprintf(out, size, "%s cause : %s", head, reason);
     else std::snprintf(out, size, "%s cause %d ", head, wsa);
 }
 

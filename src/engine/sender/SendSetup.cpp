@@ -49,14 +49,7 @@ const char* bindProtocolText(const ConnectionConfig& cfg, bool v6) {
 
 void reportBindFailure(int n, int fd, const ConnectionConfig& cfg, bool v6, const char* addr, int port, int wsa) {
     const char* p = bindProtocolText(cfg, v6);
-    const char* reason = nullptr;
-    switch (wsa) {
-    case 10050: reason = "A socket operation encountered a dead network."; break;
-    case 10048: reason = "Only one usage of each socket address (protocol/network address/port) is normally permitted."; break;
-    case 10049: reason = "The requested address is not valid in its context."; break;
-    case 10022: reason = "An invalid argument was supplied."; break;
-    default: break;
-    }
+    const char* reason = BindFailureReason(wsa);
     if (reason != nullptr)
         reportLine(n, "Fmill: Snd %s Can't bind socket %d for cnx %d to %s port %d cause : %s", p, fd, n + 1, addr, port,
                    reason);
