@@ -105,7 +105,7 @@ bool Listener::bindSocket() {
     if (rc == 0) return true;
     FormatBindFailure(line, sizeof line, head, LastWinsockError());
     ReportReceiverError(m_n, line);
-    m_rec.status = 2;
+    m_rec.status = ReceiverStatus::kPortInUse;
     m_rec.startOk = 0;
     return false;
 }
@@ -134,7 +134,7 @@ bool Listener::start() {
     WriteTrace(TraceLevel::Detail, m_v6 ? "Fmill:RcvTCP IPv6 Socket %d created" : "Fmill:RcvTCP IPv4 Socket %d created",
                m_socket.get());
     if (!ApplyReceiverBuffers(m_n, m_socket.get(), m_v6, ReceiverKind::Tcp) || !bindSocket()) return false;
-    m_rec.status = 0;
+    m_rec.status = ReceiverStatus::kRunning;
     if (::listen(m_socket.get(), kBacklog) != 0) {
         WriteTrace(TraceLevel::General, "Fmill: *** Recv TCP Thread WaitForSingleObject error %d", LastWinsockError());
         return false;

@@ -169,7 +169,7 @@ void TcpCall::loop() {
             const std::uint32_t idle = NowMs() - lastActivity;
             if (idle > static_cast<std::uint32_t>(g_TcpInactivityMs)) {
                 WriteTrace(TraceLevel::General, "Fmill:Thrd Recv TCP Inactivity exceeded (%u ms) for cnx %d", idle, m_n + 1);
-                m_rec.status = 9;
+                m_rec.status = ReceiverStatus::kCallInactive;
                 break;
             }
             continue;
@@ -211,7 +211,7 @@ void RcvTCPThread(ReceiverContext* ctx) {
     const int n = ctx->connection;
     if (n < 0 || n >= kConnectionCount) return;
     g_ReceiverRecords[n].firstHeaderSeen = 0;
-    g_ReceiverRecords[n].status = 0;
+    g_ReceiverRecords[n].status = ReceiverStatus::kRunning;
     WriteTrace(TraceLevel::Detail, "Starting Recv TCP Thread handler for cnx %d socket %d", n + 1, ctx->socket.load());
     if (ctx->inUse.load() != 1) {
         WriteTrace(TraceLevel::General, "Fmill:Thrd Context %d is not allocated", n + 1);

@@ -230,7 +230,7 @@ bool UdpRun::start() {
     if (!openDestinationFile() || !createSocket()) return false;
     if (!ApplyReceiverBuffers(m_n, m_ctx.socket.load(), m_v6, ReceiverKind::Udp)) return false;
     if (!bindSocket()) {
-        m_rec.status = 2;
+        m_rec.status = ReceiverStatus::kPortInUse;
         m_rec.startOk = 0;
         return false;
     }

@@ -181,28 +181,24 @@ bool waitSendRoom(int fd, std::uint64_t deadlineNs) {
     }
 }
 
-bool brokenConnection(int wsa) {
-    return wsa == Wsa::kNetworkDown || wsa == Wsa::kConnectionAborted || wsa == Wsa::kConnectionReset ||
-           wsa == Wsa::kNotConnected;
-}
+// How one step of an echo send ended; Retry sends the rest again.
+enum class EchoStep { Sent, Retry, TimedOut, Failed };
 
-enum class EchoStep { Sent, TimedOut, Failed };
-
-// Handles a failed echo send; Sent means "try again".
+// Handles a failed echo send.
 EchoStep echoSendError(ReceiverContext& ctx, int fd, std::uint64_t deadlineNs, int& noBufferRetries) {
     const int err = errno;
-    if (err == EINTR) return EchoStep::Sent;
+    if (err == EINTR) return EchoStep::Retry;
     if (err == EAGAIN || err == EWOULDBLOCK) {
-        if (waitSendRoom(fd, deadlineNs)) return EchoStep::Sent;
+        if (waitSendRoom(fd, deadlineNs)) return EchoStep::Retry;
         if (ctx.events != nullptr) ctx.events->SendBlocked();
         return EchoStep::TimedOut;
     }
     if (err == ENOBUFS && ++noBufferRetries <= kNoBufferRetries && running(ctx)) {
         SleepMs(10);
-        return EchoStep::Sent;
+        return EchoStep::Retry;
     }
     const int wsa = WinsockError(err);
-    if (brokenConnection(wsa)) ctx.inUse.store(0);
+    if (IsBrokenConnection(wsa)) ctx.inUse.store(0);
     errno = err;
     return EchoStep::Failed;
 }
@@ -223,7 +219,7 @@ EchoStep sendUdpEcho(ReceiverContext& ctx, int n, int count, std::uint64_t deadl
             continue;
         }
         const EchoStep step = echoSendError(ctx, fd, deadlineNs, noBufferRetries);
-        if (step != EchoStep::Sent) return step;
+        if (step != EchoStep::Retry) return step;
     }
     return EchoStep::Sent;
 }
@@ -240,7 +236,7 @@ EchoStep sendTcpEcho(ReceiverContext& ctx, int n, int count, std::uint64_t total
         const ssize_t sent = ::sendmsg(fd, &m, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (sent < 0) {
             const EchoStep step = echoSendError(ctx, fd, deadlineNs, noBufferRetries);
-            if (step != EchoStep::Sent) return step;
+            if (step != EchoStep::Retry) return step;
             continue;
         }
         auto rest = static_cast<std::size_t>(sent);
