@@ -329,3 +329,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, OverIPv6,
                          ::testing::Values(FamilyCase{"udp", SOCK_DGRAM, TrafficProtocol::Udp},
                                            FamilyCase{"tcp", SOCK_STREAM, TrafficProtocol::Tcp}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct FileTextCase {
+    const char* name;
+    bool destination;  // the received-data file, else the file to send
+    const char* text;
+};
+void PrintTo(const FileTextCase& c, std::ostream* os) { *os << c.name; }
+
+class FileThatCannotOpen : public SenderFixture, public ::testing::WithParamInterface<FileTextCase> {};
+
+TEST_P(FileThatCannotOpen, FailsTheStartWithItsText) {
+    EchoPeer sink(SOCK_DGRAM, false);
+    ConnectionConfig& c = row(5, TrafficProtocol::Udp, sink.port());
+    const std::string path = m_env.file("missing/part.bin");
+    if (GetParam().destination) {
+        std::strcpy(c.fileName, path.c_str());
+    } else {
+        c.generator.type = static_cast<std::int32_t>(GeneratorType::FileToSend);
+        std::strcpy(c.generator.fileToSend, path.c_str());
+    }
+    ASSERT_TRUE(runToEnd(5));
+    const SenderRuntimeRecord& rec = g_SenderRecords[5];
+    EXPECT_EQ(rec.statusText.str(), GetParam().text);
+    EXPECT_EQ(rec.errorFlag.load(), 1);
+    EXPECT_TRUE(sink.datagrams().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileThatCannotOpen,
+    ::testing::Values(
+        FileTextCase{"received_data_106", true,
+                     "Connection aborted: Flowmill V2 can't create the Received Data file \"part.bin\"."},
+        FileTextCase{"file_to_send_107", false,
+                     "Connection aborted: Flowmill V2 can't open the file to send \"part.bin\"."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SendThreadRun, FailedWriteOfTheReceivedDataFileClosesItAndTheRunGoesOn) {
+    EchoPeer peer(SOCK_DGRAM, true);
+    ConnectionConfig& c = row(6, TrafficProtocol::Udp, peer.port());
+    c.generator.packetsNumber = 5;
+    c.generator.delay.fixed = 5;
+    std::strcpy(c.fileName, "/dev/full");
+    ASSERT_TRUE(runToEnd(6));
+    EXPECT_EQ(peer.datagrams().size(), 5u);
+    EXPECT_EQ(g_SenderRecords[6].packetsSent.load(), 5u);
+    EXPECT_EQ(g_SenderRecords[6].bytesReceived.load(), 500u);  // the echoes still count
+    EXPECT_EQ(countOf(traceText(), "Fmill:Write in Dest file failed cause 28"), 1);
+    EXPECT_EQ(g_SenderContext[6].destinationFile, -1);
+}
