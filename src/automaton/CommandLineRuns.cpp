@@ -3,6 +3,8 @@
 #include "automaton/FormatDuration.h"
 #include "automaton/LineTextParts.h"
 
+namespace reruzoziz {
+
 using namespace linetext;
 
 namespace {
@@ -178,3 +180,5 @@ std::vector<TextRun> CommandLineRuns(const ScenarioLine& line, const LineTextOpt
     if (line.comment[0]) runs.push_back({"-- " + text(line.comment), RunColour::Comment});
     return runs;
 }
+
+}  // namespace reruzoziz

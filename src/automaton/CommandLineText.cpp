@@ -2,6 +2,8 @@
 
 #include "automaton/LineTextParts.h"
 
+namespace reruzoziz {
+
 using namespace linetext;
 
 Rgb runRgb(RunColour colour, bool highlighted) {
@@ -121,3 +123,5 @@ std::string GetLineText(const ScenarioLine& line, const LineTextOptions& options
     if (line.comment[0]) t += "-- " + text(line.comment);
     return t;
 }
+
+}  // namespace reruzoziz

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+namespace reruzoziz {
+
 // The tool's settings that change a line's text.
 struct LineTextOptions {
-    bool useLocalTime = true;  // UseLocalTime: WAIT times are local, else UTC
+    bool useLocalTime = false;  // UseLocalTime: WAIT times are local, else UTC (the setting's default)
     bool binaryUnits = false;  // UsedUnit: throughputs in Kib/s, else kb/s
 };
 
@@ -58,3 +60,5 @@ std::vector<TextRun> DrawCommandParameters(const ScenarioLine& line, const LineT
 // Every run of a drawn line: keyword, parameters and comment (or the comment alone).
 std::vector<TextRun> CommandLineRuns(const ScenarioLine& line, const LineTextOptions& options, bool highlighted,
                                      const WaitProgress& wait);
+
+}  // namespace reruzoziz

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace reruzoziz {
+
 std::string FormatDuration(int milliseconds) {
     char text[32];
     if (milliseconds < 1000) {
@@ -19,3 +21,5 @@ std::string FormatDuration(int milliseconds) {
         return ">24 h";
     return text;
 }
+
+}  // namespace reruzoziz

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+namespace reruzoziz {
+
 namespace linetext {
 
 inline constexpr const char* kModeNames[6] = {"Absorber", "Absorber File", "Echoer", "Echoer File", "Generator", "Disable"};
@@ -75,3 +77,5 @@ inline const char* keywordOf(const ScenarioLine& line) {
 }
 
 }  // namespace linetext
+
+}  // namespace reruzoziz

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace reruzoziz {
+
 namespace {
 
 // The old lines had 7 statistic flags; the current arm has 13. Receiver old flag 3 ("received
@@ -117,3 +119,5 @@ void ConvertScenarioLineV12(const ScenarioLine& oldLine, ScenarioLine& newLine, 
     default: break;
     }
 }
+
+}  // namespace reruzoziz

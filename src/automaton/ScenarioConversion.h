@@ -5,6 +5,8 @@
 
 class TraceWriter;
 
+namespace reruzoziz {
+
 // Fills the zeroed `newLine` from a first-format line and traces
 // "Conversion of old scenario (from v1.1)" (level 1) on `trace` when given.
 void ConvertScenarioLineV11(const ScenarioLineV11& oldLine, ScenarioLine& newLine, TraceWriter* trace);
@@ -12,3 +14,5 @@ void ConvertScenarioLineV11(const ScenarioLineV11& oldLine, ScenarioLine& newLin
 // Fills the zeroed `newLine` from a second-format line and traces
 // "Conversion of old scenario (from v1.2)" (level 1) on `trace` when given.
 void ConvertScenarioLineV12(const ScenarioLine& oldLine, ScenarioLine& newLine, TraceWriter* trace);
+
+}  // namespace reruzoziz

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace reruzoziz {
+
 ScenarioLine makePlaceholderLine(bool sender, bool partHasLines) {
     ScenarioLine line;
     std::memset(&line, 0, sizeof line);
@@ -11,3 +13,5 @@ ScenarioLine makePlaceholderLine(bool sender, bool partHasLines) {
     std::strncpy(line.comment, text, sizeof line.comment - 1);
     return line;
 }
+
+}  // namespace reruzoziz

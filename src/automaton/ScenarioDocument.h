@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace reruzoziz {
+
 struct ScenarioResultsOptions {
     std::int32_t resultsSavePeriod = 0;  // seconds
     bool autoSaveResults = false;
@@ -34,3 +36,5 @@ constexpr const char* kPlaceholderText =
 // The placeholder line that ends a part's command list: code -1, indent 0, the invitation text
 // for a part with or without lines, every other byte zero. `sender` sets its part flag.
 ScenarioLine makePlaceholderLine(bool sender, bool partHasLines);
+
+}  // namespace reruzoziz

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace reruzoziz {
+
 namespace {
 
 std::string fieldText(const char* field, std::size_t width) { return std::string(field, strnlen(field, width)); }
@@ -156,3 +158,5 @@ bool WriteScenarioFile(const std::string& path, const ScenarioDocument& document
     }
     return ::close(fd) == 0;
 }
+
+}  // namespace reruzoziz

@@ -11,6 +11,8 @@
 
 class TraceWriter;
 
+namespace reruzoziz {
+
 // Message 61228.
 constexpr const char* kInvalidScenarioMessage =
     "This file is not a valid scenario. Automation Tool for Flowmill V2 can't use it.";
@@ -39,3 +41,5 @@ bool WriteScenarioFile(const std::string& path, const ScenarioDocument& document
 // No valid scenario is longer: the header and two full parts of current lines. Readers need not
 // look at bytes beyond it.
 constexpr std::size_t kMaxScenarioFileBytes = 792 + 2 * (12 + static_cast<std::size_t>(kMaxPartLines) * 868);
+
+}  // namespace reruzoziz

@@ -30,6 +30,8 @@ struct ScenarioPartHeader {
 
 #pragma pack(pop)
 
+namespace reruzoziz {
+
 static_assert(sizeof(ScenarioFileHeader) == 792);
 static_assert(offsetof(ScenarioFileHeader, resultsSavePeriod) == 4);
 static_assert(offsetof(ScenarioFileHeader, autoSaveResults) == 8);
@@ -45,3 +47,5 @@ static_assert(offsetof(ScenarioPartHeader, count) == 8);
 constexpr bool isScenarioFormatTag(std::uint32_t tag) {
     return tag == SCENARIO_TAG || tag == SCENARIO_TAG_V12 || tag == SCENARIO_TAG_V11;
 }
+
+}  // namespace reruzoziz

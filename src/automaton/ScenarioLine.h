@@ -28,6 +28,8 @@ struct ScenarioLineV11 {
 
 #pragma pack(pop)
 
+namespace reruzoziz {
+
 static_assert(sizeof(ScenarioLine) == 868);
 static_assert(offsetof(ScenarioLine, isSenderPart) == 604);
 static_assert(offsetof(ScenarioLine, indent) == 608);
@@ -40,3 +42,5 @@ static_assert(offsetof(ScenarioLineV11, comment) == 368);
 
 // The code of the placeholder line that ends every command list; never stored or executed.
 constexpr std::int32_t kPlaceholderCode = -1;
+
+}  // namespace reruzoziz

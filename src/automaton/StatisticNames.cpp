@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace reruzoziz {
+
 const char* const SenderStatisticNames[kStatisticCount] = {
     "Tx Throughput", "Tx Pkts\nThroughput", "Tx\nVolume",       "Tx\nPackets",    "Rx Throughput",
     "Rx Pkts\nThroughput", "Rx\nVolume", "Rx\nPackets",         "Remaining Volume", "Volume To Send",
@@ -22,3 +24,5 @@ std::string GetSingleLineTitle(const char* title) {
     std::replace(text.begin(), text.end(), '\n', ' ');
     return text;
 }
+
+}  // namespace reruzoziz

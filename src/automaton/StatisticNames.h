@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+namespace reruzoziz {
+
 constexpr int kStatisticCount = 13;
 
 extern const char* const SenderStatisticNames[kStatisticCount];
@@ -11,3 +13,5 @@ extern const char* const ReceiverStatisticNames[kStatisticCount];
 // A title on one line: a leading line break is removed alone; otherwise every line break
 // becomes a blank.
 std::string GetSingleLineTitle(const char* title);
+
+}  // namespace reruzoziz

@@ -27,49 +27,11 @@ constexpr std::array<std::string_view, kOptionCount> kOptions = {
     "-S13", "-S14", "-S15", "-S16", "-SALL", "-SAUTOMATIC", "-STOP", "-UNLOAD", kContextOption, "-R",
     "-FROMAUTOMATION"};
 
-struct Mark {
-    std::string_view utf8;
-    char cp1252;
-    char plain;
-};
-
-constexpr std::array<Mark, 4> kMarks = {{
-    {"\xE2\x80\x9C", '\x93', '"'},
-    {"\xE2\x80\x9D", '\x94', '"'},
-    {"\xE2\x80\x93", '\x96', '-'},
-    {"\xE2\x80\x94", '\x97', '-'},
-}};
-
-bool isUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t extra;
-        if (c < 0x80) {
-            extra = 0;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-        } else {
-            return false;
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            if (i + k >= s.size()) return false;
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        }
-        i += extra + 1;
-    }
-    return true;
-}
-
 // Length of a double quote, plain or typographic, at the start of `s` (0 when none).
 std::size_t quoteAt(std::string_view s, bool utf8) {
     if (s.empty()) return 0;
     if (s.front() == '"') return 1;
-    for (const Mark& m : kMarks) {
+    for (const TypographicMark& m : kTypographicMarks) {
         if (m.plain != '"') continue;
         if (utf8 && s.substr(0, m.utf8.size()) == m.utf8) return m.utf8.size();
         if (!utf8 && s.front() == m.cp1252) return 1;
@@ -134,31 +96,6 @@ std::string contextPath(const std::vector<std::string>& args, std::size_t index,
 }
 
 }  // namespace
-
-std::string plainTypography(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    const bool utf8 = isUtf8(text);
-    for (std::size_t i = 0; i < text.size();) {
-        bool replaced = false;
-        for (const Mark& m : kMarks) {
-            if (utf8 && text.substr(i, m.utf8.size()) == m.utf8) {
-                out += m.plain;
-                i += m.utf8.size();
-                replaced = true;
-                break;
-            }
-            if (!utf8 && text[i] == m.cp1252) {
-                out += m.plain;
-                ++i;
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) out += text[i++];
-    }
-    return out;
-}
 
 void CFlowmillApp::ParseCommandLineOptions(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return;

@@ -157,21 +157,3 @@ std::string GetSingleLineTitle(const char* title) {
     return text;
 }
 
-int ParseHexByte(std::string_view text) {
-    if (text.empty() || text.size() > 2) return -1;
-    int value = 0;
-    for (const char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        } else {
-            return -1;
-        }
-        value = value * 16 + digit;
-    }
-    return value;
-}

@@ -1,6 +1,8 @@
 // Short texts for byte counts, bit and packet rates, durations and column titles. GUI thread
 // (they read the unit setting, which the general settings dialog may change); no other state.
 #pragma once
+#include "common/TextHelpers.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,7 +30,3 @@ void UpdateLawDescription(LawRecord& law, int listKind);
 // A statistic's column title on one line: a leading line break is dropped, other line breaks
 // become blanks.
 std::string GetSingleLineTitle(const char* title);
-
-// 0..255 from one or two hexadecimal digits; -1 for an empty text, three or more characters or
-// any other character.
-int ParseHexByte(std::string_view text);

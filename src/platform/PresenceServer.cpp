@@ -1,5 +1,7 @@
 #include "platform/PresenceServer.h"
 
+#include "platform/PeerUid.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -9,14 +11,14 @@
 namespace platform {
 
 namespace {
-// Abstract-namespace sockets have no file permissions: only the same user (or root) may
-// raise or close this program.
+// Abstract-namespace sockets have no file permissions: only the same user, root or the user
+// who elevated us may raise or close this program.
 bool peerAllowed(const QLocalSocket* socket) {
     ucred cred{};
     socklen_t len = sizeof cred;
     if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
         return false;
-    return cred.uid == ::geteuid() || cred.uid == 0;
+    return peerUidAllowed(cred.uid);
 }
 }  // namespace
 

@@ -13,8 +13,9 @@ namespace platform {
 inline const QString kFlowmillPresenceName = QStringLiteral("FMV2namedpipe");
 inline const QString kReruzozizPresenceName = QStringLiteral("AutFMV2namedpipe");
 
-// Listens under one name. Connections from other users are dropped at once; a connection
-// is dropped after its first line, after kIdleMs without one, or when the line is too long.
+// Listens under one name. Connections from users that peerUidAllowed refuses are dropped at
+// once; a connection is dropped after its first line, after kIdleMs without one, or when the
+// line is too long.
 class PresenceServer : public QObject {
     Q_OBJECT
 public:

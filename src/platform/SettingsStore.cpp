@@ -64,6 +64,17 @@ std::optional<std::int64_t> SettingsStore::integer(const QString& section, const
     return negative ? -n : n;
 }
 
+bool SettingsStore::hasSection(const QString& section) const {
+    for (const QString& g : m_settings->childGroups()) {
+        if (g.compare(section, Qt::CaseInsensitive) != 0) continue;
+        m_settings->beginGroup(g);
+        const bool any = !m_settings->allKeys().isEmpty();
+        m_settings->endGroup();
+        if (any) return true;
+    }
+    return false;
+}
+
 bool SettingsStore::setValue(const QString& section, const QString& name, const QVariant& value) {
     m_settings->setValue(storedKey(section, name), value);
     return m_settings->status() == QSettings::NoError && m_settings->isWritable();

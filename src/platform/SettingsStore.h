@@ -27,6 +27,9 @@ public:
     // Decimal or "0x" hexadecimal, optionally signed; absent or not a whole number: nothing.
     std::optional<std::int64_t> integer(const QString& section, const QString& name) const;
 
+    // True when `section` (found without regard to case) holds at least one value.
+    bool hasSection(const QString& section) const;
+
     // Writes the value; false when the store cannot be written.
     bool setValue(const QString& section, const QString& name, const QVariant& value);
     bool remove(const QString& section, const QString& name);

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+using namespace reruzoziz;
+
 namespace {
 
 ScenarioLine lineOf(std::int32_t code, bool sender, const std::function<void(AutomationCommandParams&)>& fill = {},
@@ -62,6 +64,7 @@ class LineText : public ::testing::TestWithParam<TextCase> {};
 TEST_P(LineText, PlainText) { EXPECT_EQ(GetLineText(GetParam().line, GetParam().options), GetParam().text); }
 
 constexpr LineTextOptions kUtcBinary{false, true};
+constexpr LineTextOptions kLocalDecimal{true, false};
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, LineText,
@@ -135,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "WAIT 00:01:30 "},
         TextCase{"s14_wait_date",
                  lineOf(S_WAIT, true, [](auto& p) { p.wait = {28, 12, 2026, 25, 8, 30, 0}; }),
-                 "WAIT 12/25/2026  08:30:00 (Local Time)"},
+                 "WAIT 12/25/2026  08:30:00 (Local Time)", kLocalDecimal},
         TextCase{"s15_launch",
                  lineOf(S_LAUNCH_EXTERNAL_APPLICATION, true,
                         [](auto& p) { set(p.externalApplication.commandLine, "xterm -e top"); }),
@@ -247,7 +250,9 @@ TEST(LineRuns, WaitProgressOnlyOnTheHighlightedExecutingLine) {
     EXPECT_EQ(DrawCommandParameters(l, {}, false, wait), (Runs{{"00:01:30 ", V}}));
     EXPECT_EQ(DrawCommandParameters(l, {}, true, {}), (Runs{{"00:01:30 ", V}}));
     const ScenarioLine dated = lineOf(S_WAIT, true, [](auto& p) { p.wait = {28, 1, 2027, 2, 3, 4, 5}; });
-    EXPECT_EQ(DrawCommandParameters(dated, {}, true, wait), (Runs{{"01/02/2027 ", V}, {"03:04:05 (Local Time)", V}}));
+    EXPECT_EQ(DrawCommandParameters(dated, {}, true, wait), (Runs{{"01/02/2027 ", V}, {"03:04:05 (UTC Time)", V}}));
+    EXPECT_EQ(DrawCommandParameters(dated, kLocalDecimal, true, wait),
+              (Runs{{"01/02/2027 ", V}, {"03:04:05 (Local Time)", V}}));
 }
 
 TEST(LineRuns, CommentLinesAndErrorKeyword) {

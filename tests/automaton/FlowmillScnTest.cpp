@@ -1,4 +1,5 @@
 #include "TempEnv.h"
+#include "ToolTestSupport.h"
 #include "automaton/ScenarioFile.h"
 #include "automaton/ScenarioFileHeader.h"
 
@@ -6,6 +7,8 @@
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+
+using namespace reruzoziz;
 
 namespace {
 
@@ -45,11 +48,20 @@ TEST(FlowmillScn, DumpPrintsBothPartsWithIndentAsTabs) {
               "--- receiver ---\n"
               "SET CONNECTION(S)#02 COMING FROM ANY_ADDRESS PORT 2009 PROTOCOL TCP MODE Echoer\n"
               "START RECEIVER-- start\n"
-              "WAIT 10:00:00 (Local Time)\n"
+              "WAIT 10:00:00 (UTC Time)\n"
               "STOP RECEIVER\n");
 }
 
 class FlowmillScnFiles : public fmtest::TempEnvTest {};
+
+TEST_F(FlowmillScnFiles, DumpTakesTheTimeReferenceAndUnitsFromTheSettings) {
+    tooltest::writeSetting("UseLocalTime", 1);
+    tooltest::writeSetting("UsedUnit", 1);
+    const RunResult r = runTool("dump " + kData + "current.scn");
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("WAIT 10:00:00 (Local Time)\n"), std::string::npos);
+    EXPECT_NE(r.out.find("MEAN THROUGHPUT 1000 Kib/s"), std::string::npos);
+}
 
 TEST_F(FlowmillScnFiles, UpgradeWritesTheCurrentFormat) {
     const std::string out = m_env.file("up.scn");

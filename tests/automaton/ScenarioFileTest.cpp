@@ -12,6 +12,8 @@
 #include <string>
 #include <unistd.h>
 
+using namespace reruzoziz;
+
 namespace {
 
 std::vector<std::uint8_t> golden(const char* name) {

@@ -2,12 +2,15 @@
 // current format.
 #include "automaton/CommandLineText.h"
 #include "automaton/ScenarioFile.h"
+#include "automaton/ToolSettings.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+using namespace reruzoziz;
 
 namespace {
 
@@ -21,8 +24,8 @@ int usage() {
     return 2;
 }
 
-void printPart(const std::vector<ScenarioLine>& lines) {
-    const LineTextOptions options;
+// Times and units as the automation tool shows them, from the same settings.
+void printPart(const std::vector<ScenarioLine>& lines, const LineTextOptions& options) {
     for (const ScenarioLine& line : lines) {
         const std::string tabs(static_cast<std::size_t>(std::clamp(line.indent, 0, kMaxPrintedIndent)), '\t');
         std::printf("%s%s\n", tabs.c_str(), GetLineText(line, options).c_str());
@@ -41,9 +44,10 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "dump") == 0) {
         const ScenarioReadResult r = load(argv[2]);
         if (!r.accepted) return 1;
-        printPart(r.document.senderLines);
+        const LineTextOptions options = lineTextOptions(readToolSettings());
+        printPart(r.document.senderLines, options);
         std::printf("--- receiver ---\n");
-        printPart(r.document.receiverLines);
+        printPart(r.document.receiverLines, options);
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "upgrade") == 0) {

@@ -1,0 +1,205 @@
+#include "automaton/ReruzozizApp.h"
+
+#include "automaton/ToolSettings.h"
+#include "automation/AutomationClient.h"
+#include "common/TaskList.h"
+#include "common/Trace.h"
+#include "platform/Caps.h"
+#include "platform/PresenceProbe.h"
+#include "platform/PresenceServer.h"
+#include "platform/SettingsStore.h"
+
+#include <QObject>
+#include <climits>
+#include <cstdio>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace reruzoziz {
+
+const char* const kMsgNotCompatible =
+    "Error: impossible to run the scenario. Your version of Flowmill V2 is not compatible with the Automation Tool.\n"
+    "Please contact Orvane technical support to upgrade it.";
+const char* const kMsgAccessRights =
+    "The Automation Tool for Flowmill V2 can't dialog with FlowmillV2 due to access rights restrictions.\n"
+    "Please contact your administrator:\n"
+    "- to get the level of rights required to make run the RPC dialog\n"
+    "- to check the registry content related to RPC\n"
+    "For further help, contact Orvane technical support.";
+
+namespace {
+
+TraceWriter& trace() { return ReruzozizTrace(); }
+
+// Reruzoziz's own program path, for FlowmillV2's Open command.
+std::string ownProgramPath() {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+}
+
+void traceOperatingSystem() {
+    utsname u{};
+    int major = 0, minor = 0, build = 0;
+    if (::uname(&u) == 0) std::sscanf(u.release, "%d.%d.%d", &major, &minor, &build);
+    trace().write(TraceLevel::General, "OS Major %d Minor %d Build %d-platform %d", major, minor, build, platform::kOsClass);
+}
+
+}  // namespace
+
+CReruzozizApp::CReruzozizApp() = default;
+
+CReruzozizApp::~CReruzozizApp() {
+    m_watcher.request_stop();
+    if (m_watcher.joinable()) m_watcher.join();
+}
+
+CReruzozizApp& theApp() {
+    static CReruzozizApp app;
+    return app;
+}
+
+std::string joinArguments(int argc, char** argv) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) text += ' ';
+        text += argv[i];
+    }
+    return text;
+}
+
+AutomationClient& CReruzozizApp::client() {
+    if (!m_client) m_client = std::make_unique<AutomationClient>(trace(), m_rpcPort);
+    return *m_client;
+}
+
+std::string CReruzozizApp::fmv2Path() const {
+    std::lock_guard<std::mutex> g(m_pathLock);
+    return m_fmv2Path;
+}
+
+std::int32_t CReruzozizApp::mainWindowHandle() const {
+    return m_mainFrameCreated.load() ? static_cast<std::int32_t>(::getpid()) : 0;
+}
+
+void CReruzozizApp::showError(const char* text) {
+    if (!m_silent.load() && m_host) m_host->showError(text);
+}
+
+StartOutcome CReruzozizApp::InitInstance(ToolHost& host, std::string_view commandLine) {
+    if (!InitCommandLine(commandLine)) return StartOutcome::End;
+    return InitWindows(host);
+}
+
+bool CReruzozizApp::InitCommandLine(std::string_view commandLine) {
+    // Operating-system gate: every Linux is of the newest class.
+    traceOperatingSystem();
+    m_osClass = platform::kOsClass;
+
+    g_PublicFolders = publicFolders();
+    {
+        platform::SettingsStore user(QStringLiteral("FlowmillV2"));
+        m_rpcPort = ReadReruzozizSettings(user, trace());
+    }
+    m_client = std::make_unique<AutomationClient>(trace(), m_rpcPort);
+
+    if (!commandLine.empty()) {
+        ParseReruzozizCommandLine(commandLine);
+        if (!m_startOnLaunch && !m_scenarioOnCommandLine && !m_stopOption) return false;
+    }
+    if (m_stopOption) {
+        stopMode();
+        return false;
+    }
+    return true;
+}
+
+StartOutcome CReruzozizApp::InitWindows(ToolHost& host) {
+    attachHost(&host);
+    if (platform::Caps().publicFolders) createPublicFolders(g_PublicFolders);
+
+    if (!holdPresence()) return StartOutcome::End;
+
+    if (!host.createMainFrame()) return StartOutcome::End;
+    m_mainFrameCreated = true;
+
+    {
+        platform::SettingsStore user(QStringLiteral("FlowmillV2"));
+        writeReruzozizPath(user, ownProgramPath());
+    }
+
+    m_executionState = 0;
+    m_clipboardOperation = 2;
+    m_fmv2MainWindow = 0;
+    if (LaunchFMV2(false, false)) RegisterWithFMV2();
+    startWatcher();
+    if (m_startOnLaunch || m_scenarioOnCommandLine) host.postLaunchRequested();
+    return StartOutcome::Run;
+}
+
+void CReruzozizApp::stopMode() {
+    int ids[kTaskListMax];
+    if (platform::PresenceExists(platform::kFlowmillPresenceName)) {
+        const int n = GetTaskList(ids, "FlowmillV2", trace());
+        for (int i = 0; i < n; ++i) {
+            KillTask(static_cast<unsigned>(ids[i]));
+            trace().write(TraceLevel::General, "ProcessFlowmill V2 killed");
+        }
+        if (n <= 0) trace().write(TraceLevel::General, "Process Flowmill V2 not found");
+    } else {
+        trace().write(TraceLevel::General, "Stop without running instance of Flowmill V2");
+    }
+
+    if (platform::PresenceExists(platform::kReruzozizPresenceName)) {
+        const int n = GetTaskList(ids, "Reruzoziz", trace());
+        if (n > 1) {
+            for (int i = 0; i < n; ++i) {
+                if (ids[i] == ::getpid()) continue;
+                KillTask(static_cast<unsigned>(ids[i]));
+                trace().write(TraceLevel::General, "Process Automation for Flowmill V2 killed");
+            }
+        } else {
+            trace().write(TraceLevel::General, "Process  Automation for Flowmill V2 not found");
+        }
+    } else {
+        trace().write(TraceLevel::General, "Stop without running instance of Automation for Flowmill V2");
+    }
+}
+
+bool CReruzozizApp::holdPresence() {
+    if (platform::PresenceExists(platform::kReruzozizPresenceName)) {
+        showError(kMsgOneInstance);
+        trace().reportEvent(kMsgOneInstance);
+        return false;
+    }
+    m_pipe = std::make_unique<platform::PresenceServer>();
+    if (!m_pipe->listen(platform::kReruzozizPresenceName)) {
+        m_pipe.reset();
+        showError(kMsgProtectionFailure);
+        return false;
+    }
+    // The traffic program's close and raise requests for our main frame.
+    QObject::connect(m_pipe.get(), &platform::PresenceServer::closeRequested, m_pipe.get(), [this] {
+        if (m_host) m_host->closeRequested();
+    });
+    QObject::connect(m_pipe.get(), &platform::PresenceServer::raiseRequested, m_pipe.get(), [this] {
+        if (m_host) m_host->raiseRequested();
+    });
+    return true;
+}
+
+void CReruzozizApp::ExitInstance() {
+    m_watcher.request_stop();
+    if (m_watcher.joinable()) m_watcher.join();
+    // A start that ended before its main frame registered nothing, and must not withdraw the
+    // registration of the tool that runs.
+    if (m_mainFrameCreated.load()) UnregisterFromFMV2();
+    m_mainFrameCreated = false;
+    if (m_pipe) {
+        m_pipe->close();
+        m_pipe.reset();
+    }
+    m_host = nullptr;
+}
+
+}  // namespace reruzoziz

@@ -1,0 +1,60 @@
+#include "reruzoziz/WindowHost.h"
+
+#include "automaton/ReruzozizApp.h"
+#include "platform/SignalBridge.h"
+#include "reruzoziz/MainFrame.h"
+#include "reruzoziz/ToolMessageBox.h"
+
+#include <QApplication>
+#include <QMetaObject>
+
+namespace reruzoziz {
+
+WindowHost::WindowHost(CReruzozizApp& app) : m_app(app) {}
+
+WindowHost::~WindowHost() = default;
+
+void WindowHost::showError(const std::string& text) {
+    ToolErrorBox(m_frame.get(), QString::fromStdString(text));
+}
+
+void WindowHost::showAccessRightsMessage(const std::string& text) {
+    // From the watcher thread: shown on the GUI thread, the watcher does not wait for it.
+    QMetaObject::invokeMethod(
+        qApp, [this, text] { ToolErrorBox(m_frame.get(), QString::fromStdString(text)); }, Qt::QueuedConnection);
+}
+
+bool WindowHost::createMainFrame() {
+    m_frame = std::make_unique<CMainFrame>(m_app);
+    m_frame->show();
+    // The end of the desktop session closes without questions; SIGUSR1 means nothing here.
+    m_signals = std::make_unique<platform::SignalBridge>();
+    QObject::connect(m_signals.get(), &platform::SignalBridge::sessionEnding, m_frame.get(), [this] {
+        m_app.m_sessionEnding = true;
+        m_frame->close();
+    });
+    return true;
+}
+
+void WindowHost::postLaunchRequested() {
+    QMetaObject::invokeMethod(
+        m_frame.get(), [this] { m_frame->OnLaunchRequested(); }, Qt::QueuedConnection);
+}
+
+void WindowHost::closeRequested() {
+    if (!m_frame) return;
+    // Posted: the presence socket's handler returns before the question is asked.
+    QMetaObject::invokeMethod(
+        m_frame.get(),
+        [this] {
+            m_frame->bringToTop();
+            m_frame->close();
+        },
+        Qt::QueuedConnection);
+}
+
+void WindowHost::raiseRequested() {
+    if (m_frame) m_frame->bringToTop();
+}
+
+}  // namespace reruzoziz

@@ -1,0 +1,108 @@
+#include "EventLoopWait.h"
+#include "IsolatedNetwork.h"
+#include "TempEnv.h"
+#include "automaton/ReruzozizApp.h"
+#include "reruzoziz/AboutDlg.h"
+#include "reruzoziz/MainFrame.h"
+#include "reruzoziz/WindowHost.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace reruzoziz;
+
+namespace {
+
+const QString kFake = QStringLiteral(FLOWMILL_BINARY_DIR "/tests/reruzoziz/fake/FlowmillV2");
+
+// Sends `line` to the tool's presence socket from a child process, as `uid` when given.
+int sendFromChild(const QByteArray& line, int uid = -1) {
+    QProcess p;
+    p.setProgram(kFake);
+    p.setArguments({QStringLiteral("send"), QStringLiteral("AutFMV2namedpipe"), QString::fromLatin1(line)});
+    if (uid >= 0) {
+        p.setChildProcessModifier([uid] {
+            if (::setgid(static_cast<gid_t>(uid)) != 0 || ::setuid(static_cast<uid_t>(uid)) != 0) ::_exit(99);
+        });
+    }
+    p.start();
+    // The event loop must turn meanwhile: the socket is served on this thread.
+    if (!fmtest::spinUntil([&] { return p.state() == QProcess::NotRunning; }, 20000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return -1;
+    }
+    return p.exitCode();
+}
+
+class ToolMainFrame : public fmtest::TempEnvTest {
+protected:
+    void SetUp() override {
+        if (!fmtest::isolateNetwork()) GTEST_SKIP() << "needs a private network namespace (root)";
+        ASSERT_EQ(m_app.InitInstance(m_host, ""), StartOutcome::Run);
+        m_frame = m_host.mainFrame();
+        ASSERT_NE(m_frame, nullptr);
+        m_frame->m_ask = [this](const QString& text) {
+            m_questions << text;
+            return m_answer;
+        };
+    }
+    void TearDown() override { m_app.ExitInstance(); }
+
+    CReruzozizApp m_app;
+    WindowHost m_host{m_app};
+    CMainFrame* m_frame = nullptr;
+    QStringList m_questions;
+    bool m_answer = false;
+};
+
+TEST_F(ToolMainFrame, CloseFromAnotherUserIsIgnoredAndOursAsks) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a child as nobody";
+    // The connection of another user is dropped before its line is read.
+    sendFromChild("CLOSE", 65534);
+    EXPECT_EQ(sendFromChild("CLOSE"), 0);
+    ASSERT_TRUE(fmtest::spinUntil([&] { return !m_questions.isEmpty(); }, 20000));
+    EXPECT_EQ(m_questions, QStringList{QString::fromLatin1(kMsgConfirmClose)});
+    EXPECT_TRUE(m_frame->isVisible());  // No keeps the tool open
+}
+
+TEST_F(ToolMainFrame, RunningScenarioAsksTheOtherQuestionAndYesCloses) {
+    m_app.m_executionState = 2;
+    m_answer = true;
+    m_frame->close();
+    m_app.m_executionState = 0;
+    EXPECT_EQ(m_questions, QStringList{QString::fromLatin1(kMsgConfirmCloseRunning)});
+    EXPECT_FALSE(m_frame->isVisible());
+    EXPECT_TRUE(m_app.m_closing);
+}
+
+TEST_F(ToolMainFrame, SessionEndClosesWithoutQuestion) {
+    m_app.m_sessionEnding = true;
+    m_frame->close();
+    EXPECT_TRUE(m_questions.isEmpty());
+    EXPECT_FALSE(m_frame->isVisible());
+}
+
+TEST_F(ToolMainFrame, TrafficProgramMenuFollowsTheProgram) {
+    m_frame->updateFmv2Menu();
+    // Not installed: all grey.
+    EXPECT_FALSE(m_frame->action(kIdOpenFmv2)->isEnabled());
+    EXPECT_FALSE(m_frame->action(kIdCloseFmv2)->isEnabled());
+    EXPECT_FALSE(m_frame->action(kIdBringFmv2ToTop)->isEnabled());
+}
+
+TEST(ToolAboutBox, ShowsTheVersionLine) {
+    CAboutDlg about;
+    EXPECT_EQ(about.objectName(), QStringLiteral("100"));
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About Automation Tool for Flowmill V2"));
+    bool found = false;
+    for (const QLabel* label : about.findChildren<QLabel*>())
+        found = found || label->text() == QString::fromLatin1(kAboutVersionLine);
+    EXPECT_TRUE(found);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "EventLoopWait.h"
+#include "IsolatedNetwork.h"
+#include "TempEnv.h"
+#include "automaton/ReruzozizApp.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <fstream>
+
+namespace {
+
+const QString kReruzoziz = QStringLiteral(FLOWMILL_BINARY_DIR "/src/reruzoziz/Reruzoziz");
+const QString kFake = QStringLiteral(FLOWMILL_BINARY_DIR "/tests/reruzoziz/fake/FlowmillV2");
+
+struct ProcessRun {
+    int exitCode = -1;
+    QByteArray out;
+};
+
+ProcessRun run(const QString& program, const QStringList& args, int limitMs = 60000) {
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start();
+    ProcessRun r;
+    if (!p.waitForFinished(limitMs)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput();
+    return r;
+}
+
+class ReruzozizProcess : public fmtest::TempEnvTest {};
+
+TEST_F(ReruzozizProcess, ShortParameterEndsWithItsTextOnStandardOutput) {
+    const ProcessRun r = run(kReruzoziz, {QStringLiteral("ab")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.toStdString(), "Parameter [ab] is invalid (size < 5 bytes)\n");
+}
+
+// In a private process namespace, so -STOP sees only the processes of this test.
+TEST_F(ReruzozizProcess, SecondStartEndsAtOnceAndStopEndsBoth) {
+    if (!fmtest::isolateNetwork()) GTEST_SKIP() << "needs private namespaces (root)";
+    const std::string script = m_env.file("stop.sh");
+    std::ofstream(script) << R"(set -u
+F="$1"; R="$2"; S="$3"
+"$F" & fpid=$!
+"$R" "$S" & rpid=$!
+i=0
+until "$F" probe FMV2namedpipe && "$F" probe AutFMV2namedpipe; do
+  i=$((i+1)); [ $i -lt 300 ] || { echo "never up"; exit 1; }; sleep 0.1
+done
+timeout 60 "$R" "-START:$S"; echo "second:$?"
+[ -e /proc/$rpid ] && echo "first still runs"
+timeout 60 "$R" -STOP; echo "stop:$?"
+gone() { [ ! -e /proc/$1 ] || grep -q '^State:[[:space:]]*Z' /proc/$1/status; }
+i=0
+until gone $fpid && gone $rpid; do
+  i=$((i+1)); [ $i -lt 20 ] || { echo "still running"; exit 1; }; sleep 0.1
+done
+echo "both ended"
+)";
+    const ProcessRun r = run(QStringLiteral("unshare"),
+                      {QStringLiteral("--fork"), QStringLiteral("--pid"), QStringLiteral("--mount-proc"),
+                       QStringLiteral("sh"), QString::fromStdString(script), kFake, kReruzoziz,
+                       QString::fromStdString(m_env.file("x.scn"))},
+                      120000);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.toStdString(), "second:0\nfirst still runs\nstop:0\nboth ended\n");
+}
+
+TEST_F(ReruzozizProcess, CloseAndBringToTheTopReachTheTrafficProgram) {
+    if (!fmtest::isolateNetwork()) GTEST_SKIP() << "needs a private network namespace (root)";
+    QProcess traffic;
+    traffic.start(kFake, {QStringLiteral("-FROMAUTOMATION")});
+    ASSERT_TRUE(traffic.waitForStarted(20000));
+    const QString probe = QStringLiteral("probe");
+    ASSERT_TRUE(fmtest::spinUntil([&] { return run(kFake, {probe, QStringLiteral("FMV2namedpipe")}).exitCode == 0; },
+                                  20000));
+    reruzoziz::CReruzozizApp app;
+    // Not registered yet: nothing is sent.
+    app.OnBringFMV2ToTop();
+    app.m_fmv2MainWindow = static_cast<std::int32_t>(traffic.processId());
+    app.OnBringFMV2ToTop();
+    app.OnCloseFMV2();
+    ASSERT_TRUE(traffic.waitForFinished(20000));
+    EXPECT_EQ(traffic.exitCode(), 0);
+    EXPECT_EQ(traffic.readAllStandardOutput().toStdString(), "RAISE\nCLOSE\n");
+}
+
+}  // namespace
