@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include "EchoPeer.h"
 #include "SenderFixture.h"
+#include "engine/base/DeadlineWait.h"
 #include "engine/net/RttHeader.h"
 #include "engine/stats/RuntimeStats.h"
 
@@ -155,21 +160,42 @@ struct RetryCase {
 };
 void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
 
-class ConnectRefused : public SenderFixture, public ::testing::WithParamInterface<RetryCase> {};
+// The pauses a run asked for, each with the row's status at that moment; they return at once.
+std::mutex g_pausesLock;
+std::vector<std::pair<std::uint32_t, std::int32_t>> g_pauses;
+void recordPause(std::uint32_t ms) {
+    std::lock_guard lock(g_pausesLock);
+    g_pauses.emplace_back(ms, g_SenderRecords[9].status.load());
+}
+
+class ConnectRefused : public SenderFixture, public ::testing::WithParamInterface<RetryCase> {
+protected:
+    void SetUp() override {
+        SenderFixture::SetUp();
+        g_pauses.clear();
+        SetPauseFunction(recordPause);
+    }
+    void TearDown() override {
+        SetPauseFunction(nullptr);
+        SenderFixture::TearDown();
+    }
+};
 
 TEST_P(ConnectRefused, RetriesThenFailsForTwoSeconds) {
     auto closed = fmtest::boundSocket(SOCK_DGRAM);  // a port with no TCP listener
     const std::uint16_t port = fmtest::localPort(closed.get());
     g_TcpConnectRetryCounter = GetParam().retries;
     row(9, TrafficProtocol::Tcp, port);
-    ASSERT_TRUE(StartSendThread(9));
+    ASSERT_TRUE(runToEnd(9));
     const SenderRuntimeRecord& rec = g_SenderRecords[9];
-    ASSERT_TRUE(waitUntil([&] { return rec.status.load() == 3; }, 10'000));
-    EXPECT_EQ(rec.errorFlag.load(), 1);
-    EXPECT_EQ(rec.statusText.str(), "Connection failed: no response from the Remote. Please check your parameters.");
-    ASSERT_TRUE(waitUntil([&] { return !IsSendThreadAlive(9); }, 10'000));
+    // 100 ms between the attempts, then the failed state shown for two seconds before the idle one.
+    std::vector<std::pair<std::uint32_t, std::int32_t>> expected(static_cast<std::size_t>(GetParam().retries),
+                                                                  {100u, 2});
+    expected.emplace_back(2000u, 3);
+    EXPECT_EQ(g_pauses, expected);
     EXPECT_EQ(rec.status.load(), 0);
     EXPECT_EQ(rec.errorFlag.load(), 1);
+    EXPECT_EQ(rec.statusText.str(), "Connection failed: no response from the Remote. Please check your parameters.");
     EXPECT_EQ(countOf(traceText(), "connect TCP failed cnx 10"), GetParam().retries);
     const auto errors = m_host.callsOf("exportErrorLine");
     ASSERT_EQ(errors.size(), 1u);

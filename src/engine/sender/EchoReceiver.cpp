@@ -36,7 +36,7 @@ bool receiveFailed(int n, int error) {
         rec.errorFlag = 1;
         rec.status = static_cast<std::int32_t>(SenderStatus::ResetByRemote);
         Host().refreshSenderConnection(n, SenderRunGeneration(n));
-        SleepMs(2000);
+        PauseMs(2000);
     }
     // The send thread gives the context back at its clean-up, after this thread has ended.
     rec.running = 0;

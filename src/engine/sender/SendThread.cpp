@@ -178,7 +178,7 @@ bool Run::keepAlive() {
 void Run::failedStart() {
     failWith(113);
     refresh();
-    SleepMs(2000);
+    PauseMs(2000);
     m_rec.status = static_cast<std::int32_t>(SenderStatus::Idle);
     refresh();
     if (unitary()) Host().enableSenderRowButton(m_n, true, m_gen);
@@ -234,7 +234,7 @@ bool Run::establish() {
         WriteTrace(TraceLevel::General, "Fmill:%d connect TCP failed cnx %d cause %d ", attempt + 1, m_n + 1, error);
         setText(113);
         m_rec.errorFlag = 1;
-        SleepMs(100);
+        PauseMs(100);
         if (m_rec.running == 0) return false;
         // Linux does not connect a socket again after a failed attempt: the retry takes a new one.
         ::close(m_ctx.socket);
