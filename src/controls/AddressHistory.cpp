@@ -10,3 +10,10 @@ bool AddressHistory::add(const QString& text) {
     m_entries.append(text);
     return true;
 }
+
+void AddressHistory::appendDroppingOldest(const QString& text) {
+    while (m_entries.size() >= kMaxEntries) {
+        m_entries.removeFirst();
+    }
+    m_entries.append(text);
+}

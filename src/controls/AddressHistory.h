@@ -10,6 +10,9 @@ public:
     // Adds `text` as the newest entry unless it is "" or " " or already there (exact match);
     // at kMaxEntries the oldest entry is dropped first. True when added.
     bool add(const QString& text);
+    // Appends `text` as the newest entry without a duplicate check, dropping the oldest at
+    // kMaxEntries (the file-transfer dialog's full host list).
+    void appendDroppingOldest(const QString& text);
     bool contains(const QString& text) const { return m_entries.contains(text); }
     void clear() { m_entries.clear(); }
     const QStringList& entries() const { return m_entries; }

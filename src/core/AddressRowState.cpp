@@ -5,23 +5,31 @@
 std::array<AddressRowState, 16> g_SenderAddressRows;
 std::array<AddressRowState, 16> g_ReceiverAddressRows;
 
+namespace {
+
+// Cuts `text` to at most kToolTipMax bytes without splitting a UTF-8 character.
+void cutToolTip(std::string& text) {
+    if (text.size() <= AddressRowState::kToolTipMax) return;
+    std::size_t end = AddressRowState::kToolTipMax;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) --end;
+    text.resize(end);
+}
+
+}  // namespace
+
 AddressParts AddressRowState::parts() const {
     const std::lock_guard lock(m_mutex);
     return m_parts;
 }
 
 void AddressRowState::setParts(AddressParts parts) {
-    if (parts.m_ToolTipText.size() > kToolTipMax) {
-        parts.m_ToolTipText.resize(kToolTipMax);
-    }
+    cutToolTip(parts.m_ToolTipText);
     const std::lock_guard lock(m_mutex);
     m_parts = std::move(parts);
 }
 
 void AddressRowState::setToolTipText(std::string text) {
-    if (text.size() > kToolTipMax) {
-        text.resize(kToolTipMax);
-    }
+    cutToolTip(text);
     const std::lock_guard lock(m_mutex);
     m_parts.m_ToolTipText = std::move(text);
 }

@@ -19,7 +19,8 @@ struct AddressParts {
 
 class AddressRowState {
 public:
-    // The tooltip text holds at most this many bytes (the row check cuts longer texts).
+    // The tooltip text holds at most this many bytes; a longer text is cut on a UTF-8 character
+    // boundary.
     static constexpr std::size_t kToolTipMax = 499;
 
     // Flags: single stores and loads, any thread.

@@ -67,6 +67,27 @@ std::string FormatVolume64(std::int64_t bytes) {
     return scaledNumber(s.value, 1) + " " + g_SizeUnits[s.step - 2];
 }
 
+std::string FormatThousands(std::int64_t value) {
+    char text[40];
+    if (value < 0) {
+        std::snprintf(text, sizeof text, "%d", static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+    } else if (value >= 1'000'000'000) {
+        // The leading group is 64-bit: a count past 2^31 thousand millions stays right.
+        const long long rest = value % 1'000'000'000;
+        std::snprintf(text, sizeof text, "%lld,%3.3lld,%3.3lld,%3.3lld", static_cast<long long>(value / 1'000'000'000),
+                      rest / 1'000'000, rest / 1000 % 1000, rest % 1000);
+    } else if (value >= 1'000'000) {
+        std::snprintf(text, sizeof text, "%lld,%3.3lld,%3.3lld", static_cast<long long>(value / 1'000'000),
+                      static_cast<long long>(value / 1000 % 1000), static_cast<long long>(value % 1000));
+    } else if (value >= 1000) {
+        std::snprintf(text, sizeof text, "%lld,%3.3lld", static_cast<long long>(value / 1000),
+                      static_cast<long long>(value % 1000));
+    } else {
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+    }
+    return text;
+}
+
 std::string FormatThroughput(double bitsPerSecond) {
     const Scaled s = scaleByUnits(bitsPerSecond);
     // Past the last unit the scaled number alone would read as a small rate.

@@ -17,6 +17,9 @@ std::string FormatVolume64(std::int64_t bytes);
 std::string FormatThroughput(double bitsPerSecond);
 // Packet rate: "999999 p/s", then "3e+06p/s" from one million.
 std::string FormatPacketRate(double packetsPerSecond);
+// A 64-bit counter with comma groups: "999", "1,000", "1,234,567", "1,000,000,000"; a negative
+// value is written as the signed number of its low 32 bits.
+std::string FormatThousands(std::int64_t value);
 // Duration: "0 ms", "59 s", "1 mn 01 s", "1 h 30 mn", "24 h", then ">24h".
 std::string FormatDurationMs(double milliseconds);
 

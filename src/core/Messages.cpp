@@ -15,6 +15,31 @@ struct Entry {
 };
 
 constexpr Entry kTexts[] = {
+    {126, "There is a active receiving operation. Wait the end of this operation before changing "
+          "any parameter."},
+    {127, "A background receiver process can not be interrupted. Please quit and restart "
+          "Flowmill V2."},
+    {128, "Invalid source port number. The port number must be included between 1 to 65,535."},
+    {129, "File transfer aborted: the connection has been closed."},
+    {130, "File transfer aborted: connection error."},
+    {131, "Can't create Destination file '%s' (err %d)."},
+    {132, "File transfer aborted: remote unreachable."},
+    {133, "File transfer aborted: resource error."},
+    {134, "File transfer aborted: internal error."},
+    {135, "File transfer aborted: remote connection closed."},
+    {136, "File transfer aborted: inactivity timeout"},
+    {137, "Can't send the file."},
+    {139, "File transfer aborted: protocol error."},
+    {140, "File transfer aborted."},
+    {141, "File transfer aborted: Remote file unknown."},
+    {142, "File transfer aborted: error when writing the destination file.\n Check if the disk is "
+          "not full or not."},
+    {143, "The file transfer operation has been done successfully."},
+    {144, "The port number defined for the \"File Downloading\" function is already used. Please, "
+          "click on \"File Downloading\" in the menu to change this port number in order to enable "
+          "this option."},
+    {145, "File transfer receiver failed. To enable it, restart the application."},
+    {151, "File downloading is in progress. The application can't be closed."},
     {152, "A background receiver process can not be interrupted. Please quit and restart "
           "Flowmill V2."},
     {153, "You should stop all incoming and outgoing connections before resetting the current "
@@ -25,6 +50,17 @@ constexpr Entry kTexts[] = {
     {158, "You should stop all incoming and outgoing connections before openning a context."},
     {159, "Can't create the context file."},
     {160, "Would you like to save the parameters changes?"},
+    {157, "A scenario is running. Are you sure you want to close Flowmill V2?"},
+    {175, "The system can't provide resource to generate the connection."},
+    {176, "Do you want to remove all entries of the AutoComplete lists?"},
+    {194, "Clear on stop"},
+    {196, "At least one connection is running. Are you sure you want to close Flowmill V2?"},
+    {213, "Click to select the network interface and IP Version to use with the connection #%.2d\n"
+          "__________________________________________________________________\n"},
+    {214, "Export is enabled"},
+    {215, "Export is running"},
+    {216, "Export is stopped"},
+    {217, "Export is disabled"},
     {163, "Flowmill V2 can't read the file [%s]. Returned error: [%s]"},
     {162, "The current packet size is 1,460 Bytes.\nIt's the maximum non fragmented packet size for "
           "IPv4.\nTo continue to send non fragmented packets with IPv6, the maximum size should be "
@@ -39,6 +75,7 @@ constexpr Entry kTexts[] = {
 
 std::mutex g_sinkLock;
 MessageBoxSink g_sink;
+MessageQuestionSink g_questionSink;
 
 void setSideError(char (&field)[255], const std::string& text) {
     std::memset(field, 0, sizeof field);
@@ -64,6 +101,27 @@ MessageRoute routeLoadFailure(LoadFailureKind kind, bool interactive, bool scena
 void SetMessageBoxSink(MessageBoxSink sink) {
     std::lock_guard lock(g_sinkLock);
     g_sink = std::move(sink);
+}
+
+void SetMessageQuestionSink(MessageQuestionSink sink) {
+    std::lock_guard lock(g_sinkLock);
+    g_questionSink = std::move(sink);
+}
+
+MessageAnswer AskQuestion(const std::string& text, MessageButtons buttons, MessageIcon icon) {
+    MessageQuestionSink sink;
+    {
+        std::lock_guard lock(g_sinkLock);
+        sink = g_questionSink;
+    }
+    if (sink) {
+        const MessageAnswer answer = sink(text, icon, buttons);
+        // A Yes/No box has no Cancel: a sink that says so anyway is taken as No.
+        if (buttons == MessageButtons::YesNo && answer == MessageAnswer::Cancel) return MessageAnswer::No;
+        return answer;
+    }
+    WriteTraceText(TraceLevel::General, text.c_str());
+    return buttons == MessageButtons::YesNoCancel ? MessageAnswer::Cancel : MessageAnswer::No;
 }
 
 void DeliverMessage(MessageRoute route, const std::string& text, MessageIcon icon,

@@ -8,7 +8,7 @@
 // The string-table text of `id`, or "" for an id this table does not hold.
 const char* MessageText(int id);
 
-enum class MessageIcon { Error, Warning, Question };
+enum class MessageIcon { Error, Warning, Question, Information };
 
 // Where a message raised by an operation goes.
 enum class MessageRoute {
@@ -28,6 +28,21 @@ MessageRoute routeLoadFailure(LoadFailureKind kind, bool interactive, bool scena
 // text goes to the trace at level 1.
 using MessageBoxSink = std::function<void(const std::string& text, MessageIcon icon)>;
 void SetMessageBoxSink(MessageBoxSink sink);
+
+// Questions: the buttons offered and the answer given.
+enum class MessageButtons { YesNo, YesNoCancel };
+enum class MessageAnswer { Yes, No, Cancel };
+
+// Asks a question in a message box with the product caption and waits for the answer;
+// installed by the main window, a scripted answerer in tests. Called on the GUI thread.
+using MessageQuestionSink =
+    std::function<MessageAnswer(const std::string& text, MessageIcon icon, MessageButtons buttons)>;
+void SetMessageQuestionSink(MessageQuestionSink sink);
+
+// Asks `text` with `buttons`. Without a sink nobody can answer: the text goes to the trace at
+// level 1 and the answer is the one that changes nothing (No, or Cancel when offered).
+MessageAnswer AskQuestion(const std::string& text, MessageButtons buttons,
+                          MessageIcon icon = MessageIcon::Question);
 
 // Delivers `text` by `route`; `senderSide` chooses the side's error text (cut to 254
 // characters).

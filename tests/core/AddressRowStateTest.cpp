@@ -32,6 +32,22 @@ TEST(AddressRowState, ToolTipIsBounded) {
     EXPECT_EQ(row.parts().m_ToolTipText, std::string(AddressRowState::kToolTipMax, 'b'));
 }
 
+TEST(AddressRowState, ToolTipCutEndsOnACharacterBoundary) {
+    AddressRowState row;
+    // 498 ASCII bytes, then two-byte characters: the one across byte 499 is dropped whole.
+    const std::string text = std::string(498, 'a') + "\xC3\xA9\xC3\xA9";
+    row.setToolTipText(text);
+    EXPECT_EQ(row.parts().m_ToolTipText, std::string(498, 'a'));
+    // A four-byte character ending exactly at byte 499 is kept.
+    const std::string exact = std::string(495, 'b') + "\xF0\x9F\x98\x80" + "cc";
+    row.setToolTipText(exact);
+    EXPECT_EQ(row.parts().m_ToolTipText, std::string(495, 'b') + "\xF0\x9F\x98\x80");
+    AddressParts p;
+    p.m_ToolTipText = std::string(497, 'd') + "\xE2\x82\xAC";  // a three-byte character across the end
+    row.setParts(p);
+    EXPECT_EQ(row.parts().m_ToolTipText, std::string(497, 'd'));
+}
+
 TEST(AddressRowState, ResetClearsFlagsAndParts) {
     AddressRowState row;
     row.m_bAddressUnusable = 1;

@@ -191,3 +191,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, HexByte, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+struct ThousandsCase {
+    const char* name;
+    std::int64_t value;
+    const char* want;
+};
+class Thousands : public ::testing::TestWithParam<ThousandsCase> {};
+TEST_P(Thousands, Groups) { EXPECT_EQ(FormatThousands(GetParam().value), GetParam().want); }
+INSTANTIATE_TEST_SUITE_P(Cases, Thousands, ::testing::Values(
+    ThousandsCase{"zero", 0, "0"},
+    ThousandsCase{"below_thousand", 999, "999"},
+    ThousandsCase{"thousand", 1000, "1,000"},
+    ThousandsCase{"inner_zeros_padded", 1'002'003, "1,002,003"},
+    ThousandsCase{"example", 1'234'567, "1,234,567"},
+    ThousandsCase{"million", 1'000'000, "1,000,000"},
+    ThousandsCase{"below_billion", 999'999'999, "999,999,999"},
+    ThousandsCase{"billion", 1'000'000'000, "1,000,000,000"},
+    ThousandsCase{"past_32_bits", 5'000'000'000'007, "5000,000,000,007"},
+    ThousandsCase{"largest", INT64_MAX, "9223372036,854,775,807"},
+    ThousandsCase{"minus_one", -1, "-1"},
+    ThousandsCase{"negative_low_32_bits", -4'294'967'297, "-1"}),
+    [](const auto& info) { return std::string(info.param.name); });

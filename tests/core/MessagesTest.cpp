@@ -1,7 +1,10 @@
 // Where a context-load failure is reported.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Messages.h"
 
@@ -35,6 +38,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadFailureRoute, ::testing::Values(
 TEST(Messages, UnknownIdHasNoText) {
     EXPECT_STREQ(MessageText(155), "Invalid context file size.");
     EXPECT_STREQ(MessageText(1), "");
+}
+
+// A scripted answerer: the answers in order, and what was asked.
+struct ScriptedQuestions {
+    std::vector<MessageAnswer> answers;
+    std::vector<std::pair<std::string, MessageButtons>> asked;
+    ScriptedQuestions() {
+        SetMessageQuestionSink([this](const std::string& text, MessageIcon, MessageButtons buttons) {
+            asked.emplace_back(text, buttons);
+            const MessageAnswer a = answers.at(asked.size() - 1);
+            return a;
+        });
+    }
+    ~ScriptedQuestions() { SetMessageQuestionSink(nullptr); }
+};
+
+TEST(Messages, QuestionsReachTheSinkAndReturnItsAnswer) {
+    ScriptedQuestions script;
+    script.answers = {MessageAnswer::Yes, MessageAnswer::No, MessageAnswer::Cancel, MessageAnswer::Cancel};
+    EXPECT_EQ(AskQuestion(MessageText(196), MessageButtons::YesNo), MessageAnswer::Yes);
+    EXPECT_EQ(AskQuestion(MessageText(160), MessageButtons::YesNo), MessageAnswer::No);
+    EXPECT_EQ(AskQuestion("Save?", MessageButtons::YesNoCancel), MessageAnswer::Cancel);
+    // A Yes/No box cannot answer Cancel: taken as No.
+    EXPECT_EQ(AskQuestion("Close?", MessageButtons::YesNo), MessageAnswer::No);
+    ASSERT_EQ(script.asked.size(), 4u);
+    EXPECT_EQ(script.asked[0].first, "At least one connection is running. Are you sure you want to close Flowmill V2?");
+    EXPECT_EQ(script.asked[2].second, MessageButtons::YesNoCancel);
+}
+
+TEST(Messages, QuestionWithoutSinkChangesNothing) {
+    SetMessageQuestionSink(nullptr);
+    EXPECT_EQ(AskQuestion("x", MessageButtons::YesNo), MessageAnswer::No);
+    EXPECT_EQ(AskQuestion("x", MessageButtons::YesNoCancel), MessageAnswer::Cancel);
+}
+
+TEST(Messages, PageTextsAreInTheTable) {
+    EXPECT_STREQ(MessageText(175), "The system can't provide resource to generate the connection.");
+    EXPECT_STREQ(MessageText(194), "Clear on stop");
+    EXPECT_STREQ(MessageText(217), "Export is disabled");
+    char text[200];
+    std::snprintf(text, sizeof text, MessageText(213), 7);
+    EXPECT_EQ(std::string(text), "Click to select the network interface and IP Version to use with the connection #07\n" +
+                                     std::string(66, '_') + "\n");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/stats/RuntimeRecords.h"
 #include "engine/stats/SecondSeries.h"
 #include "engine/sender/SendThread.h"
+#include "engine/sender/SenderStart.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -127,17 +128,15 @@ void LoopbackDriver::startReceivers() {
 }
 
 void LoopbackDriver::startSenders() {
+    const SenderStarter starter;
     for (SenderOutcome& out : m_senders) {
         const int n = out.row;
-        SenderRuntimeRecord& rec = g_SenderRecords[n];
-        rec.clear();
-        if (!StartSendThread(n)) {
+        if (!BeginSenderStart(n, starter)) {
             std::fprintf(stderr, "flowmill-loopback: sender %d: The system can't provide resource to generate the connection.\n", n + 1);
             continue;
         }
-        if (!waitFor([&] { return rec.running == 1; }, kAcknowledgeMs)) {
-            WriteTrace(TraceLevel::General, "Start acknowledge timeout for send cnx %d", n + 1);
-            rec.running = 0;
+        if (!WaitSenderStartAcknowledge(n, starter)) {
+            AbandonSenderStart(n);
             continue;
         }
         out.started = true;

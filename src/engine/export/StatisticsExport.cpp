@@ -99,10 +99,11 @@ void appendLine(std::string& out, const ContextBlock& b, const ExportUnits& unit
 
 // The START/END decision of one connection against what was last exported. Updates the
 // exported state when a line is due.
-ExportMarker transition(ExportSide side, int cnx) {
+// `observed`: the state a worker saw when it asked for the refresh, instead of the live one.
+ExportMarker transition(ExportSide side, int cnx, const std::int32_t* observed) {
     if (side == ExportSide::Sender) {
         SenderRuntimeRecord& r = g_SenderRecords[cnx];
-        const std::int32_t status = r.status;
+        const std::int32_t status = observed ? *observed : r.status.load();
         const std::int32_t exported = r.exportedStatus;
         if (status == 1 && exported == 0) {
             r.exportedStatus = status;
@@ -115,7 +116,7 @@ ExportMarker transition(ExportSide side, int cnx) {
         return ExportMarker::None;
     }
     ReceiverRuntimeRecord& r = g_ReceiverRecords[cnx];
-    const std::uint8_t active = r.callAccepted;
+    const std::uint8_t active = observed ? static_cast<std::uint8_t>(*observed != 0) : r.callAccepted.load();
     const std::uint8_t exported = r.exportedAccepted;
     if (active == exported) return ExportMarker::None;
     r.exportedAccepted = active;
@@ -126,6 +127,10 @@ bool liveRunning(ExportSide side, int cnx) {
     return side == ExportSide::Sender ? g_SenderRecords[cnx].running.load() != 0
                                       : g_ReceiverRecords[cnx].callAccepted.load() != 0;
 }
+
+void writeLines(const ContextBlock& context, const ExportUnits& units, ExportRecords records, const ExportTime* time,
+                ExportSide side, ExportFile& file, bool oneConnection, int cnx, std::int32_t maxSizeMB,
+                bool errorMarker, const char* errorText, const std::int32_t* observed);
 
 }  // namespace
 
@@ -150,6 +155,20 @@ void WriteExportLines(ExportRecords records, const ExportTime* time, ExportSide 
 void WriteExportLines(const ContextBlock& context, const ExportUnits& units, ExportRecords records,
                       const ExportTime* time, ExportSide side, ExportFile& file, bool oneConnection, int cnx,
                       std::int32_t maxSizeMB, bool errorMarker, const char* errorText) {
+    writeLines(context, units, records, time, side, file, oneConnection, cnx, maxSizeMB, errorMarker, errorText,
+               nullptr);
+}
+
+void WriteExportTransition(ExportSide side, ExportFile& file, int cnx, std::int32_t observed, std::int32_t maxSizeMB) {
+    writeLines(g_Context, currentExportUnits(), ExportRecords::Shown, nullptr, side, file, true, cnx, maxSizeMB, false,
+               nullptr, &observed);
+}
+
+namespace {
+
+void writeLines(const ContextBlock& context, const ExportUnits& units, ExportRecords records, const ExportTime* time,
+                ExportSide side, ExportFile& file, bool oneConnection, int cnx, std::int32_t maxSizeMB,
+                bool errorMarker, const char* errorText, const std::int32_t* observed) {
     if (oneConnection && (cnx < 0 || cnx >= kConnectionCount)) return;
     const ExportTime t = time ? *time : exportTimeNow();
     const ExportSettings& settings = settingsOf(context, side);
@@ -176,7 +195,7 @@ void WriteExportLines(const ContextBlock& context, const ExportUnits& units, Exp
                 errorExported = 1;
                 marker = ExportMarker::Error;
             } else {
-                marker = transition(side, cnx);
+                marker = transition(side, cnx, observed);
             }
             if (marker != ExportMarker::None) appendLine(text, context, units, records, side, cnx, marker, t, errorText);
         }
@@ -184,3 +203,5 @@ void WriteExportLines(const ContextBlock& context, const ExportUnits& units, Exp
     }
     deliverExportOutcome(outcome, side);
 }
+
+}  // namespace

@@ -24,6 +24,11 @@ void WriteExportLines(ExportRecords records, const ExportTime* time, ExportSide 
                       bool oneConnection, int cnx, std::int32_t maxSizeMB, bool errorMarker,
                       const char* errorText);
 
+// The START or END line of connection `cnx` (0..15) from the display snapshot, decided on
+// `observed` (the sender's status, or the receiver's call-accepted byte, that a worker saw when
+// it asked for the refresh) instead of the live value, so a quick 0 -> 1 -> 0 writes both lines.
+void WriteExportTransition(ExportSide side, ExportFile& file, int cnx, std::int32_t observed, std::int32_t maxSizeMB);
+
 // OpenExportFile for the side, with the title line of its settings and the display units.
 int OpenExportFile(ExportFile& file, const char* path, ExportSide side, std::int32_t maxSizeMB);
 

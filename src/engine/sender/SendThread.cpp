@@ -50,9 +50,9 @@ bool anyExportedSenderActive() {
 
 class Run {
 public:
-    Run(int n, const SendLoopSettings& settings)
+    Run(int n, std::uint32_t generation, const SendLoopSettings& settings)
         : m_n(n), m_ctx(g_SenderContext[n]), m_settings(settings), m_cfg(m_settings.row), m_rec(g_SenderRecords[n]),
-          m_gen(SenderRunGeneration(n)) {}
+          m_gen(generation) {}
     void run();
 
 private:
@@ -106,6 +106,14 @@ bool Run::prepare() {
     m_rec.running = 1;
     m_rec.threadActive = 1;
     m_rec.rttValid = 0;
+    if (SenderRunGeneration(m_n) != m_gen) {
+        // The page gave up waiting for this acknowledgement and abandoned the run.
+        WriteTrace(TraceLevel::General, "Fmill:Send cnx %d acknowledged too late", m_n + 1);
+        m_rec.running = 0;
+        m_rec.threadActive = 0;
+        m_rec.status = 0;
+        return false;
+    }
 
     if (m_cfg.fileName[0] != '\0') {
         m_ctx.destinationFile = ::open(m_cfg.fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -351,15 +359,17 @@ void Run::run() {
 
 }  // namespace
 
-void SendThread(int n) {
+void SendThread(int n) { SendThread(n, SenderRunGeneration(n)); }
+
+void SendThread(int n, std::uint32_t generation) {
     if (n < 0 || n > 15) {
         WriteTrace(TraceLevel::Detail, "Starting send thread for cnx %d", n);
         return;
     }
-    SendThread(n, MakeSendLoopSettings(g_Context, g_Context.sender[n]));
+    SendThread(n, generation, MakeSendLoopSettings(g_Context, g_Context.sender[n]));
 }
 
-void SendThread(int n, const SendLoopSettings& settings) {
+void SendThread(int n, std::uint32_t generation, const SendLoopSettings& settings) {
     WriteTrace(TraceLevel::Detail, "Starting send thread for cnx %d", n);
     if (n < 0 || n > 15) return;
     std::uint8_t idle = 0;
@@ -370,5 +380,5 @@ void SendThread(int n, const SendLoopSettings& settings) {
     SetWorkerTimerSlack();
     ResetSenderContext(g_SenderContext[n]);
     g_SenderContext[n].protocol = settings.row.protocol;
-    Run(n, settings).run();
+    Run(n, generation, settings).run();
 }

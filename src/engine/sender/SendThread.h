@@ -8,11 +8,14 @@
 
 struct SendLoopSettings;
 
-// Thread entry for sender connection n (0..15); runs on the thread StartSendThread made. The
-// run reads only `settings`, taken when the start began (the first form takes them from
-// g_Context itself).
+// Thread entry for sender connection n (0..15) in run `generation`; runs on the thread
+// StartSendThread made. A run whose generation moved on before it acknowledged (the page gave
+// up waiting) ends without sending. Without a generation: the row's current one. The run reads
+// only `settings`, taken when the start began (the forms without them take them from g_Context
+// themselves).
+void SendThread(int n, std::uint32_t generation, const SendLoopSettings& settings);
+void SendThread(int n, std::uint32_t generation);
 void SendThread(int n);
-void SendThread(int n, const SendLoopSettings& settings);
 
 // Starts SendThread for n on a thread of the engine's owner (EngineThreads; a finished earlier
 // thread of the row is joined first): begins the row's run generation and takes the row's

@@ -13,12 +13,12 @@ ThreadStart StartSender(int n) {
         WriteTrace(TraceLevel::General, "Fmill:Context %d is already used", n);
         return ThreadStart::AlreadyRunning;
     }
-    BeginSenderRun(n);
+    const std::uint32_t generation = BeginSenderRun(n);
     // The run's settings are taken here, on the caller's thread, which owns the block.
     SendLoopSettings settings = MakeSendLoopSettings(g_Context, g_Context.sender[n]);
-    const ThreadStart r = Threads().start(ThreadKind::Send, n, [n, settings](std::stop_token stop) {
+    const ThreadStart r = Threads().start(ThreadKind::Send, n, [n, generation, settings](std::stop_token stop) {
         std::stop_callback clear(stop, [n] { g_SenderRecords[n].running = 0; });
-        SendThread(n, settings);
+        SendThread(n, generation, settings);
     });
     if (r == ThreadStart::AlreadyRunning) WriteTrace(TraceLevel::General, "Fmill:Context %d is already used", n);
     return r;

@@ -1,0 +1,45 @@
+// The serving side of the file transfer: FileReceivingThread listens on the file-transfer port
+// (IPv4, and IPv6 on the same port), serves one connection at a time and sends the requested
+// file from the served folder. The thread is owned by FileReceiver, which joins it.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// What one run of the serving thread uses, taken when it starts.
+struct ServeSettings {
+    std::uint16_t port = 2500;
+    std::int32_t receiveBuffer = 65535;   // SO_RCVBUF of the listeners
+    std::int32_t sendBuffer = 65535;      // SO_SNDBUF of the listeners
+    std::string root;                     // the served folder
+    bool quietPortInUse = false;          // no message 144 (command-line option or multiple instances)
+};
+
+// The settings of g_Context, theApp and the profile. GUI thread.
+ServeSettings ReadServeSettings();
+
+// The thread procedure: sets Listening, serves until g_bFileReceiverStop is seen or set-up
+// fails, and ends with the state Stopped.
+void FileReceivingThread(const ServeSettings& settings);
+
+class FileReceiver {
+public:
+    FileReceiver() = default;
+    ~FileReceiver();
+    FileReceiver(const FileReceiver&) = delete;
+    FileReceiver& operator=(const FileReceiver&) = delete;
+
+    // The starter: when the state is Stopped, clears the stop request, sets Starting and starts
+    // the thread; otherwise does nothing. False when nothing was started. Any thread.
+    bool Start(const ServeSettings& settings);
+    // Asks the thread to stop and joins it (shut-down). Blocks while a transfer ends.
+    void StopAndJoin();
+
+private:
+    std::mutex m_lock;
+    std::jthread m_thread;   // joined before a new start and in the destructor
+};
+
+// The program's one serving side.
+FileReceiver& TheFileReceiver();
