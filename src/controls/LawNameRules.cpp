@@ -1,5 +1,10 @@
 #include "controls/LawNameRules.h"
 
+#include "core/ContextBlock.h"
+
+#include <algorithm>
+#include <cstring>
+
 QString fitLawName(const QString& name, int maxBytes) {
     QString out;
     int bytes = 0;
@@ -40,4 +45,15 @@ LawRename finishLawRename(const QStringList& labels, int editRow, const QString&
     const QString name = uniqueLawName(labels, editRow, typed);
     if (name.isEmpty() || name == oldLabel) return {false, oldLabel};
     return {true, name};
+}
+
+QString lawName(const LawRecord& law) {
+    return QString::fromUtf8(law.name, static_cast<qsizetype>(strnlen(law.name, sizeof law.name)));
+}
+
+void storeLawName(LawRecord& law, const QString& name) {
+    const QByteArray bytes = fitLawName(name).toUtf8();
+    std::memset(law.name, 0, sizeof law.name);
+    std::memcpy(law.name, bytes.constData(),
+                std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), sizeof law.name - 1));
 }

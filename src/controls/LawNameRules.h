@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+struct LawRecord;
+
 // Bytes a law name may take in its record (the field holds one more for the terminator).
 constexpr int kLawNameBytes = 39;
 
@@ -26,3 +28,9 @@ struct LawRename {
 // label; anything else becomes unique and is accepted when it differs from the old label.
 LawRename finishLawRename(const QStringList& labels, int editRow, const QString& oldLabel,
                           const QString& typed);
+
+// The record's name as text: UTF-8 read no further than the field (a name from a file may lack
+// its terminator).
+QString lawName(const LawRecord& law);
+// Writes `name` cut to the field's budget, zero-filled to the end of the field.
+void storeLawName(LawRecord& law, const QString& name);

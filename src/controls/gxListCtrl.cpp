@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -19,7 +18,7 @@ public:
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
-        if (!m_list->OnBeginLabelEdit(index.row())) return nullptr;
+        if (index.column() != 0 || !m_list->OnBeginLabelEdit(index.row())) return nullptr;
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
 
@@ -31,36 +30,44 @@ private:
     gxListCtrl* m_list;
 };
 
-// The name field holds UTF-8, cut to its byte budget and zero-filled.
-void storeLawName(LawRecord& law, const QString& name) {
-    const QByteArray bytes = fitLawName(name).toUtf8();
-    std::memset(law.name, 0, sizeof law.name);
-    std::memcpy(law.name, bytes.constData(),
-                std::min<std::size_t>(static_cast<std::size_t>(bytes.size()), sizeof law.name - 1));
-}
-
 }  // namespace
 
-gxListCtrl::gxListCtrl(QWidget* parent) : QListWidget(parent) {
+gxListCtrl::gxListCtrl(QWidget* parent) : QTreeWidget(parent) {
     setItemDelegate(new LabelEditDelegate(this));
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setHeaderHidden(true);
     setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void gxListCtrl::addItems(const QStringList& names) {
+    QList<QTreeWidgetItem*> rows;
+    for (const QString& name : names) rows << new QTreeWidgetItem(QStringList{name});
+    addTopLevelItems(rows);
+}
+
+QString gxListCtrl::label(int row) const {
+    const QTreeWidgetItem* it = topLevelItem(row);
+    return it ? it->text(0) : QString();
 }
 
 bool gxListCtrl::OnBeginLabelEdit(int row) {
     if (!canRenameLaw(row) || row >= count()) return false;
     m_nEditItem = row;
-    m_strOldLabel = item(row)->text();
+    m_strOldLabel = label(row);
     return true;
 }
 
 void gxListCtrl::OnEndLabelEdit(const QString& text) {
     if (m_nEditItem < 0 || m_nEditItem >= count()) return;
     QStringList labels;
-    for (int i = 0; i < count(); ++i) labels << item(i)->text();
+    for (int i = 0; i < count(); ++i) labels << label(i);
     const LawRename r = finishLawRename(labels, m_nEditItem, m_strOldLabel, text);
     m_strEdited = r.label;
-    item(m_nEditItem)->setText(r.label);
+    topLevelItem(m_nEditItem)->setText(0, r.label);
     if (!r.accepted || !m_pEditor) return;
     if (m_nEditItem < kLawCount) storeLawName(m_pEditor->editedLaws().law[m_nEditItem], r.label);
     m_pEditor->UpdateButtons();
@@ -72,14 +79,15 @@ void gxListCtrl::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
-    QListWidget::mousePressEvent(event);
+    QTreeWidget::mousePressEvent(event);
 }
 
 void gxListCtrl::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
 void gxListCtrl::rowsInserted(const QModelIndex& parent, int start, int end) {
-    QListWidget::rowsInserted(parent, start, end);
+    QTreeWidget::rowsInserted(parent, start, end);
     // Every line but the first can be renamed in place.
+    if (parent.isValid()) return;
     for (int row = std::max(start, 1); row <= end && row < count(); ++row)
-        item(row)->setFlags(item(row)->flags() | Qt::ItemIsEditable);
+        topLevelItem(row)->setFlags(topLevelItem(row)->flags() | Qt::ItemIsEditable);
 }

@@ -1,15 +1,21 @@
-// The law editor's list of law names, renamed in place; names stay unique and fit their record.
-// GUI thread.
+// The law editor's list of laws in columns (name, type, range); names are renamed in place in the
+// first column and stay unique and within their record. GUI thread.
 #pragma once
-#include <QListWidget>
 #include <QString>
+#include <QTreeWidget>
 
 class LawListEditor;
 
-class gxListCtrl : public QListWidget {
+class gxListCtrl : public QTreeWidget {
     Q_OBJECT
 public:
     explicit gxListCtrl(QWidget* parent = nullptr);
+
+    // Appends one row per name (first column only).
+    void addItems(const QStringList& names);
+    // Rows of the list, and the first-column text of `row` ("" for no such row).
+    int count() const { return topLevelItemCount(); }
+    QString label(int row) const;
 
     // Start of an in-place edit of `row`; false refuses it (the first law keeps its name).
     bool OnBeginLabelEdit(int row);

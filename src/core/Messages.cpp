@@ -65,6 +65,14 @@ constexpr Entry kTexts[] = {
     {162, "The current packet size is 1,460 Bytes.\nIt's the maximum non fragmented packet size for "
           "IPv4.\nTo continue to send non fragmented packets with IPv6, the maximum size should be "
           "1,440 Bytes.\nWould you like Flowmill V2 changes the packet size to 1,440 Bytes ?"},
+    {170, "Flowmill V2 can't provide resource to wait for incoming data"},
+    {195, "Parameters"},
+    {199, "File not defined"},
+    {200, "File defined: %s"},
+    {201, "Traffic Generator Parameters"},
+    {221, "Click to copy the IP address from connection #01 to all connections"},
+    {222, "Click to change the port number easily"},
+    {223, "Click to select the same protocol for all connections"},
     {61271, "Please, select an interface to use an IPv6 unicast connection."},
     {61273, "You must use the UDP protocol with a multicast address."},
     {61274, "You must use the UDP protocol with a broadcast address."},

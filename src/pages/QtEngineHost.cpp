@@ -6,6 +6,7 @@
 #include "pages/CSenderStatistics.h"
 #include "pages/ConnectionPages.h"
 #include "pages/ReceiverPageLink.h"
+#include "pages/SenderParametersLink.h"
 #include "platform/GuiBridge.h"
 
 #include <QString>
@@ -80,6 +81,35 @@ void QtEngineHost::enableStopAllConnections(bool enable, int n, std::uint32_t ge
     post(Side::Sender, n, generation, [enable] {
         if (g_pSenderStatistics != nullptr) g_pSenderStatistics->enableStopAllConnections(enable);
     });
+}
+
+void QtEngineHost::enableConnectionRow(int target, bool enable, int n, std::uint32_t generation) {
+    if (!isCurrent(Side::Sender, n, generation)) return;
+    if (g_pSenderParameters != nullptr) g_pSenderParameters->EnableConnectionRow(target, enable);
+}
+
+void QtEngineHost::enableIdleRows(bool enable, int n, std::uint32_t generation) {
+    if (!isCurrent(Side::Sender, n, generation)) return;
+    if (g_pSenderParameters != nullptr) g_pSenderParameters->EnableIdleRows(enable);
+}
+
+void QtEngineHost::enableAutomaticControls(bool enable, int n, std::uint32_t generation) {
+    if (!isCurrent(Side::Sender, n, generation) || g_pSenderParameters == nullptr) return;
+    g_pSenderParameters->enableModeRadios(enable);
+    g_pSenderParameters->enableAutoParameters(enable);
+}
+
+void QtEngineHost::refreshReceiverConnection(int n, std::uint32_t generation) {
+    if (n < 0 || n >= kConnectionCount) return;
+    const int accepted = g_ReceiverRecords[n].callAccepted.load();  // as the thread saw it
+    post(Side::Receiver, n, generation, [n, accepted] {
+        if (g_pReceiver != nullptr) g_pReceiver->RefreshConnection(n, accepted);
+    });
+}
+
+void QtEngineHost::setReceiverExportState(int state, int n, std::uint32_t generation) {
+    if (!isCurrent(Side::Receiver, n, generation)) return;
+    if (g_pReceiver != nullptr) g_pReceiver->SetExportState(state);
 }
 
 void QtEngineHost::refreshConnectionRow(Side side, int row, int n, std::uint32_t generation) {

@@ -31,6 +31,19 @@ public:
     void setSenderMulticastDestination(int n, bool multicast, std::uint32_t generation) override;
     void enableStopAllConnections(bool enable, int n, std::uint32_t generation) override;
 
+    // ---- Sender parameters page ----
+    // Called through on the caller's thread: the page stores the row lock or mode at once and
+    // draws its controls from the current state on the GUI thread. A call of an earlier run of
+    // the row is dropped.
+    void enableConnectionRow(int target, bool enable, int n, std::uint32_t generation) override;
+    void enableIdleRows(bool enable, int n, std::uint32_t generation) override;
+    void enableAutomaticControls(bool enable, int n, std::uint32_t generation) override;
+
+    // ---- Receiver page ----
+    // The row is redrawn with the callAccepted the thread saw, so an export line is never lost.
+    void refreshReceiverConnection(int n, std::uint32_t generation) override;
+    void setReceiverExportState(int state, int n, std::uint32_t generation) override;
+
     // ---- Either page ----
     // RefreshConnectionRow(side is the receiver, row) on the GUI thread.
     void refreshConnectionRow(Side side, int row, int n, std::uint32_t generation) override;

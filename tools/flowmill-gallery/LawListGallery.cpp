@@ -21,12 +21,12 @@ void renderLawList(gallery::Shooter& s) {
     s.shot(QStringLiteral("normal"));
     gxListCtrl& selected = list(s);
     s.focus(selected);
-    selected.setCurrentRow(2);
+    selected.setCurrentItem(selected.topLevelItem(2));
     s.shot(QStringLiteral("selected"));
     gxListCtrl& editing = list(s);
     s.focus(editing);
-    editing.setCurrentRow(4);
-    editing.editItem(editing.item(4));
+    editing.setCurrentItem(editing.topLevelItem(4));
+    editing.editItem(editing.topLevelItem(4), 0);
     QApplication::processEvents();
     s.shot(QStringLiteral("editing"));
 }

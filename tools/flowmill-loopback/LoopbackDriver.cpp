@@ -9,6 +9,8 @@
 #include "common/Trace.h"
 #include "core/ConnectionKind.h"
 #include "engine/receiver/ReceiveThreads.h"
+#include "engine/receiver/ReceiverCollisions.h"
+#include "engine/receiver/ReceiverStart.h"
 #include "engine/receiver/ReceiverContext.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "engine/stats/SecondSeries.h"
@@ -88,17 +90,16 @@ void LoopbackDriver::startReceivers() {
         }
         const ConnectionConfig& c = g_Context.receiver[i];
         rec.startOk = IsUdp(c) ? 0 : 1;
-        // Later rows on the same port and protocol: a UDP row cannot bind it again, a TCP row
-        // shares the listener.
-        for (std::size_t m = k + 1; m < m_receivers.size(); ++m) {
+        // Later chosen rows on the same port: a UDP row cannot bind it again, a TCP row shares
+        // the listener (the receiver page's rules).
+        ReceiverCollisionRows rows{};
+        for (std::size_t m = k; m < m_receivers.size(); ++m) {
             const int j = m_receivers[m].row;
-            const ConnectionConfig& d = g_Context.receiver[j];
-            if (d.protocol != c.protocol || d.port != c.port || ipv6Only(d) != ipv6Only(c)) continue;
-            ReceiverRuntimeRecord& other = g_ReceiverRecords[j];
-            other.portShared = 1;
-            other.startOk = IsTcp(c) ? 1 : 0;
-            other.status = IsTcp(c) ? rec.status.load() : 2;
+            ReceiverCollisionRow row = collisionRowOf(j, true);
+            row.isIPv6 = row.isIPv6 || ipv6Only(g_Context.receiver[j]);
+            rows[static_cast<std::size_t>(j)] = row;
         }
+        applyCollisionMarks(i, receiverCollisions(i, rows), g_ReceiverRecords.data());
         clearKeepingStartOk(rec);
         rec.notEchoed = 0;
         rec.status = 0;
@@ -114,15 +115,8 @@ void LoopbackDriver::startReceivers() {
             rec.startOk = 0;
             continue;
         }
-        // A UDP thread acknowledges before its bind and may end again before a 10 ms poll sees
-        // it: the status it leaves ends the wait too.
-        if (!waitFor([&] { return rec.started == 1 || rec.status != 0; }, kAcknowledgeMs)) {
-            WriteTrace(TraceLevel::General, "Start acknowledge timeout for recv cnx %d", i + 1);
-            rec.startOk = 0;
-            continue;
-        }
+        if (!finishReceiverRow(i, waitReceiverAcknowledge(i, {}))) continue;
         if (rec.status != 0) continue;
-        if (!IsUdp(c)) rec.started = 0;  // the listener's acknowledgement is consumed
         out.started = true;
     }
 }
