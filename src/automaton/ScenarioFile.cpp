@@ -2,6 +2,7 @@
 
 #include "automaton/ScenarioConversion.h"
 #include "automaton/ScenarioFileHeader.h"
+#include "platform/WriteAll.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -157,17 +158,11 @@ bool WriteScenarioFile(const std::string& path, const ScenarioDocument& document
     const std::vector<std::uint8_t> bytes = WriteScenarioBytes(document);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int err = errno;
-            ::close(fd);
-            errno = err;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
+    const int err = platform::WriteAll(fd, bytes.data(), bytes.size(), ENOSPC);
+    if (err != 0) {
+        ::close(fd);
+        errno = err;
+        return false;
     }
     return ::close(fd) == 0;
 }

@@ -23,6 +23,7 @@
 #include "core/Messages.h"
 #include "platform/PublicFolders.h"
 #include "platform/UniqueFd.h"
+#include "platform/WriteAll.h"
 
 std::string g_ContextPath;
 
@@ -63,14 +64,9 @@ bool readAll(int fd, unsigned char* to, std::size_t n) {
 }
 
 bool writeAll(int fd, const unsigned char* from, std::size_t n) {
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t put = ::write(fd, from + done, n - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
+    const int err = platform::WriteAll(fd, from, n, ENOSPC);
+    if (err != 0) errno = err;
+    return err == 0;
 }
 
 std::string folderOf(const std::string& path) {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 
 std::int32_t g_PacketSizeCnx = 0;
 std::uint8_t g_bPacketSizeYesAll = 0;
@@ -25,7 +25,7 @@ void SetPacketSizePrompt(PacketSizePrompt prompt) { g_prompt = std::move(prompt)
 
 bool HasOversizedIPv6Packet(const ConnectionConfig& record) {
     const bool generatorReceiver =
-        record.isReceiverRecord != 0 && record.receiverMode == static_cast<std::int32_t>(ReceiverWorkingMode::Generator);
+        record.isReceiverRecord != 0 && IsGeneratorMode(record.receiverMode);
     if ((record.isReceiverRecord != 0 && !generatorReceiver) || record.generator.adjustDelay != 1) return false;
     const ValueGenerator& s = record.generator.size;
     switch (s.mode) {

@@ -10,6 +10,7 @@
 
 #include "common/Trace.h"
 #include "core/ContextBlock.h"
+#include "core/LawListLock.h"
 #include "core/Laws.h"
 #include "core/SenderPageState.h"
 #include "engine/base/EngineHost.h"
@@ -26,10 +27,6 @@ constexpr std::int64_t kAckWaitMs = 4000;   // a start's acknowledgement, as the
 constexpr std::int64_t kBadLawWaitMs = 1000;
 constexpr std::int64_t kNoRoomMinWaitMs = 10;
 
-std::mutex g_lock;  // starts and joins only
-std::atomic<bool> g_alive{false};
-std::jthread g_thread;
-
 // The page thread writes these bytes while the scheduler reads them.
 bool automaticRunning() { return std::atomic_ref(g_Context.automaticRunning).load(std::memory_order_relaxed) != 0; }
 bool automaticMode() { return std::atomic_ref(g_Context.unitaryMode).load(std::memory_order_relaxed) == 0; }
@@ -42,7 +39,7 @@ bool stopRequested(std::int64_t ms) {
 std::int64_t nextDelay() {
     const std::int32_t law = g_Context.automaticStartTimeLaw;
     if (law < 0 || law >= kLawCount) return -1;
-    const double draw = std::floor(SampleLaw(g_Context.startTimeLaws.law[law]));
+    const double draw = std::floor(SampleLaw(CopyLaw(g_Context.startTimeLaws, law)));
     constexpr double kMaxMs = 24.0 * 3600 * 1000 * 365;  // a year: any longer wait is the same to a user
     return static_cast<std::int64_t>(draw > kMaxMs ? kMaxMs : draw);
 }
@@ -110,27 +107,15 @@ void CnxThread() {
     WriteTrace(TraceLevel::Detail, "Ending CnxThread ");
 }
 
-bool StartCnxThread() {
-    std::lock_guard lock(g_lock);
-    if (g_alive.load()) return false;
-    if (g_thread.joinable()) g_thread.join();
-    g_alive.store(true);
-    try {
-        g_thread = std::jthread([](std::stop_token stop) {
-            std::stop_callback wake(stop, [] { g_CnxThreadEvent.set(); });
-            CnxThread();
-            g_alive.store(false);
-        });
-    } catch (const std::system_error&) {
-        g_alive.store(false);
-        return false;
-    }
-    return true;
+ThreadStart StartScheduler() {
+    return Threads().start(ThreadKind::Scheduler, 0, [](std::stop_token stop) {
+        std::stop_callback wake(stop, [] { g_CnxThreadEvent.set(); });
+        CnxThread();
+    });
 }
 
-bool IsCnxThreadAlive() { return g_alive.load(); }
+bool StartCnxThread() { return StartScheduler() == ThreadStart::Started; }
 
-void JoinCnxThread() {
-    std::lock_guard lock(g_lock);
-    if (g_thread.joinable()) g_thread.join();
-}
+bool IsCnxThreadAlive() { return Threads().alive(ThreadKind::Scheduler, 0); }
+
+void JoinCnxThread() { Threads().join(ThreadKind::Scheduler); }

@@ -3,6 +3,7 @@
 // Start/Stop operation (EngineHost). Runs while g_Context.automaticRunning is set in the
 // Automatic mode; Stop All signals g_CnxThreadEvent and the thread ends at once.
 #pragma once
+#include "engine/base/EngineThreads.h"
 #include "platform/StopEvent.h"
 
 // The scheduler's stop event: the thread clears it when it starts, Stop All sets it.
@@ -11,8 +12,11 @@ extern platform::StopEvent g_CnxThreadEvent;
 // Thread entry; runs on the thread StartCnxThread made.
 void CnxThread();
 
-// Starts CnxThread (a finished earlier one is joined first); the caller set automaticRunning.
-// False when a scheduler still runs or no thread could be made. Interface thread.
+// Starts CnxThread in the engine's thread owner (a finished earlier one is joined first); the
+// caller set automaticRunning. AlreadyRunning while a scheduler still runs. A stop request of
+// the owner sets g_CnxThreadEvent. Interface thread.
+ThreadStart StartScheduler();
+// StartScheduler that is true only for Started.
 bool StartCnxThread();
 // True from StartCnxThread until the thread has ended. Any thread.
 bool IsCnxThreadAlive();

@@ -3,18 +3,19 @@
 #include <cstring>
 
 #include "core/AddressRowState.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "core/Messages.h"
 #include "core/ReceiverPageState.h"
 #include "core/SenderPageState.h"
 #include "core/SenderStatusTexts.h"
 #include "engine/stats/RuntimeRecords.h"
+#include "engine/stats/RuntimeStatisticsRows.h"
 
 namespace {
 
 bool validRow(int n) { return n >= 0 && n < kConnectionCount; }
 bool automatic() { return g_Context.unitaryMode == 0; }
-bool is(const ConnectionConfig& c, TrafficProtocol p) { return c.protocol == static_cast<std::int32_t>(p); }
+bool is(const ConnectionConfig& c, TrafficProtocol p) { return IsProtocol(c, p); }
 bool portInRange(std::int32_t port) { return port >= 1 && port <= 65535; }
 bool noAddress(const char* a) { return a[0] == '\0' || std::strcmp(a, "NO_ADDRESS") == 0; }
 
@@ -89,17 +90,6 @@ bool CanStartAnySenderCnx() {
     return false;
 }
 
-bool IsAnySenderCnxTransmitting() {
-    for (int n = 0; n < kConnectionCount; ++n) {
-        const SenderRuntimeRecord& r = g_SenderRecords[n];
-        const std::int32_t s = r.status;
-        const bool sctp = is(g_Context.sender[n], TrafficProtocol::Sctp);
-        if (r.running != 0 && s != 3 && s != 4 && s != 5 && (s != 2 || sctp)) return true;
-        if (automatic() && r.threadActive != 0) return true;
-    }
-    return false;
-}
-
 bool IsAnySenderCnxActive() {
     for (const SenderRuntimeRecord& r : g_SenderRecords)
         if (r.running != 0 || r.status != 0 || r.sctpBusy != 0) return true;
@@ -145,3 +135,8 @@ int CountStartableIdleSenderCnx() {
         if (IsSenderCnxStartable(n) && g_SenderRecords[n].status == 0) ++count;
     return count;
 }
+
+// The statistics rows' defaults: the startability check and the receiver page's copy of its
+// state (defined here, above the stats folder, which does not reach the checks).
+RuntimeStatisticsRows::RuntimeStatisticsRows()
+    : RuntimeStatisticsRows(IsSenderCnxStartable, [] { return g_ReceiverPageState.m_bReceiving.load(); }) {}

@@ -3,6 +3,7 @@
 // address state and the pages' plain copies; never a widget. Any thread (the pages, the
 // automation server, the scheduler, the send threads); a result may be one update behind.
 #pragma once
+#include "engine/stats/RuntimeRecords.h"  // IsAnySenderCnxTransmitting
 
 // Receiver reasons written by IsReceiverCnxStartable (shown by the receiver table).
 namespace ReceiverReason {
@@ -26,7 +27,6 @@ bool IsSenderCnxStartable(int n);
 bool IsReceiverCnxStartable(int n, int* reason);
 
 bool CanStartAnySenderCnx();
-bool IsAnySenderCnxTransmitting();
 bool IsAnySenderCnxActive();
 bool CanStartAnyReceiverCnx();
 bool IsSctpFreeOnSenderSide();

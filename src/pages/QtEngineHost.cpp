@@ -43,6 +43,12 @@ void QtEngineHost::refreshSenderConnection(int n, std::uint32_t generation) {
     });
 }
 
+void QtEngineHost::setSenderMulticastDestination(int n, bool multicast, std::uint32_t generation) {
+    if (n < 0 || n >= kConnectionCount) return;
+    // The block is the GUI thread's: the byte is written there (file and row copies read it).
+    post(Side::Sender, n, generation, [n, multicast] { g_Context.sender[n].multicastDestination = multicast ? 1 : 0; });
+}
+
 void QtEngineHost::resetSenderStartButton(int n, std::uint32_t generation) {
     post(Side::Sender, n, generation, [n] {
         if (g_pSenderStatistics != nullptr) g_pSenderStatistics->ResetStartButton(n);

@@ -28,6 +28,7 @@ public:
     void startStopSenderConnection(int target, int n, std::uint32_t generation) override;
     void enableSenderRowButton(int n, bool enable, std::uint32_t generation) override;
     void setSenderRowButtonText(int n, const std::string& text, std::uint32_t generation) override;
+    void setSenderMulticastDestination(int n, bool multicast, std::uint32_t generation) override;
     void enableStopAllConnections(bool enable, int n, std::uint32_t generation) override;
 
     // ---- Main window ----

@@ -240,3 +240,25 @@ TEST_F(RcvTCPThreadTest, ListenerPortInUseReportsStatusTwo) {
 }
 
 }  // namespace
+
+TEST_F(RcvTCPThreadTest, FileThatCannotBeCreatedAbortsTheCall) {
+    const std::uint16_t port = freePort();
+    ConnectionConfig& c = row(11, TrafficProtocol::Tcp, port, ReceiverWorkingMode::AbsorberFile);
+    const std::string path = m_env.file("no-such-folder/data.bin");
+    std::strcpy(c.fileName, path.c_str());
+    ASSERT_TRUE(startTcp(11));
+    auto call = clientSocket(SOCK_STREAM, loopback(port, false));
+    ASSERT_TRUE(call.valid());
+    EXPECT_TRUE(readExactly(call.get(), 1, 3000).empty());  // the call is closed
+    ASSERT_TRUE(m_host.waitFor([](const auto& calls) {
+        for (const auto& k : calls)
+            if (k.op == "showErrorMessage") return true;
+        return false;
+    }));
+    const auto boxes = m_host.callsOf("showErrorMessage");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Can't create destination file '" + path + "' - connection aborted");
+    EXPECT_EQ(boxes[0].caption, "Flowmill V2 - Connection #12");
+    EXPECT_NE(traceText().find("Fmill:Thrd RcvTCP Can't create destination file '" + path + "' - connection aborted (err 2)"),
+              std::string::npos);
+}

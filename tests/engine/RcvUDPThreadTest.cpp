@@ -183,8 +183,11 @@ TEST_F(RcvUDPThreadTest, SecondStartOfABusyRowIsRefused) {
     const std::uint16_t port = freePort();
     row(6, TrafficProtocol::Udp, port, ReceiverWorkingMode::Absorber);
     ASSERT_TRUE(startUdp(6));
-    ASSERT_TRUE(StartRcvUDPThread(6));
+    const std::uint32_t generation = ReceiverRunGeneration(6);
+    EXPECT_EQ(StartUdpReceiver(6), ThreadStart::AlreadyRunning);
+    EXPECT_FALSE(StartRcvUDPThread(6));
     EXPECT_NE(traceText().find("Fmill:RcvUDP Context 7 is already used"), std::string::npos);
+    EXPECT_EQ(ReceiverRunGeneration(6), generation);  // the running row's posts stay current
     EXPECT_EQ(g_ReceiverContext[6].inUse.load(), 1);
 }
 

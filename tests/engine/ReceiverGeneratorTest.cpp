@@ -6,7 +6,7 @@
 
 #include "LoopbackPeer.h"
 #include "SenderFixture.h"
-#include "engine/GeneratorLink.h"
+#include "engine/receiver/GeneratorLink.h"
 #include "engine/net/RttHeader.h"
 #include "engine/pacing/SendLoops.h"
 

@@ -53,6 +53,9 @@ public:
     void setSenderRowButtonText(int n, const std::string& text, std::uint32_t g) override {
         add("setSenderRowButtonText", n, g, n, text);
     }
+    void setSenderMulticastDestination(int n, bool multicast, std::uint32_t g) override {
+        add("setSenderMulticastDestination", n, g, multicast ? 1 : 0);
+    }
     void enableStopAllConnections(bool enable, int n, std::uint32_t g) override {
         add("enableStopAllConnections", n, g, enable ? 1 : 0);
     }

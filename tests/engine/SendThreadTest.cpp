@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include "EchoPeer.h"
 #include "SenderFixture.h"
+#include "engine/base/DeadlineWait.h"
 #include "engine/net/RttHeader.h"
 #include "engine/stats/RuntimeStats.h"
 
@@ -171,21 +176,42 @@ struct RetryCase {
 };
 void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name; }
 
-class ConnectRefused : public SenderFixture, public ::testing::WithParamInterface<RetryCase> {};
+// The pauses a run asked for, each with the row's status at that moment; they return at once.
+std::mutex g_pausesLock;
+std::vector<std::pair<std::uint32_t, std::int32_t>> g_pauses;
+void recordPause(std::uint32_t ms) {
+    std::lock_guard lock(g_pausesLock);
+    g_pauses.emplace_back(ms, g_SenderRecords[9].status.load());
+}
+
+class ConnectRefused : public SenderFixture, public ::testing::WithParamInterface<RetryCase> {
+protected:
+    void SetUp() override {
+        SenderFixture::SetUp();
+        g_pauses.clear();
+        SetPauseFunction(recordPause);
+    }
+    void TearDown() override {
+        SetPauseFunction(nullptr);
+        SenderFixture::TearDown();
+    }
+};
 
 TEST_P(ConnectRefused, RetriesThenFailsForTwoSeconds) {
     auto closed = fmtest::boundSocket(SOCK_DGRAM);  // a port with no TCP listener
     const std::uint16_t port = fmtest::localPort(closed.get());
     g_TcpConnectRetryCounter = GetParam().retries;
     row(9, TrafficProtocol::Tcp, port);
-    ASSERT_TRUE(StartSendThread(9));
+    ASSERT_TRUE(runToEnd(9));
     const SenderRuntimeRecord& rec = g_SenderRecords[9];
-    ASSERT_TRUE(waitUntil([&] { return rec.status.load() == 3; }, 10'000));
-    EXPECT_EQ(rec.errorFlag.load(), 1);
-    EXPECT_EQ(rec.statusText.str(), "Connection failed: no response from the Remote. Please check your parameters.");
-    ASSERT_TRUE(waitUntil([&] { return !IsSendThreadAlive(9); }, 10'000));
+    // 100 ms between the attempts, then the failed state shown for two seconds before the idle one.
+    std::vector<std::pair<std::uint32_t, std::int32_t>> expected(static_cast<std::size_t>(GetParam().retries),
+                                                                  {100u, 2});
+    expected.emplace_back(2000u, 3);
+    EXPECT_EQ(g_pauses, expected);
     EXPECT_EQ(rec.status.load(), 0);
     EXPECT_EQ(rec.errorFlag.load(), 1);
+    EXPECT_EQ(rec.statusText.str(), "Connection failed: no response from the Remote. Please check your parameters.");
     EXPECT_EQ(countOf(traceText(), "connect TCP failed cnx 10"), GetParam().retries);
     const auto errors = m_host.callsOf("exportErrorLine");
     ASSERT_EQ(errors.size(), 1u);
@@ -242,6 +268,47 @@ TEST_F(SendThreadRun, EachRunCarriesItsOwnGeneration) {
         EXPECT_EQ(calls[i].generation, i < firstCalls ? first : second) << calls[i].op;
     }
     EXPECT_EQ(sink.datagrams().size(), 6u);
+}
+
+TEST_F(SendThreadRun, StartOfARunningRowIsRefusedWithoutRunningAnything) {
+    EchoPeer sink(SOCK_DGRAM, false);
+    ConnectionConfig& c = row(14, TrafficProtocol::Udp, sink.port());
+    c.generator.packetsNumber = 0;
+    c.generator.delay.fixed = 60'000;
+    ASSERT_EQ(StartSender(14), ThreadStart::Started);
+    ASSERT_TRUE(sink.waitForBytes(1, 5000));
+    const std::uint32_t generation = SenderRunGeneration(14);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(StartSender(14), ThreadStart::AlreadyRunning);
+    EXPECT_FALSE(StartSendThread(14));
+    // Nothing ran on this thread: the call came back at once, the row keeps its run.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
+    EXPECT_EQ(SenderRunGeneration(14), generation);
+    EXPECT_EQ(g_SenderRecords[14].running.load(), 1);
+    EXPECT_TRUE(IsSendThreadAlive(14));
+    EXPECT_EQ(countOf(traceText(), "Fmill:Context 14 is already used"), 2);
+    EXPECT_EQ(StartSender(16), ThreadStart::BadRow);
+    g_SenderRecords[14].running = 0;
+    EXPECT_TRUE(waitUntil([] { return !IsSendThreadAlive(14); }, 10'000));
+}
+
+TEST_F(SendThreadRun, RunKeepsItsOwnSettingsAndWritesNothingBack) {
+    EchoPeer sink(SOCK_DGRAM, false);
+    ConnectionConfig& c = row(15, TrafficProtocol::Udp, sink.port());
+    c.generator.packetsNumber = 6;
+    c.generator.size = ValueGenerator{3, 0, 0, 0, 0, 0, 100, 300, 0};  // a ramp with step 0 (read as 1)
+    c.generator.limitKbpsOn = 1;
+    c.generator.limitKbps = 3;  // below the least rate: the run takes 8
+    c.generator.adjustDelay = 1;
+    const ConnectionConfig before = c;
+    ASSERT_TRUE(runToEnd(15));
+    EXPECT_EQ(std::memcmp(&before, &g_Context.sender[15], sizeof before), 0);
+    const auto grams = sink.datagrams();
+    ASSERT_EQ(grams.size(), 6u);
+    for (std::size_t i = 0; i < grams.size(); ++i) EXPECT_EQ(grams[i].size(), 100u + i);
+    const auto multicast = m_host.callsOf("setSenderMulticastDestination");
+    ASSERT_EQ(multicast.size(), 1u);
+    EXPECT_EQ(multicast[0].target, 0);
 }
 
 TEST_F(SendThreadRun, SlotInUseRefusesTheStartAndLeavesTheRecord) {
@@ -344,3 +411,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, OverIPv6,
                          ::testing::Values(FamilyCase{"udp", SOCK_DGRAM, TrafficProtocol::Udp},
                                            FamilyCase{"tcp", SOCK_STREAM, TrafficProtocol::Tcp}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct FileTextCase {
+    const char* name;
+    bool destination;  // the received-data file, else the file to send
+    const char* text;
+};
+void PrintTo(const FileTextCase& c, std::ostream* os) { *os << c.name; }
+
+class FileThatCannotOpen : public SenderFixture, public ::testing::WithParamInterface<FileTextCase> {};
+
+TEST_P(FileThatCannotOpen, FailsTheStartWithItsText) {
+    EchoPeer sink(SOCK_DGRAM, false);
+    ConnectionConfig& c = row(5, TrafficProtocol::Udp, sink.port());
+    const std::string path = m_env.file("missing/part.bin");
+    if (GetParam().destination) {
+        std::strcpy(c.fileName, path.c_str());
+    } else {
+        c.generator.type = static_cast<std::int32_t>(GeneratorType::FileToSend);
+        std::strcpy(c.generator.fileToSend, path.c_str());
+    }
+    ASSERT_TRUE(runToEnd(5));
+    const SenderRuntimeRecord& rec = g_SenderRecords[5];
+    EXPECT_EQ(rec.statusText.str(), GetParam().text);
+    EXPECT_EQ(rec.errorFlag.load(), 1);
+    EXPECT_TRUE(sink.datagrams().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileThatCannotOpen,
+    ::testing::Values(
+        FileTextCase{"received_data_106", true,
+                     "Connection aborted: Flowmill V2 can't create the Received Data file \"part.bin\"."},
+        FileTextCase{"file_to_send_107", false,
+                     "Connection aborted: Flowmill V2 can't open the file to send \"part.bin\"."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SendThreadRun, FailedWriteOfTheReceivedDataFileClosesItAndTheRunGoesOn) {
+    EchoPeer peer(SOCK_DGRAM, true);
+    ConnectionConfig& c = row(6, TrafficProtocol::Udp, peer.port());
+    c.generator.packetsNumber = 5;
+    c.generator.delay.fixed = 5;
+    std::strcpy(c.fileName, "/dev/full");
+    ASSERT_TRUE(runToEnd(6));
+    EXPECT_EQ(peer.datagrams().size(), 5u);
+    EXPECT_EQ(g_SenderRecords[6].packetsSent.load(), 5u);
+    EXPECT_EQ(g_SenderRecords[6].bytesReceived.load(), 500u);  // the echoes still count
+    EXPECT_EQ(countOf(traceText(), "Fmill:Write in Dest file failed cause 28"), 1);
+    EXPECT_EQ(g_SenderContext[6].destinationFile, -1);
+}

@@ -7,7 +7,7 @@
 
 #include "LoopbackHost.h"
 #include "common/Trace.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "engine/receiver/ReceiveThreads.h"
 #include "engine/receiver/ReceiverCollisions.h"
 #include "engine/receiver/ReceiverStart.h"
@@ -38,12 +38,10 @@ bool waitFor(Pred pred, std::uint32_t limitMs) {
     return true;
 }
 
-bool isTcp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp); }
-bool isUdp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Udp); }
 // A TCP sender's closing echo wait runs twice (before and after its half-close).
 std::uint32_t closingEchoWaitMs(const ConnectionConfig& c) {
-    const std::int32_t wait = isUdp(c) ? g_Context.udpEchoWaitMs : g_Context.tcpEchoWaitMs;
-    return wait > 0 ? static_cast<std::uint32_t>(wait) * (isTcp(c) ? 2u : 1u) : 0u;
+    const std::int32_t wait = IsUdp(c) ? g_Context.udpEchoWaitMs : g_Context.tcpEchoWaitMs;
+    return wait > 0 ? static_cast<std::uint32_t>(wait) * (IsTcp(c) ? 2u : 1u) : 0u;
 }
 
 bool ipv6Only(const ConnectionConfig& c) {
@@ -97,7 +95,7 @@ void LoopbackDriver::startReceivers() {
             continue;
         }
         const ConnectionConfig& c = g_Context.receiver[i];
-        rec.startOk = isUdp(c) ? 0 : 1;
+        rec.startOk = IsUdp(c) ? 0 : 1;
         // Later chosen rows on the same port: a UDP row cannot bind it again, a TCP row shares
         // the listener (the receiver page's rules).
         ReceiverCollisionRows rows{};
@@ -112,10 +110,10 @@ void LoopbackDriver::startReceivers() {
         rec.notEchoed = 0;
         rec.status = 0;
         bool made = false;
-        if (isUdp(c)) {
+        if (IsUdp(c)) {
             rec.startOk = 1;
             made = StartRcvUDPThread(i);
-        } else if (isTcp(c)) {
+        } else if (IsTcp(c)) {
             made = StartRcvTCPListenThread(i);
         }
         if (!made) {
@@ -234,7 +232,7 @@ void LoopbackDriver::stopReceivers() {
 
     for (ReceiverOutcome& out : m_receivers) {
         const ReceiverRuntimeRecord& rec = g_ReceiverRecords[out.row];
-        const bool udp = isUdp(g_Context.receiver[out.row]);
+        const bool udp = IsUdp(g_Context.receiver[out.row]);
         out.status = rec.status;
         out.clean = out.started && rec.startOk == 1 && rec.status == 0 && (!udp || rec.started == 1) &&
                     !m_host->receiverReported(out.row);

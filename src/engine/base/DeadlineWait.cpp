@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <sched.h>
 #include <sys/prctl.h>
@@ -22,6 +23,18 @@ void SleepMs(std::uint32_t ms) {
         return;
     }
     SleepUntilNs(platform::NowNs() + static_cast<std::uint64_t>(ms) * 1'000'000ull);
+}
+
+namespace {
+std::atomic<PauseFunction> g_pause{nullptr};
+}  // namespace
+
+void SetPauseFunction(PauseFunction pause) { g_pause.store(pause); }
+
+void PauseMs(std::uint32_t ms) {
+    const PauseFunction pause = g_pause.load();
+    if (pause != nullptr) pause(ms);
+    else SleepMs(ms);
 }
 
 void YieldThread() { ::sched_yield(); }

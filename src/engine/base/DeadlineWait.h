@@ -14,6 +14,13 @@ void SleepUntilNs(std::uint64_t deadlineNs);
 // Sleeps `ms` milliseconds against an absolute deadline (the design's Sleep(ms)). 0 yields.
 void SleepMs(std::uint32_t ms);
 
+// The pauses a thread holds so the user sees a state (a failed start, a reset, the gap between
+// connect attempts): SleepMs, unless a test installed its own pause (nullptr puts SleepMs back),
+// so such tests run in milliseconds. Any thread.
+using PauseFunction = void (*)(std::uint32_t ms);
+void SetPauseFunction(PauseFunction pause);
+void PauseMs(std::uint32_t ms);
+
 // Gives up the rest of the time slice (the design's Sleep(0)).
 void YieldThread();
 

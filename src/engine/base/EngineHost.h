@@ -37,6 +37,11 @@ public:
     virtual void setSenderRowButtonText(int n, const std::string& text, std::uint32_t generation) {
         (void)n, (void)text, (void)generation;
     }
+    // Writes the `multicastDestination` byte of sender record n, found when the run resolved its
+    // destination (UDP rows): the threads never write the configuration block themselves.
+    virtual void setSenderMulticastDestination(int n, bool multicast, std::uint32_t generation) {
+        (void)n, (void)multicast, (void)generation;
+    }
     // Enables or greys "Stop All Connections".
     virtual void enableStopAllConnections(bool enable, int n, std::uint32_t generation) {
         (void)enable, (void)n, (void)generation;

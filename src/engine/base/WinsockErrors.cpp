@@ -80,3 +80,37 @@ std::string DescribeWinsockError(int wsaError) {
         std::snprintf(line, sizeof line, "Socket error %d", wsaError);
     return line;
 }
+
+const char* BindFailureReason(int wsa) {
+    switch (wsa) {
+    case Wsa::kInvalidArgument:
+    case Wsa::kAddressInUse:
+    case Wsa::kAddressNotAvailable:
+    case Wsa::kNetworkDown: return WinsockErrorText(wsa);
+    default: return nullptr;
+    }
+}
+
+bool FormatConnectionLine(char* out, std::size_t size, const char* prefix, int wsa, int cnx) {
+    switch (wsa) {
+    case Wsa::kNetworkDown:
+    case Wsa::kNetworkUnreachable:
+    case Wsa::kConnectionAborted:
+    case Wsa::kConnectionReset:
+    case Wsa::kNotConnected:
+    case Wsa::kTimedOut:
+    case Wsa::kConnectionRefused: break;
+    default: return false;
+    }
+    const std::string text = WinsockErrorText(wsa);
+    if (wsa == Wsa::kConnectionReset)
+        std::snprintf(out, size, "%s%s(Cnx #%2.2d)", prefix, text.c_str(), cnx);
+    else
+        std::snprintf(out, size, "%s%.*s (Cnx #%2.2d)", prefix, static_cast<int>(text.size() - 1), text.c_str(), cnx);
+    return true;
+}
+
+bool IsBrokenConnection(int wsa) {
+    return wsa == Wsa::kNetworkDown || wsa == Wsa::kConnectionAborted || wsa == Wsa::kConnectionReset ||
+           wsa == Wsa::kNotConnected;
+}

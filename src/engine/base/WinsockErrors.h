@@ -1,6 +1,7 @@
 // Socket error numbers as the program shows them: errno values map to the Winsock numbers of
 // the design (ECONNREFUSED -> 10061, ...) with the Windows message texts. Pure; any thread.
 #pragma once
+#include <cstddef>
 #include <string>
 
 // Winsock number for an errno value; 0 for 0; an errno value without a Winsock twin is
@@ -16,6 +17,20 @@ const char* WinsockErrorText(int wsaError);
 
 // "<text> (<number>)", or "Socket error <number>" when the number has no text.
 std::string DescribeWinsockError(int wsaError);
+
+// The reason a bind failure names (10022, 10048, 10049, 10050: the Windows text with its
+// period), or nullptr for a number the bind reports give as a number.
+const char* BindFailureReason(int wsa);
+
+// A broken-connection report line for the numbers the design spells out (10050, 10051, 10053,
+// 10054, 10057, 10060, 10061): `prefix`, the Windows text without its period (the reset text
+// keeps it and runs into the bracket, as designed) and " (Cnx #NN)" with `cnx` (1-based). False
+// for any other number (`out` untouched).
+bool FormatConnectionLine(char* out, std::size_t size, const char* prefix, int wsa, int cnx);
+
+// 10050, 10053, 10054 and 10057: the numbers that end a connection's traffic (dead network,
+// aborted, reset, not connected).
+bool IsBrokenConnection(int wsa);
 
 // Winsock numbers used by name across the engine.
 namespace Wsa {

@@ -4,6 +4,7 @@
 #include "core/ContextBlock.h"
 #include "core/FlowmillApp.h"
 #include "engine/export/ExportWrite.h"
+#include "platform/WriteAll.h"
 
 #include <atomic>
 #include <cerrno>
@@ -89,16 +90,7 @@ std::uint64_t ExportFile::sizeLocked() const {
 }
 
 int ExportFile::appendLocked(const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(m_fd.get(), p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : EIO;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return 0;
+    return platform::WriteAll(m_fd.get(), text.data(), text.size(), EIO);
 }
 
 bool fExportWriteLocked(const std::string& text, ExportFile& file, std::int32_t maxSizeMB, bool binaryUnits,

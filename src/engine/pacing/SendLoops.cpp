@@ -9,24 +9,21 @@
 #include <utility>
 
 #include "common/Trace.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "core/FlowmillApp.h"
 #include "core/Laws.h"
-#include "core/Settings.h"
 #include "engine/pacing/CRateRegulator.h"
 #include "engine/base/DeadlineWait.h"
 #include "engine/base/WinsockErrors.h"
 #include "engine/net/RttHeader.h"
+#include "engine/pacing/SendLoopSettings.h"
 #include "engine/pacing/SendSide.h"
 #include "platform/Clock.h"
 
 namespace {
 
-constexpr int kWsaNetDown = Wsa::kNetworkDown;
-constexpr int kWsaConnAborted = Wsa::kConnectionAborted;
 constexpr int kWsaConnReset = Wsa::kConnectionReset;
 constexpr int kWsaNoBufs = Wsa::kNoBufferSpace;
-constexpr int kWsaNotConn = Wsa::kNotConnected;
 constexpr int kMaxZeroDraws = 100000;  // a law that only gives 0 must not hold the thread
 
 // Whole bytes of a drawn volume. A draw at or beyond 2^64 bytes means "send until stopped": it
@@ -40,24 +37,38 @@ double wholeVolume(double drawn) {
 // A law index from a context file or the automation interface; out of range is "Default".
 int lawIndex(std::int32_t i) { return i >= 0 && i < kLawCount ? i : 0; }
 
-const char* routineName(SendRoutine r) {
-    switch (r) {
-    case SendRoutine::Law: return "SendWithLaw";
-    case SendRoutine::Generator: return "SendWithGenerator";
-    case SendRoutine::File: return "SendWithFile";
-    }
-    return "";
-}
+// The texts of each routine, in SendRoutine order. Arguments: `timeout` the connection number,
+// the packets sent and 0; `waitFailed` and `sendFailed` the Winsock number and the connection
+// number (a format uses the arguments it names).
+struct RoutineTexts {
+    const char* name;
+    const char* timeout;
+    const char* waitFailed;
+    const char* sendFailed;
+};
+constexpr RoutineTexts kRoutineTexts[] = {
+    {"SendWithLaw", "Fmill:SendWithLaw timeout for Cnx %d",
+     "Fmill:WaitForSingleObject (in WaitForStateSend) err is %d for Cnx %d",
+     "Fmill:SendWithLaw WaitForSingleOject err is %d for Cnx %d"},
+    {"SendWithGenerator", "Fmill:SendWithGenerator timeout for Cnx %d (LS %d RTT %d)",
+     "Fmill:SendWithGenerator WaitForSingleObject WSAGetLastError %d for Cnx %d",
+     "Fmill:WaitForSingleObject (in SendWithGenerator) err is %d for Cnx %d"},
+    {"SendWithFile", "Fmill:SendWithFile WaitForSingleOject timeoutfor Cnx %d",
+     "Fmill:SendWithFile WaitForSingleOject WSAGetLastError %d for Cnx %d",
+     "Fmill:WaitForSingleObject (in SendWithFile) err is %d for Cnx %d"},
+};
+
+const RoutineTexts& textsOf(SendRoutine r) { return kRoutineTexts[static_cast<int>(r)]; }
 
 bool traceOn(std::int32_t level) { return FlowmillTrace().enabled(level); }
 
 class Loop {
 public:
     Loop(SendRoutine routine, SendSide& side, bool automaticMode)
-        : m_routine(routine), m_side(side), m_n(side.connection()), m_cfg(side.config()),
+        : m_routine(routine), m_side(side), m_n(side.connection()), m_set(side.settings()), m_cfg(m_set.row),
           m_automatic(automaticMode) {}
 
-    int run();
+    RoutineEnd run();
 
 private:
     void setUpRegulator();
@@ -69,12 +80,13 @@ private:
     bool handleSendError(int error, std::size_t size);
     void pace(std::uint32_t start, std::int32_t size, std::uint32_t events);
     bool loopTest();
-    void reportLine(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    void reportLine(const char* fmt, ...);
 
     SendRoutine m_routine;
     SendSide& m_side;
     int m_n;
-    ConnectionConfig& m_cfg;
+    SendLoopSettings& m_set;
+    const ConnectionConfig& m_cfg;
     bool m_automatic;
     CRateRegulator m_reg;
     std::size_t m_header = 0;
@@ -101,20 +113,19 @@ void Loop::reportLine(const char* fmt, ...) {
 }
 
 void Loop::setUpRegulator() {
-    const bool allowed = m_side.receiverSide() || g_Context.unitaryMode != 0;
+    const bool allowed = m_side.receiverSide() || m_set.unitary;
     if (!allowed) return;
-    GeneratorParameters& g = m_cfg.generator;
-    std::int32_t window = g_Context.regulatorWindowSeconds;
+    const GeneratorParameters& g = m_cfg.generator;
+    std::int32_t window = m_set.regulatorWindowSeconds;
     window = window < 1 ? 1 : (window > 60 ? 60 : window);
     if (g.limitKbpsOn && g.limitKbps != 0) {
-        if (g.limitKbps < 8) g.limitKbps = 8;
-        m_reg.Init(g.limitKbps, window, g.adjustDelay, 0, g_BinaryUnits != 0);
+        const std::int32_t kbps = g.limitKbps < 8 ? 8 : g.limitKbps;
+        m_reg.Init(kbps, window, g.adjustDelay, 0, m_set.binaryUnits);
     }
-    const bool ppsAllowed = m_side.isUdp() || (!m_side.receiverSide() &&
-                                               m_cfg.protocol == static_cast<std::int32_t>(TrafficProtocol::Sctp));
+    const bool ppsAllowed = m_side.isUdp() || (!m_side.receiverSide() && IsSctp(m_cfg));
     if (g.limitPpsOn && g.limitPps != 0 && ppsAllowed) {
-        if (g.limitPps < 1) g.limitPps = 1;
-        m_reg.Init(g.limitPps, window, 1, 1, g_BinaryUnits != 0);
+        const std::int32_t pps = g.limitPps < 1 ? 1 : g.limitPps;
+        m_reg.Init(pps, window, 1, 1, m_set.binaryUnits);
     }
     m_side.storeRegulator(m_reg);
 }
@@ -124,12 +135,11 @@ bool Loop::setUpRoutine() {
     switch (m_routine) {
     case SendRoutine::Law: {
         for (std::size_t i = 0; i < kSendBufferBytes; ++i) m_buf[i] = static_cast<std::uint8_t>(i);
-        const LawRecord& law = g_Context.unitaryMode != 0 ? g_Context.volumeLaws.law[lawIndex(g.volumeLaw)]
-                                                          : g_Context.volumeLaws.law[lawIndex(g_Context.automaticVolumeLaw)];
+        const LawRecord& law = m_set.volumeLaw;
         double drawn = 0.0;
         for (int i = 0; i < kMaxZeroDraws && drawn == 0.0; ++i) drawn = SampleLaw(law);
         if (drawn == 0.0) {
-            WriteTrace(TraceLevel::General, "Fmill:%s law %d draws only 0 for cnx %d", routineName(m_routine),
+            WriteTrace(TraceLevel::General, "Fmill:%s law %d draws only 0 for cnx %d", textsOf(m_routine).name,
                        law.kind, m_n + 1);
             return false;
         }
@@ -172,26 +182,26 @@ bool Loop::loopTest() {
     return false;
 }
 
-int Loop::run() {
+RoutineEnd Loop::run() {
     m_buf = m_side.sendBuffer();
     setUpRegulator();
     const bool rtt = m_cfg.generator.rttOption != 0 && !(m_routine == SendRoutine::Law && m_automatic);
     m_header = rtt ? kRttHeaderBytes : 0;
-    if (!setUpRoutine()) return 0;
+    if (!setUpRoutine()) return RoutineEnd::Failed;
 
     std::int32_t loopsLeft = m_cfg.generator.loopCount;
     const std::int32_t loopIdleMs = m_cfg.generator.loopIdleSeconds * 1000;
     for (;;) {
         while (loopTest()) {
-            if (!packet()) return m_result;
+            if (!packet()) return m_result != 0 ? RoutineEnd::Completed : RoutineEnd::Failed;
         }
-        if (m_routine != SendRoutine::File) return 1;
+        if (m_routine != SendRoutine::File) return RoutineEnd::Completed;
         if (--loopsLeft < 1 || !m_side.running()) break;
         m_side.idleBetweenLoops(loopIdleMs);
         if (!m_side.running() || !m_side.reopenSourceFile()) break;
         m_eof = false;
     }
-    return m_side.running() ? 1 : 0;
+    return m_side.running() ? RoutineEnd::Completed : RoutineEnd::Failed;
 }
 
 bool Loop::packet() {
@@ -201,7 +211,7 @@ bool Loop::packet() {
     std::int32_t size;
     m_paced = false;
     if (m_reg.IsActive(1) && m_reg.GetAdjustMode() == 0) {
-        const std::uint32_t maxSize = g_Context.maxPacketSize > 0 ? static_cast<std::uint32_t>(g_Context.maxPacketSize) : 1460u;
+        const std::uint32_t maxSize = m_set.maxPacketSize > 0 ? static_cast<std::uint32_t>(m_set.maxPacketSize) : 1460u;
         const std::uint32_t allowed = m_reg.GetVolume(maxSize);
         size = static_cast<std::int32_t>(allowed > static_cast<std::uint32_t>(room) ? room : allowed);
         if (size != 0 && hdr != 0) {
@@ -292,29 +302,12 @@ bool Loop::sendAndBook(std::int32_t size, std::uint32_t events) {
             return true;
         }
         if (out == SendOutcome::Timeout) {
-            switch (m_routine) {
-            case SendRoutine::Law: reportLine("Fmill:SendWithLaw timeout for Cnx %d", m_n + 1); break;
-            case SendRoutine::Generator:
-                reportLine("Fmill:SendWithGenerator timeout for Cnx %d (LS %d RTT %d)", m_n + 1,
-                           static_cast<int>(m_packets), 0);
-                break;
-            case SendRoutine::File: reportLine("Fmill:SendWithFile WaitForSingleOject timeoutfor Cnx %d", m_n + 1); break;
-            }
+            reportLine(textsOf(m_routine).timeout, m_n + 1, static_cast<int>(m_packets), 0);
             m_result = 0;
             return false;
         }
         if (out == SendOutcome::WaitFailed) {
-            switch (m_routine) {
-            case SendRoutine::Law:
-                reportLine("Fmill:WaitForSingleObject (in WaitForStateSend) err is %d for Cnx %d", error, m_n + 1);
-                break;
-            case SendRoutine::Generator:
-                reportLine("Fmill:SendWithGenerator WaitForSingleObject WSAGetLastError %d for Cnx %d", error, m_n + 1);
-                break;
-            case SendRoutine::File:
-                reportLine("Fmill:SendWithFile WaitForSingleOject WSAGetLastError %d for Cnx %d", error, m_n + 1);
-                break;
-            }
+            reportLine(textsOf(m_routine).waitFailed, error, m_n + 1);
             m_result = 0;
             return false;
         }
@@ -364,42 +357,19 @@ bool Loop::handleSendError(int error, std::size_t) {
         const int ignore = theApp.m_bIgnoreUdpReset;
         WriteTrace(TraceLevel::General, "#%2.2d Got WASCONNRESET proto %d bIgnore %d", m_n + 1, m_cfg.protocol, ignore);
         if (m_side.isUdp() && ignore != 0) return true;
-        reportLine("Fmill: An existing connection was forcibly closed by the remote host.(Cnx #%2.2d)", m_n + 1);
+        char line[TraceWriter::kLineBytes];
+        FormatConnectionLine(line, sizeof line, "Fmill: ", error, m_n + 1);
+        m_side.report(line);
         return false;
     }
-    const bool brokenLine = error == kWsaNetDown || error == kWsaConnAborted || error == kWsaNotConn ||
-                            error == kWsaConnReset;
-    if (brokenLine) {
+    if (IsBrokenConnection(error)) {
         if (m_side.isTcp() && (m_side.receiverSide() || m_routine == SendRoutine::Law)) m_side.stopOnBrokenTcp();
-        switch (error) {
-        case kWsaNetDown:
-            reportLine("Fmill: A socket operation encountered a dead network (Cnx #%2.2d)", m_n + 1);
-            break;
-        case kWsaConnAborted:
-            reportLine("Fmill: An established connection was aborted by the software in your host machine (Cnx #%2.2d)",
-                       m_n + 1);
-            break;
-        case kWsaConnReset:
-            reportLine("Fmill: An existing connection was forcibly closed by the remote host.(Cnx #%2.2d)", m_n + 1);
-            break;
-        default:
-            reportLine("Fmill: A request to send or receive data was disallowed because the socket is not connected "
-                       "and (when sending on a datagram socket using a sendto call) no address was supplied "
-                       "(Cnx #%2.2d)",
-                       m_n + 1);
-            break;
-        }
+        char line[TraceWriter::kLineBytes];
+        FormatConnectionLine(line, sizeof line, "Fmill: ", error, m_n + 1);
+        m_side.report(line);
         return false;
     }
-    switch (m_routine) {
-    case SendRoutine::Law: reportLine("Fmill:SendWithLaw WaitForSingleOject err is %d for Cnx %d", error, m_n + 1); break;
-    case SendRoutine::Generator:
-        reportLine("Fmill:WaitForSingleObject (in SendWithGenerator) err is %d for Cnx %d", error, m_n + 1);
-        break;
-    case SendRoutine::File:
-        reportLine("Fmill:WaitForSingleObject (in SendWithFile) err is %d for Cnx %d", error, m_n + 1);
-        break;
-    }
+    reportLine(textsOf(m_routine).sendFailed, error, m_n + 1);
     return false;
 }
 
@@ -421,7 +391,7 @@ void Loop::pace(std::uint32_t start, std::int32_t size, std::uint32_t) {
 
 }  // namespace
 
-int RunSendRoutine(SendRoutine routine, SendSide& side, bool automaticMode) {
+RoutineEnd RunSendRoutine(SendRoutine routine, SendSide& side, bool automaticMode) {
     Loop loop(routine, side, automaticMode);
     return loop.run();
 }

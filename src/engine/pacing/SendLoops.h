@@ -10,6 +10,8 @@ inline constexpr std::size_t kSendBufferBytes = 65536;
 
 enum class SendRoutine { Law, Generator, File };
 
-// Runs one routine to its end; 1 when it ended normally, 0 after an error (the file routine
-// also gives 0 when it was stopped). `automaticMode` sends law volumes without RTT header.
-int RunSendRoutine(SendRoutine routine, SendSide& side, bool automaticMode);
+// How a routine ended: Failed after an error (the file routine also when it was stopped).
+enum class RoutineEnd { Failed = 0, Completed = 1 };
+
+// Runs one routine to its end. `automaticMode` sends law volumes without RTT header.
+RoutineEnd RunSendRoutine(SendRoutine routine, SendSide& side, bool automaticMode);

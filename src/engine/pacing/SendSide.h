@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-struct ConnectionConfig;
 class CRateRegulator;
+struct SendLoopSettings;
 
 // How one packet's send ended.
 enum class SendOutcome { Done, Timeout, WaitFailed, Error, Stopped };
@@ -19,7 +19,7 @@ public:
     virtual bool receiverSide() const = 0;
     virtual bool isTcp() const = 0;
     virtual bool isUdp() const = 0;
-    virtual ConnectionConfig& config() = 0;   // the row's record (limits are written back)
+    virtual SendLoopSettings& settings() = 0; // the run's own copy of its configuration
 
     virtual bool running() = 0;               // `running` or `started`
     virtual void stopOnBrokenTcp() = 0;       // clears the in-use byte and the run flag

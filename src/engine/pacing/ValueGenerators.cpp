@@ -1,7 +1,10 @@
 #include "engine/pacing/ValueGenerators.h"
 
 #include "common/Trace.h"
+#include "core/LawListLock.h"
 #include "core/Laws.h"
+#include "core/Settings.h"
+#include "engine/pacing/SendLoopSettings.h"
 
 #include <cmath>
 #include <limits>
@@ -104,6 +107,20 @@ std::int32_t DrawLawDelay(const LawRecord& law) {
     return static_cast<std::int32_t>(v);
 }
 
+namespace {
+
+std::int32_t delayOf(GeneratorParameters& params, ValueGeneratorState& state, std::int32_t index, const LawRecord& law) {
+    if (static_cast<ValueMode>(params.delay.mode) != ValueMode::MathematicalLaw)
+        return NextGeneratedValue(params.delay, state);
+    if (index < 0 || index >= kLawCount) {
+        WriteTrace(TraceLevel::General, "Fmill:Delay law %d out of range", static_cast<int>(index));
+        return 0;
+    }
+    return DrawLawDelay(law);
+}
+
+}  // namespace
+
 std::int32_t GetPacketSize(GeneratorParameters& params, ValueGeneratorState& state, const ContextBlock& context) {
     if (context.unitaryMode == 0) return context.automaticDataSize;
     return NextGeneratedValue(params.size, state);
@@ -115,15 +132,43 @@ std::int32_t GetInterPacketDelay(GeneratorParameters& params, ValueGeneratorStat
     if (static_cast<ValueMode>(params.delay.mode) != ValueMode::MathematicalLaw)
         return NextGeneratedValue(params.delay, state);
     const std::int32_t index = params.delayLaw;
-    if (index < 0 || index >= kLawCount) {
-        WriteTrace(TraceLevel::General, "Fmill:Delay law %d out of range", static_cast<int>(index));
-        return 0;
-    }
-    return DrawLawDelay(context.delayLaws.law[index]);
+    return delayOf(params, state, index, CopyLaw(context.delayLaws, index));
 }
 
 std::uint8_t GetPacketContent(GeneratorParameters& params, ContentGeneratorState& state,
                               const ContextBlock& context) {
     if (context.unitaryMode == 0) return kAutomaticContent;
     return NextGeneratedByte(params.content, state);
+}
+
+std::int32_t GetPacketSize(SendLoopSettings& settings, ValueGeneratorState& state) {
+    if (!settings.unitary) return settings.automaticDataSize;
+    return NextGeneratedValue(settings.row.generator.size, state);
+}
+
+std::int32_t GetInterPacketDelay(SendLoopSettings& settings, ValueGeneratorState& state) {
+    if (!settings.unitary) return 0;
+    return delayOf(settings.row.generator, state, settings.delayLawIndex, settings.delayLaw);
+}
+
+std::uint8_t GetPacketContent(SendLoopSettings& settings, ContentGeneratorState& state) {
+    if (!settings.unitary) return kAutomaticContent;
+    return NextGeneratedByte(settings.row.generator.content, state);
+}
+
+SendLoopSettings MakeSendLoopSettings(const ContextBlock& block, const ConnectionConfig& row) {
+    SendLoopSettings s;
+    s.row = row;
+    s.unitary = block.unitaryMode != 0;
+    s.automaticDataSize = block.automaticDataSize;
+    s.regulatorWindowSeconds = block.regulatorWindowSeconds;
+    s.maxPacketSize = block.maxPacketSize;
+    s.sendTimeoutMs = g_SendTimeoutMs;
+    s.binaryUnits = g_BinaryUnits != 0;
+    // A law index from a context file or the automation interface; out of range is "Default".
+    const auto lawIndex = [](std::int32_t i) { return i >= 0 && i < kLawCount ? i : 0; };
+    s.volumeLaw = CopyLaw(block.volumeLaws, lawIndex(s.unitary ? row.generator.volumeLaw : block.automaticVolumeLaw));
+    s.delayLawIndex = row.generator.delayLaw;
+    s.delayLaw = CopyLaw(block.delayLaws, s.delayLawIndex);
+    return s;
 }

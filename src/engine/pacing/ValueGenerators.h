@@ -45,3 +45,11 @@ std::int32_t GetInterPacketDelay(GeneratorParameters& params, ValueGeneratorStat
 // Byte that fills the packet's data. Automatic mode: '0' (0x30).
 std::uint8_t GetPacketContent(GeneratorParameters& params, ContentGeneratorState& state,
                               const ContextBlock& context);
+
+struct SendLoopSettings;
+
+// The same three values for a run's own settings (SendLoopSettings): the row's generators and
+// the copied delay law; a ramp step of 0 becomes 1 in the copy only.
+std::int32_t GetPacketSize(SendLoopSettings& settings, ValueGeneratorState& state);
+std::int32_t GetInterPacketDelay(SendLoopSettings& settings, ValueGeneratorState& state);
+std::uint8_t GetPacketContent(SendLoopSettings& settings, ContentGeneratorState& state);

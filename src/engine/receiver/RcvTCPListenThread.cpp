@@ -38,8 +38,8 @@ bool isSiteLocal(const in6_addr& a) { return a.s6_addr[0] == 0xFE && (a.s6_addr[
 
 class Listener {
 public:
-    explicit Listener(int n)
-        : m_n(n), m_cfg(g_Context.receiver[n]), m_rec(g_ReceiverRecords[n]), m_gen(ReceiverRunGeneration(n)) {}
+    Listener(int n, const ConnectionConfig& row)
+        : m_n(n), m_cfg(row), m_rec(g_ReceiverRecords[n]), m_gen(ReceiverRunGeneration(n)) {}
     void run();
 
 private:
@@ -51,7 +51,7 @@ private:
     void end();
 
     int m_n;
-    ConnectionConfig& m_cfg;
+    const ConnectionConfig m_cfg;  // the row's record at the start of the run
     ReceiverRuntimeRecord& m_rec;
     std::uint32_t m_gen;
     RowAddress m_self;  // the listener's own resolution, kept apart from the row's call slot
@@ -105,7 +105,7 @@ bool Listener::bindSocket() {
     if (rc == 0) return true;
     FormatBindFailure(line, sizeof line, head, LastWinsockError());
     ReportReceiverError(m_n, line);
-    m_rec.status = 2;
+    m_rec.status = ReceiverStatus::kPortInUse;
     m_rec.startOk = 0;
     return false;
 }
@@ -134,7 +134,7 @@ bool Listener::start() {
     WriteTrace(TraceLevel::Detail, m_v6 ? "Fmill:RcvTCP IPv6 Socket %d created" : "Fmill:RcvTCP IPv4 Socket %d created",
                m_socket.get());
     if (!ApplyReceiverBuffers(m_n, m_socket.get(), m_v6, ReceiverKind::Tcp) || !bindSocket()) return false;
-    m_rec.status = 0;
+    m_rec.status = ReceiverStatus::kRunning;
     if (::listen(m_socket.get(), kBacklog) != 0) {
         WriteTrace(TraceLevel::General, "Fmill: *** Recv TCP Thread WaitForSingleObject error %d", LastWinsockError());
         return false;
@@ -258,6 +258,11 @@ void Listener::run() {
 
 void RcvTCPListenThread(int n) {
     if (n < 0 || n >= kConnectionCount) return;
+    RcvTCPListenThread(n, g_Context.receiver[n]);
+}
+
+void RcvTCPListenThread(int n, const ConnectionConfig& row) {
+    if (n < 0 || n >= kConnectionCount) return;
     SetWorkerTimerSlack();
-    Listener(n).run();
+    Listener(n, row).run();
 }

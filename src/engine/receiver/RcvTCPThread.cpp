@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "common/Trace.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "core/Settings.h"
 #include "engine/base/DeadlineWait.h"
 #include "engine/base/EngineHost.h"
@@ -43,8 +43,7 @@ public:
 private:
     bool running() const { return g_bReceiverRunning.load() != 0 && m_ctx.inUse.load() != 0; }
     bool echo() const {
-        return m_ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::Echoer) ||
-               m_ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::EchoerFile);
+        return IsEchoMode(m_ctx.workingMode);
     }
     bool start();
     void loop();
@@ -56,15 +55,14 @@ private:
 
     int m_n;
     ReceiverContext& m_ctx;
-    ConnectionConfig& m_cfg;
+    const ConnectionConfig m_cfg;  // the row's record when the call was accepted
     ReceiverRuntimeRecord& m_rec;
     std::uint32_t m_gen;
     SocketEvents m_events;
 };
 
 bool TcpCall::start() {
-    const bool fileMode = m_ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::AbsorberFile) ||
-                          m_ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::EchoerFile);
+    const bool fileMode = IsFileMode(m_ctx.workingMode);
     m_ctx.receiveDescriptorCount = 1;
     if (fileMode && m_cfg.fileName[0] != '\0') {
         char name[sizeof m_cfg.fileName + 1] = {};
@@ -123,14 +121,14 @@ bool TcpCall::readStream() {
 bool TcpCall::takeEvents(const NetworkEvents& ev) {
     if (ev.lNetworkEvents & FD_WRITE) m_ctx.writable = 1;
     if (ev.lNetworkEvents & FD_READ) {
-        if (m_ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::Generator)) {
+        if (IsGeneratorMode(m_ctx.workingMode)) {
             m_ctx.firstDataTime = NowMs();
             if (RecvCb(m_n) == 0) {
                 WriteTrace(TraceLevel::General, "Fmill:Thrd Ending : Receive is FALSE for cnx %d", m_n + 1);
                 return false;
             }
             ReceiverContextLink link(m_n);
-            RunReceiverGenerator(link);
+            RunReceiverGenerator(link, m_cfg);
             if (m_ctx.generatorFailed) return false;
         } else if (!readStream()) {
             return false;  // the stream ended: every byte before the close was taken
@@ -138,7 +136,7 @@ bool TcpCall::takeEvents(const NetworkEvents& ev) {
     }
     echoQueued();
     if (!(ev.lNetworkEvents & FD_CLOSE)) return true;
-    if (m_ctx.workingMode != static_cast<std::int32_t>(ReceiverWorkingMode::Generator)) finishStream();
+    if (!IsGeneratorMode(m_ctx.workingMode)) finishStream();
     return false;
 }
 
@@ -171,7 +169,7 @@ void TcpCall::loop() {
             const std::uint32_t idle = NowMs() - lastActivity;
             if (idle > static_cast<std::uint32_t>(g_TcpInactivityMs)) {
                 WriteTrace(TraceLevel::General, "Fmill:Thrd Recv TCP Inactivity exceeded (%u ms) for cnx %d", idle, m_n + 1);
-                m_rec.status = 9;
+                m_rec.status = ReceiverStatus::kCallInactive;
                 break;
             }
             continue;
@@ -213,7 +211,7 @@ void RcvTCPThread(ReceiverContext* ctx) {
     const int n = ctx->connection;
     if (n < 0 || n >= kConnectionCount) return;
     g_ReceiverRecords[n].firstHeaderSeen = 0;
-    g_ReceiverRecords[n].status = 0;
+    g_ReceiverRecords[n].status = ReceiverStatus::kRunning;
     WriteTrace(TraceLevel::Detail, "Starting Recv TCP Thread handler for cnx %d socket %d", n + 1, ctx->socket.load());
     if (ctx->inUse.load() != 1) {
         WriteTrace(TraceLevel::General, "Fmill:Thrd Context %d is not allocated", n + 1);

@@ -11,7 +11,7 @@
 
 #include "common/Trace.h"
 #include "core/AddressText.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "engine/base/DeadlineWait.h"
 #include "engine/base/EngineHost.h"
 #include "engine/receiver/ReceivePath.h"
@@ -22,7 +22,7 @@
 #include "engine/receiver/ReceiverSetup.h"
 #include "engine/interfaces/RowInterface.h"
 #include "engine/stats/RuntimeRecords.h"
-#include "engine/sender/SendSetup.h"
+#include "engine/net/MulticastAddress.h"
 #include "engine/net/SocketEvents.h"
 #include "engine/net/SocketIo.h"
 #include "engine/base/WinsockErrors.h"
@@ -40,8 +40,8 @@ bool isSiteLocal(const in6_addr& a) { return a.s6_addr[0] == 0xFE && (a.s6_addr[
 
 class UdpRun {
 public:
-    explicit UdpRun(int n)
-        : m_n(n), m_ctx(g_ReceiverContext[n]), m_cfg(g_Context.receiver[n]), m_rec(g_ReceiverRecords[n]),
+    UdpRun(int n, const ConnectionConfig& row)
+        : m_n(n), m_ctx(g_ReceiverContext[n]), m_cfg(row), m_rec(g_ReceiverRecords[n]),
           m_gen(ReceiverRunGeneration(n)) {}
     void run();
 
@@ -59,7 +59,7 @@ private:
 
     int m_n;
     ReceiverContext& m_ctx;
-    ConnectionConfig& m_cfg;
+    const ConnectionConfig m_cfg;  // the row's record at the start of the run
     ReceiverRuntimeRecord& m_rec;
     std::uint32_t m_gen;
     RowInterface m_itf;
@@ -69,8 +69,7 @@ private:
 };
 
 bool UdpRun::openDestinationFile() {
-    const bool fileMode = m_cfg.receiverMode == static_cast<std::int32_t>(ReceiverWorkingMode::AbsorberFile) ||
-                          m_cfg.receiverMode == static_cast<std::int32_t>(ReceiverWorkingMode::EchoerFile);
+    const bool fileMode = IsFileMode(m_cfg.receiverMode);
     if (!fileMode || m_cfg.fileName[0] == '\0') return true;
     char name[sizeof m_cfg.fileName + 1] = {};
     std::memcpy(name, m_cfg.fileName, sizeof m_cfg.fileName);
@@ -231,7 +230,7 @@ bool UdpRun::start() {
     if (!openDestinationFile() || !createSocket()) return false;
     if (!ApplyReceiverBuffers(m_n, m_ctx.socket.load(), m_v6, ReceiverKind::Udp)) return false;
     if (!bindSocket()) {
-        m_rec.status = 2;
+        m_rec.status = ReceiverStatus::kPortInUse;
         m_rec.startOk = 0;
         return false;
     }
@@ -253,16 +252,15 @@ void UdpRun::takeEvents() {
                m_n + 1);
     if (ev.lNetworkEvents & FD_WRITE) m_ctx.writable = 1;
     if (!(ev.lNetworkEvents & FD_READ)) return;
-    if (m_ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::Generator)) {
+    if (IsGeneratorMode(m_ctx.workingMode)) {
         m_ctx.firstDataTime = NowMs();
         if (RecvCb(m_n) != 0) {
             ReceiverContextLink link(m_n);
-            RunReceiverGenerator(link);
+            RunReceiverGenerator(link, m_cfg);
         }
         return;
     }
-    const bool echo = m_ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::Echoer) ||
-                      m_ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::EchoerFile);
+    const bool echo = IsEchoMode(m_ctx.workingMode);
     for (int batch = 0; batch < kBatchesPerWake && running(); ++batch) {
         bool more = false;
         const ReceiveOutcome r = ReceiveOnce(m_n, &more);
@@ -331,6 +329,14 @@ void UdpRun::run() {
 }  // namespace
 
 void RcvUDPThread(int n) {
+    if (n < 0 || n >= kConnectionCount) {
+        WriteTrace(TraceLevel::Automation, "Starting Recv UDP thread for cnx %d", n + 1);
+        return;
+    }
+    RcvUDPThread(n, g_Context.receiver[n]);
+}
+
+void RcvUDPThread(int n, const ConnectionConfig& row) {
     WriteTrace(TraceLevel::Automation, "Starting Recv UDP thread for cnx %d", n + 1);
     if (n < 0 || n >= kConnectionCount) return;
     std::uint8_t idle = 0;
@@ -341,5 +347,5 @@ void RcvUDPThread(int n) {
     SetWorkerTimerSlack();
     ResetReceiverContext(g_ReceiverContext[n]);
     g_ReceiverContext[n].connection = n;
-    UdpRun(n).run();
+    UdpRun(n, row).run();
 }

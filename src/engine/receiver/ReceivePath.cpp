@@ -10,13 +10,13 @@
 #include <cstring>
 
 #include "common/Trace.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "engine/base/DeadlineWait.h"
+#include "engine/base/DestinationFile.h"
 #include "engine/receiver/ReceiverContext.h"
 #include "engine/net/RttHeader.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "engine/stats/RuntimeStats.h"
-#include "engine/sender/SenderContext.h"
 #include "engine/net/SocketEvents.h"
 #include "engine/base/WinsockErrors.h"
 #include "platform/Clock.h"
@@ -27,15 +27,8 @@ constexpr std::int32_t kEchoWaitMs = 500;
 constexpr int kNoBufferRetries = 50;  // 10 ms apart: half a second of a full send buffer
 
 bool validRow(int n) { return n >= 0 && n < kConnectionCount; }
-bool isTcpRow(int n) { return g_Context.receiver[n].protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp); }
-bool fileMode(const ReceiverContext& ctx) {
-    return ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::AbsorberFile) ||
-           ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::EchoerFile);
-}
-bool echoMode(const ReceiverContext& ctx) {
-    return ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::Echoer) ||
-           ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::EchoerFile);
-}
+bool isTcpRow(int n) { return IsTcp(g_Context.receiver[n]); }
+
 bool traced(std::int32_t level) { return FlowmillTrace().enabled(level); }
 bool running(const ReceiverContext& ctx) { return g_bReceiverRunning.load() != 0 && ctx.inUse.load() != 0; }
 
@@ -97,7 +90,7 @@ void parseDatagram(ReceiverContext& ctx, int n, const std::uint8_t* data, std::u
         payload += kRttHeaderBytes;
         length -= kRttHeaderBytes;
     }
-    if (generatorWait != 0 || fileMode(ctx)) WriteDestFile(Side::Receiver, n, payload, length);
+    if (generatorWait != 0 || IsFileMode(ctx.workingMode)) WriteDestFile(n, payload, length);
 }
 
 bool sameSource(const ReceiverContext& ctx, const sockaddr_in6& source) {
@@ -116,7 +109,7 @@ bool takeDatagram(ReceiverContext& ctx, int n, int i, std::uint32_t bytes, sockl
     if (!PassesComingFrom(ctx, source)) return false;
     ReceiverRuntimeRecord& rec = g_ReceiverRecords[n];
     const std::uint8_t* data = ctx.receiveBuffers[i];
-    if (echoMode(ctx)) queueEcho(ctx, rec, n, data, bytes, true, &source, peerLength);
+    if (IsEchoMode(ctx.workingMode)) queueEcho(ctx, rec, n, data, bytes, true, &source, peerLength);
     if (ctx.isIPv6) ctx.peerV6 = source;
     else std::memcpy(&ctx.peerV4, &source, sizeof ctx.peerV4);
     ctx.receivedBytes = bytes;
@@ -166,7 +159,7 @@ ReceiveOutcome receiveStream(ReceiverContext& ctx, int n, bool* more) {
     const auto bytes = static_cast<std::uint32_t>(got);
     ReceiverRuntimeRecord& rec = g_ReceiverRecords[n];
     ctx.receivedBytes = bytes;
-    if (echoMode(ctx)) queueEcho(ctx, rec, n, ctx.receiveBuffers[0], bytes, false, nullptr, 0);
+    if (IsEchoMode(ctx.workingMode)) queueEcho(ctx, rec, n, ctx.receiveBuffers[0], bytes, false, nullptr, 0);
     WriteTrace(TraceLevel::Detail, "Fmill:RTh WSARecvXX %u bytes on socket %d for cnx %d", bytes, ctx.socket.load(), n + 1);
     noteReceiveInterval(rec);
     ParseTcpRttStream(n, bytes, 0);
@@ -188,28 +181,24 @@ bool waitSendRoom(int fd, std::uint64_t deadlineNs) {
     }
 }
 
-bool brokenConnection(int wsa) {
-    return wsa == Wsa::kNetworkDown || wsa == Wsa::kConnectionAborted || wsa == Wsa::kConnectionReset ||
-           wsa == Wsa::kNotConnected;
-}
+// How one step of an echo send ended; Retry sends the rest again.
+enum class EchoStep { Sent, Retry, TimedOut, Failed };
 
-enum class EchoStep { Sent, TimedOut, Failed };
-
-// Handles a failed echo send; Sent means "try again".
+// Handles a failed echo send.
 EchoStep echoSendError(ReceiverContext& ctx, int fd, std::uint64_t deadlineNs, int& noBufferRetries) {
     const int err = errno;
-    if (err == EINTR) return EchoStep::Sent;
+    if (err == EINTR) return EchoStep::Retry;
     if (err == EAGAIN || err == EWOULDBLOCK) {
-        if (waitSendRoom(fd, deadlineNs)) return EchoStep::Sent;
+        if (waitSendRoom(fd, deadlineNs)) return EchoStep::Retry;
         if (ctx.events != nullptr) ctx.events->SendBlocked();
         return EchoStep::TimedOut;
     }
     if (err == ENOBUFS && ++noBufferRetries <= kNoBufferRetries && running(ctx)) {
         SleepMs(10);
-        return EchoStep::Sent;
+        return EchoStep::Retry;
     }
     const int wsa = WinsockError(err);
-    if (brokenConnection(wsa)) ctx.inUse.store(0);
+    if (IsBrokenConnection(wsa)) ctx.inUse.store(0);
     errno = err;
     return EchoStep::Failed;
 }
@@ -230,7 +219,7 @@ EchoStep sendUdpEcho(ReceiverContext& ctx, int n, int count, std::uint64_t deadl
             continue;
         }
         const EchoStep step = echoSendError(ctx, fd, deadlineNs, noBufferRetries);
-        if (step != EchoStep::Sent) return step;
+        if (step != EchoStep::Retry) return step;
     }
     return EchoStep::Sent;
 }
@@ -247,7 +236,7 @@ EchoStep sendTcpEcho(ReceiverContext& ctx, int n, int count, std::uint64_t total
         const ssize_t sent = ::sendmsg(fd, &m, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (sent < 0) {
             const EchoStep step = echoSendError(ctx, fd, deadlineNs, noBufferRetries);
-            if (step != EchoStep::Sent) return step;
+            if (step != EchoStep::Retry) return step;
             continue;
         }
         auto rest = static_cast<std::size_t>(sent);
@@ -362,25 +351,7 @@ void AddTransitSample(int n, const RttHeader& header) {
     rec.firstHeaderSeen = 1;
 }
 
-void WriteDestFile(Side side, int n, const void* buffer, std::size_t length) {
-    if (!validRow(n) || length == 0) return;
-    const bool receiver = side == Side::Receiver;
-    int& fd = receiver ? g_ReceiverContext[n].destinationFile : g_SenderContext[n].destinationFile;
-    if (fd < 0 || (!receiver && fd == 0)) return;
-    const auto* p = static_cast<const std::uint8_t*>(buffer);
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t w = ::write(fd, p + done, length - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            const int err = w < 0 ? errno : ENOSPC;
-            WriteTrace(TraceLevel::General,
-                       receiver ? "Fmill:Recv Write in Dest file failed cause %d" : "Fmill:Write in Dest file failed cause %d",
-                       err);
-            ::close(fd);
-            fd = -1;
-            return;
-        }
-        done += static_cast<std::size_t>(w);
-    }
+void WriteDestFile(int n, const void* buffer, std::size_t length) {
+    if (!validRow(n)) return;
+    WriteDestinationFile(g_ReceiverContext[n].destinationFile, buffer, length, "Fmill:Recv Write in Dest file failed cause %d");
 }

@@ -46,6 +46,6 @@ bool PassesComingFrom(const ReceiverContext& ctx, const sockaddr_in6& source);
 // One jitter sample from a received header (none for the first header of a run).
 void AddTransitSample(int n, const RttHeader& header);
 
-// Appends `length` bytes to the destination file of connection n of `side`; nothing when no file
+// Appends `length` bytes to the destination file of receiver connection n; nothing when no file
 // is open or `length` is 0. A failed write is traced and closes the file (later writes skipped).
-void WriteDestFile(Side side, int n, const void* buffer, std::size_t length);
+void WriteDestFile(int n, const void* buffer, std::size_t length);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/Trace.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "engine/receiver/ReceivePath.h"
 #include "engine/receiver/ReceiverContext.h"
 #include "engine/receiver/ReceiverSetup.h"
@@ -15,7 +15,7 @@ ReceiverContextLink::ReceiverContextLink(int n) : m_n(n), m_ctx(g_ReceiverContex
 
 int ReceiverContextLink::socket() const { return m_ctx.socket.load(); }
 bool ReceiverContextLink::isTcp() const {
-    return g_Context.receiver[m_n].protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp);
+    return IsTcp(g_Context.receiver[m_n]);
 }
 bool ReceiverContextLink::isIPv6() const { return m_ctx.isIPv6 != 0; }
 const sockaddr* ReceiverContextLink::peer(socklen_t& length) const {

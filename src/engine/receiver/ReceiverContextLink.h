@@ -1,7 +1,7 @@
 // The Generator mode's view of a receiver connection (GeneratorLink) over the row's
 // ReceiverContext, for RunReceiverGenerator on the receive thread that owns the slot.
 #pragma once
-#include "engine/GeneratorLink.h"
+#include "engine/receiver/GeneratorLink.h"
 
 struct ReceiverContext;
 

@@ -10,13 +10,13 @@
 #include "common/Trace.h"
 #include "core/AddressText.h"
 #include "core/ContextBlock.h"
-#include "core/Settings.h"
 #include "engine/pacing/CRateRegulator.h"
 #include "engine/base/DeadlineWait.h"
-#include "engine/GeneratorLink.h"
+#include "engine/receiver/GeneratorLink.h"
 #include "engine/net/RttHeader.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "engine/stats/RuntimeStats.h"
+#include "engine/pacing/SendLoopSettings.h"
 #include "engine/pacing/SendLoops.h"
 #include "engine/pacing/SendSide.h"
 #include "engine/pacing/SocketWait.h"
@@ -26,13 +26,14 @@ namespace {
 // The receiver row as a send loop sees it.
 class ReceiverSide final : public SendSide {
 public:
-    explicit ReceiverSide(GeneratorLink& link) : m_link(link), m_n(link.connection()) {}
+    ReceiverSide(GeneratorLink& link, SendLoopSettings& settings)
+        : m_link(link), m_n(link.connection()), m_settings(settings) {}
 
     int connection() const override { return m_n; }
     bool receiverSide() const override { return true; }
     bool isTcp() const override { return m_link.isTcp(); }
     bool isUdp() const override { return !m_link.isTcp(); }
-    ConnectionConfig& config() override { return g_Context.receiver[m_n]; }
+    SendLoopSettings& settings() override { return m_settings; }
     bool running() override { return g_ReceiverRecords[m_n].started != 0; }
     void stopOnBrokenTcp() override {
         m_link.releaseSlot();
@@ -41,13 +42,9 @@ public:
     std::uint8_t* sendBuffer() override { return m_link.generatorBuffer(); }
     std::uint32_t takeSequence() override { return m_link.sequenceNumber()++; }
     std::uint32_t rttMagic() const override { return RTT_MAGIC_GENERATOR; }
-    std::int32_t packetSize() override { return GetPacketSize(config().generator, m_link.sizeGenerator(), g_Context); }
-    std::int32_t interPacketDelay() override {
-        return GetInterPacketDelay(config().generator, m_link.delayGenerator(), g_Context);
-    }
-    std::uint8_t packetContent() override {
-        return GetPacketContent(config().generator, m_link.contentGenerator(), g_Context);
-    }
+    std::int32_t packetSize() override { return GetPacketSize(m_settings, m_link.sizeGenerator()); }
+    std::int32_t interPacketDelay() override { return GetInterPacketDelay(m_settings, m_link.delayGenerator()); }
+    std::uint8_t packetContent() override { return GetPacketContent(m_settings, m_link.contentGenerator()); }
     void setVolumes(double toSend, double remaining) override {
         g_ReceiverRecords[m_n].volumeToSend = toSend;
         g_ReceiverRecords[m_n].remainingVolume = remaining;
@@ -64,7 +61,7 @@ public:
                        static_cast<int>(length), m_n);
         socklen_t len = 0;
         const sockaddr* to = isTcp() ? nullptr : m_link.peer(len);
-        return SendWholeDraining(m_link.socket(), data, length, to, len, g_SendTimeoutMs, g_ReceiverRecords[m_n].started,
+        return SendWholeDraining(m_link.socket(), data, length, to, len, m_settings.sendTimeoutMs, g_ReceiverRecords[m_n].started,
                                  nullptr, error, &stoppedAfter);
     }
     bool pace(std::int32_t delayMs, std::uint32_t events, bool) override { return RecvBis(m_link, delayMs, events); }
@@ -73,7 +70,7 @@ public:
     bool reopenSourceFile() override {
         int& fd = m_link.sourceFile();
         if (fd >= 0) ::close(fd);
-        fd = ::open(config().generator.fileToSend, O_RDONLY | O_CLOEXEC);
+        fd = ::open(m_settings.row.generator.fileToSend, O_RDONLY | O_CLOEXEC);
         return fd >= 0;
     }
     void idleBetweenLoops(std::int32_t ms) override {
@@ -86,6 +83,7 @@ public:
 private:
     GeneratorLink& m_link;
     int m_n;
+    SendLoopSettings& m_settings;
 };
 
 void tracePeer(GeneratorLink& link) {
@@ -108,14 +106,21 @@ void tracePeer(GeneratorLink& link) {
 void RunReceiverGenerator(GeneratorLink& link) {
     const int n = link.connection();
     if (n < 0 || n > 15) return;
+    RunReceiverGenerator(link, g_Context.receiver[n]);
+}
+
+void RunReceiverGenerator(GeneratorLink& link, const ConnectionConfig& row) {
+    const int n = link.connection();
+    if (n < 0 || n > 15) return;
     tracePeer(link);
     ReceiverRuntimeRecord& rec = g_ReceiverRecords[n];
-    GeneratorParameters& g = g_Context.receiver[n].generator;
+    SendLoopSettings settings = MakeSendLoopSettings(g_Context, row);
+    const GeneratorParameters& g = settings.row.generator;
     rec.generating = 1;
     link.delayCarryMs() = 0;
-    int result = 1;
-    ReceiverSide side(link);
-    const bool automatic = g_Context.unitaryMode == 0;
+    RoutineEnd result = RoutineEnd::Completed;
+    ReceiverSide side(link, settings);
+    const bool automatic = !settings.unitary;
     switch (g.type) {
     case static_cast<std::int32_t>(GeneratorType::PacketsGenerator):
         result = RunSendRoutine(SendRoutine::Generator, side, automatic);
@@ -134,5 +139,5 @@ void RunReceiverGenerator(GeneratorLink& link) {
         link.sourceFile() = -1;
     }
     if (link.isTcp()) link.releaseSlot();
-    link.setGeneratorFailed(result == 0);
+    link.setGeneratorFailed(result == RoutineEnd::Failed);
 }

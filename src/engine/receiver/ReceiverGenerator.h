@@ -7,8 +7,11 @@
 class GeneratorLink;
 
 // Runs one whole generator pass for the link's receiver row (law, packets generator or file by
-// the row's generator type) and stores whether it failed.
+// the row's generator type) and stores whether it failed. The second form runs with `row`, the
+// receive thread's copy of the record taken when its run started; the first reads g_Context.
 void RunReceiverGenerator(GeneratorLink& link);
+struct ConnectionConfig;
+void RunReceiverGenerator(GeneratorLink& link, const ConnectionConfig& row);
 
 // Collects the pending socket events without waiting; always 1.
 int EnumNetworkEvents(GeneratorLink& link, std::uint32_t* events);

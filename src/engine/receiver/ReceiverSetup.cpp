@@ -10,7 +10,7 @@
 
 #include "common/Trace.h"
 #include "core/AddressText.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "engine/base/EngineHost.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "engine/base/WinsockErrors.h"
@@ -19,27 +19,15 @@ namespace {
 
 bool setInt(int fd, int level, int name, int value) { return ::setsockopt(fd, level, name, &value, sizeof value) == 0; }
 
-const char* bindReason(int wsa) {
-    switch (wsa) {
-    case Wsa::kInvalidArgument: return "An invalid argument was supplied.";
-    case Wsa::kAddressInUse:
-        return "Only one usage of each socket address (protocol/network address/port) is normally permitted.";
-    case Wsa::kAddressNotAvailable: return "The requested address is not valid in its context.";
-    case Wsa::kNetworkDown: return "A socket operation encountered a dead network.";
-    default: return nullptr;
-    }
-}
-
 }  // namespace
 
 bool IsAnyAddress(const ConnectionConfig& cfg) { return std::strncmp(cfg.address, "ANY_ADDRESS", sizeof cfg.address) == 0; }
 
-bool ResolveReceiverAddress(ConnectionConfig& cfg, RowAddress& out, bool stream) {
+bool ResolveReceiverAddress(const ConnectionConfig& cfg, RowAddress& out, bool stream) {
     out = RowAddress{};
-    if (IsAnyAddress(cfg)) {
-        cfg.isIPv6 = cfg.ipVersionMode == static_cast<std::int32_t>(IpVersionMode::IPv6Only) ? 1 : 0;
-        return cfg.isIPv6 != 0;
-    }
+    // "ANY_ADDRESS" is IPv6 only when the row asks for IPv6 only; the row check on the page
+    // keeps the record's `isIPv6` byte so.
+    if (IsAnyAddress(cfg)) return cfg.ipVersionMode == static_cast<std::int32_t>(IpVersionMode::IPv6Only);
     char host[sizeof cfg.address + 1] = {};
     std::memcpy(host, cfg.address, sizeof cfg.address);
     ResolvedAddress resolved;
@@ -66,7 +54,7 @@ void ReportReceiverErrorF(int n, const char* format, ...) {
 }
 
 void FormatBindFailure(char* out, std::size_t size, const char* head, int wsa) {
-    if (const char* reason = bindReason(wsa)) std::snprintf(out, size, "%s cause : %s", head, reason);
+    if (const char* reason = BindFailureReason(wsa)) std::snprintf(out, size, "%s cause : %s", head, reason);
     else std::snprintf(out, size, "%s cause %d ", head, wsa);
 }
 
@@ -104,7 +92,7 @@ void ApplyReceiverTypeOfService(int n, int fd, bool v6, const ConnectionConfig& 
         ReportReceiverErrorF(n, "FMV2:Getsockopt IPPROTO_IP failed (%d)", LastWinsockError());
         return;
     }
-    if (cfg.receiverMode != static_cast<std::int32_t>(ReceiverWorkingMode::Generator)) return;
+    if (!IsGeneratorMode(cfg.receiverMode)) return;
     const int dscp = cfg.generator.dscp;
     if (!setInt(fd, IPPROTO_IP, IP_TOS, dscp * 4))
         ReportReceiverErrorF(n, "FMV2:setsockopt IP_TOS for value %d failed (%d)", dscp * 4, LastWinsockError());

@@ -20,9 +20,10 @@ struct RowAddress {
     int family = 0;
 };
 
-// Resolves the row's address (nothing for "ANY_ADDRESS", whose row gets `isIPv6` from its IP
-// version choice). Returns whether the socket is to be IPv6. May block in the resolver.
-bool ResolveReceiverAddress(ConnectionConfig& cfg, RowAddress& out, bool stream);
+// Resolves the row's address (nothing for "ANY_ADDRESS", IPv6 then when the row's IP version
+// choice is IPv6 only). Returns whether the socket is to be IPv6. Writes nothing into the
+// record. May block in the resolver.
+bool ResolveReceiverAddress(const ConnectionConfig& cfg, RowAddress& out, bool stream);
 
 // An error line of receiver n: a level-1 trace and an "ERROR" line of the receiver export.
 void ReportReceiverError(int n, const char* line);

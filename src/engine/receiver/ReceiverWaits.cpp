@@ -8,7 +8,7 @@
 #include "common/Trace.h"
 #include "core/Settings.h"
 #include "engine/pacing/CarriedWait.h"
-#include "engine/GeneratorLink.h"
+#include "engine/receiver/GeneratorLink.h"
 #include "engine/receiver/ReceiverGenerator.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "engine/pacing/SocketWait.h"
@@ -44,27 +44,16 @@ void reportLine(GeneratorLink& link, const char* fmt, int value, int n) {
 void receiveFailed(GeneratorLink& link, int error) {
     const int n = link.connection();
     WriteTrace(TraceLevel::General, "Fmill:RTh (in Recv) failed cause %d on cnx %d ", error, n);
-    const char* text = nullptr;
-    switch (error) {
-    case Wsa::kNetworkDown: text = "Fmill:RecvBis - A socket operation encountered a dead network (Cnx #%2.2d)"; break;
-    case Wsa::kConnectionAborted:
-        text = "Fmill:RecvBis - An established connection was aborted by the software in your host machine (Cnx #%2.2d)";
-        break;
-    case Wsa::kConnectionReset:
-        text = "Fmill:RecvBis - An existing connection was forcibly closed by the remote host.(Cnx #%2.2d)";
-        break;
-    case Wsa::kNotConnected:
-        text = "Fmill:RecvBis - A request to send or receive data was disallowed because the socket is not connected "
-               "and (when sending on a datagram socket using a sendto call) no address was supplied (Cnx #%2.2d)";
-        break;
-    default: reportLine(link, "Fmill:RecvBis - WaitForSingleObject err is %d for Cnx %d", error, n + 1); return;
+    if (!IsBrokenConnection(error)) {
+        reportLine(link, "Fmill:RecvBis - WaitForSingleObject err is %d for Cnx %d", error, n + 1);
+        return;
     }
     if (link.isTcp()) {
         link.releaseSlot();
         g_ReceiverRecords[n].started = 0;
     }
     char line[TraceWriter::kLineBytes];
-    std::snprintf(line, sizeof line, text, n + 1);
+    FormatConnectionLine(line, sizeof line, "Fmill:RecvBis - ", error, n + 1);
     link.report(line);
 }
 

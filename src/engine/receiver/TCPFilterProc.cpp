@@ -7,14 +7,12 @@
 
 #include "common/Trace.h"
 #include "core/AddressText.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "engine/receiver/ReceiverContext.h"
 #include "engine/receiver/ReceiverSetup.h"
 #include "engine/stats/RuntimeRecords.h"
 
 namespace {
-
-bool isTcp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp); }
 
 const std::uint8_t* addressBytes(const sockaddr* a) {
     return a->sa_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr.s6_addr
@@ -36,36 +34,58 @@ bool onInterface(const sockaddr* callee, const RowInterface& itf) {
     return itf.hasV4 && std::memcmp(&itf.v4, addressBytes(callee), 4) == 0;
 }
 
-// True when row i cannot take the call.
-bool rowRefuses(int i, int listenerRow, bool listenerV6, const ListenerRows& rows, const sockaddr* caller,
-                const sockaddr* callee) {
-    const ConnectionConfig& cfg = g_Context.receiver[i];
-    const ReceiverContext& ctx = g_ReceiverContext[i];
-    if (ctx.socket.load() >= 0 || ctx.inUse.load() != 0) return true;  // slot busy (or still ending)
-    if (cfg.receiverMode == static_cast<std::int32_t>(ReceiverWorkingMode::Disable) || !isTcp(cfg) ||
-        cfg.port != g_Context.receiver[listenerRow].port)
-        return true;
-    if (g_ReceiverRecords[i].callAccepted == 1) return true;
-    const bool fileMode = cfg.receiverMode == static_cast<std::int32_t>(ReceiverWorkingMode::AbsorberFile) ||
-                          cfg.receiverMode == static_cast<std::int32_t>(ReceiverWorkingMode::EchoerFile);
-    if (fileMode && cfg.fileName[0] == '\0') {
-        WriteTrace(TraceLevel::General, "Fmill:Rcv TCP missing file name %d", i + 1);
-        return true;
-    }
+CallRefusal refusalOf(int i, int listenerRow, bool listenerV6, const CallRowViews& views, const ListenerRows& rows,
+                      const sockaddr* caller, const sockaddr* callee) {
+    const CallRowView& v = views[i];
+    if (v.slotBusy) return CallRefusal::Busy;
+    if (IsMode(v.receiverMode, ReceiverWorkingMode::Disable) || v.protocol != static_cast<std::int32_t>(TrafficProtocol::Tcp) ||
+        v.port != views[listenerRow].port)
+        return CallRefusal::OtherListener;
+    if (v.callAccepted) return CallRefusal::Busy;
+    if (IsFileMode(v.receiverMode) && !v.fileNameSet) return CallRefusal::MissingFileName;
     const ListenerRow& row = rows[i];
-    if (!IsAnyAddress(cfg) && row.comingFromSet && !sameAddress(caller, row.comingFrom)) {
-        char from[64], want[64];
-        int port = 0;
-        DescribeAddress(caller, from, sizeof from, &port);
-        DescribeAddress(reinterpret_cast<const sockaddr*>(&row.comingFrom), want, sizeof want, &port);
-        WriteTrace(TraceLevel::Automation, "Fmill:Rcv TCP incoming from %s can't match cnx %d addr %s", from, i + 1, want);
-        return true;
+    if (!v.anyAddress && row.comingFromSet && !sameAddress(caller, row.comingFrom)) return CallRefusal::OtherCaller;
+    if (row.v6 != listenerV6) return CallRefusal::OtherFamily;
+    if (row.itf.named && !onInterface(callee, row.itf)) return CallRefusal::OtherInterface;
+    return CallRefusal::None;
+}
+
+// The views of the 16 rows now; under g_RxSlotLock.
+CallRowViews viewsNow() {
+    CallRowViews views;
+    for (int i = 0; i < kConnectionCount; ++i) {
+        const ConnectionConfig& cfg = g_Context.receiver[i];
+        const ReceiverContext& ctx = g_ReceiverContext[i];
+        CallRowView& v = views[i];
+        v.slotBusy = ctx.socket.load() >= 0 || ctx.inUse.load() != 0;
+        v.callAccepted = g_ReceiverRecords[i].callAccepted == 1;
+        v.receiverMode = cfg.receiverMode;
+        v.protocol = cfg.protocol;
+        v.port = cfg.port;
+        v.fileNameSet = cfg.fileName[0] != '\0';
+        v.anyAddress = IsAnyAddress(cfg);
     }
-    if (row.v6 != listenerV6) return true;
-    return row.itf.named && !onInterface(callee, row.itf);
+    return views;
 }
 
 }  // namespace
+
+CallChoice ChooseCallRow(const CallRowViews& views, const ListenerRows& rows, int listenerRow, bool listenerV6,
+                         const sockaddr* caller, const sockaddr* callee) {
+    CallChoice c;
+    if (caller == nullptr || callee == nullptr || listenerRow < 0 || listenerRow >= kConnectionCount) return c;
+    for (int i = 0; i < kConnectionCount; ++i) {
+        c.lastLooked = i;
+        c.refusals[i] = refusalOf(i, listenerRow, listenerV6, views, rows, caller, callee);
+        if (c.refusals[i] != CallRefusal::None) continue;
+        if (rows[i].itf.named) {
+            c.row = i;
+            break;
+        }
+        if (c.firstWithoutAdapter == -1) c.firstWithoutAdapter = c.row = i;
+    }
+    return c;
+}
 
 void PrepareListenerRows(ListenerRows& rows, int port) {
     for (int i = 0; i < kConnectionCount; ++i) {
@@ -73,7 +93,7 @@ void PrepareListenerRows(ListenerRows& rows, int port) {
         row = ListenerRow{};
         const ConnectionConfig& cfg = g_Context.receiver[i];
         row.itf = ParseRowInterface(cfg.interfaceName);
-        if (!isTcp(cfg) || cfg.port != port) continue;
+        if (!IsTcp(cfg) || cfg.port != port) continue;
         if (IsAnyAddress(cfg)) {
             row.v6 = cfg.ipVersionMode == static_cast<std::int32_t>(IpVersionMode::IPv6Only);
             continue;
@@ -99,18 +119,25 @@ int TCPFilterProc(int listenerRow, bool listenerV6, const ListenerRows& rows, co
     if (listenerV6) WriteTrace(TraceLevel::General, "Fmill:Rcv TCP IPv6 incoming from %s port %d", from, fromPort);
     else WriteTrace(TraceLevel::Automation, "Fmill:Rcv TCP IPv4 incoming from %s port %d", from, fromPort);
 
-    int chosen = -1;
-    int firstWithoutAdapter = -1;
-    for (int i = 0; i < kConnectionCount; ++i) {
-        if (rowRefuses(i, listenerRow, listenerV6, rows, caller, callee)) continue;
-        if (rows[i].itf.named) {
-            chosen = i;
-            WriteTrace(TraceLevel::General, "Cnx with adapter: %d", i);
+    const CallChoice choice = ChooseCallRow(viewsNow(), rows, listenerRow, listenerV6, caller, callee);
+    for (int i = 0; i <= choice.lastLooked; ++i) {
+        switch (choice.refusals[i]) {
+        case CallRefusal::MissingFileName: WriteTrace(TraceLevel::General, "Fmill:Rcv TCP missing file name %d", i + 1); break;
+        case CallRefusal::OtherCaller: {
+            char want[64];
+            int port = 0;
+            DescribeAddress(reinterpret_cast<const sockaddr*>(&rows[i].comingFrom), want, sizeof want, &port);
+            WriteTrace(TraceLevel::Automation, "Fmill:Rcv TCP incoming from %s can't match cnx %d addr %s", from, i + 1, want);
             break;
         }
-        if (firstWithoutAdapter == -1) firstWithoutAdapter = chosen = i;
-        WriteTrace(TraceLevel::General, "First cnx without adapter: %d", firstWithoutAdapter);
+        case CallRefusal::None:
+            if (rows[i].itf.named) WriteTrace(TraceLevel::General, "Cnx with adapter: %d", i);
+            else WriteTrace(TraceLevel::General, "First cnx without adapter: %d", choice.firstWithoutAdapter);
+            break;
+        default: break;
+        }
     }
+    const int chosen = choice.row;
     if (chosen < 0) {
         WriteTrace(TraceLevel::General, "Fmill:RTh TCP no room available for %s port %d", from, fromPort);
         return -1;

@@ -20,6 +20,34 @@ struct ListenerRow {
 
 using ListenerRows = std::array<ListenerRow, 16>;
 
+// What the row choice reads of one receiver row at the moment of the call.
+struct CallRowView {
+    bool slotBusy = false;       // its context holds a socket or is in use (or still ending)
+    bool callAccepted = false;   // its record serves a call
+    std::int32_t receiverMode = 0;
+    std::int32_t protocol = 0;
+    std::int32_t port = 0;
+    bool fileNameSet = false;
+    bool anyAddress = true;      // "ANY_ADDRESS": no Coming From filter
+};
+using CallRowViews = std::array<CallRowView, 16>;
+
+// Why a row does not take a call.
+enum class CallRefusal { None, Busy, OtherListener, MissingFileName, OtherCaller, OtherFamily, OtherInterface };
+
+struct CallChoice {
+    int row = -1;          // the chosen row, -1 when none can take the call
+    int lastLooked = 15;   // the scan stops at the first free row that names its interface
+    int firstWithoutAdapter = -1;
+    std::array<CallRefusal, 16> refusals{};  // of the rows looked at
+};
+
+// The row choice alone, without locks, traces or claims: a free row on the listener's port that
+// accepts the caller; the first that names the callee's interface wins, else the first free row
+// without one. Pure.
+CallChoice ChooseCallRow(const CallRowViews& views, const ListenerRows& rows, int listenerRow, bool listenerV6,
+                         const sockaddr* caller, const sockaddr* callee);
+
 // Fills `rows` from the receiver configuration (resolving each TCP row's Coming From address on
 // `port`). May block in the resolver; the listener's thread at its start.
 void PrepareListenerRows(ListenerRows& rows, int port);

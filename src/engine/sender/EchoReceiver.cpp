@@ -18,44 +18,25 @@
 
 namespace {
 
-void report(int n, const char* fmt, int value) {
-    char line[TraceWriter::kLineBytes];
-    std::snprintf(line, sizeof line, fmt, value);
-    ReportSenderError(n, line);
-}
-
 // A failed receive; false when the connection is broken and the thread ends.
 bool receiveFailed(int n, int error) {
     SenderRuntimeRecord& rec = g_SenderRecords[n];
     WriteTrace(TraceLevel::General, "Fmill:SndRecvTh Rcv() failed cause %d on cnx %d ", error, n);
-    switch (error) {
-    case Wsa::kConnectionReset:
-        report(n, "Fmill:SndRecvTh An existing connection was forcibly closed by the remote host.(Cnx #%2.2d)", n + 1);
-        rec.statusText.set(SenderText(112));  // before the status that shows it
-        rec.errorFlag = 1;
-        rec.status = static_cast<std::int32_t>(SenderStatus::ResetByRemote);
-        Host().refreshSenderConnection(n, SenderRunGeneration(n));
-        SleepMs(2000);
-        break;
-    case Wsa::kNetworkDown:
-        report(n, "Fmill:SndRecvTh A socket operation encountered a dead network (Cnx #%2.2d)", n + 1);
-        break;
-    case Wsa::kConnectionAborted:
-        report(n, "Fmill:SndRecvTh An established connection was aborted by the software in your host machine (Cnx #%2.2d)",
-               n + 1);
-        break;
-    case Wsa::kNotConnected:
-        report(n,
-               "Fmill:SndRecvTh A request to send or receive data was disallowed because the socket is not connected "
-               "and (when sending on a datagram socket using a sendto call) no address was supplied (Cnx #%2.2d)",
-               n + 1);
-        break;
-    default: {
+    if (!IsBrokenConnection(error)) {
         char line[TraceWriter::kLineBytes];
         std::snprintf(line, sizeof line, "Fmill:SndRecvTh Recv WaitForSingleOject err is %d for Cnx %d", error, n + 1);
         ReportSenderError(n, line);
         return true;
     }
+    char line[TraceWriter::kLineBytes];
+    FormatConnectionLine(line, sizeof line, "Fmill:SndRecvTh ", error, n + 1);
+    ReportSenderError(n, line);
+    if (error == Wsa::kConnectionReset) {
+        rec.statusText.set(SenderText(112));  // before the status that shows it
+        rec.errorFlag = 1;
+        rec.status = static_cast<std::int32_t>(SenderStatus::ResetByRemote);
+        Host().refreshSenderConnection(n, SenderRunGeneration(n));
+        PauseMs(2000);
     }
     // The send thread gives the context back at its clean-up, after this thread has ended.
     rec.running = 0;
@@ -72,7 +53,7 @@ void SndRecvTh(std::stop_token stop, int n) {
     SetWorkerTimerSlack();
     SenderContext& ctx = g_SenderContext[n];
     SenderRuntimeRecord& rec = g_SenderRecords[n];
-    const bool tcp = g_Context.sender[n].protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp);
+    const bool tcp = ctx.protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp);
     while (rec.running != 0 && !stop.stop_requested()) {
         pollfd p{ctx.socket, POLLIN, 0};
         const int ready = ::poll(&p, 1, 100);  // a stop is seen within 100 ms

@@ -14,6 +14,7 @@
 #include "core/AddressText.h"
 #include "core/ContextBlock.h"
 #include "engine/pacing/CRateRegulator.h"
+#include "engine/pacing/SendLoopSettings.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "engine/stats/RuntimeStats.h"
 #include "engine/sender/SenderContext.h"
@@ -53,9 +54,9 @@ std::uint16_t finish(std::uint32_t sum) {
 
 // Fills the request of sender n in its send buffer; the message length, or 0 when the size is
 // not valid for the family.
-std::size_t buildRequest(int n, bool v6) {
+std::size_t buildRequest(int n, bool v6, SendLoopSettings& settings) {
     SenderContext& ctx = g_SenderContext[n];
-    const std::int32_t size = GetPacketSize(g_Context.sender[n].generator, ctx.sizeGenerator, g_Context);
+    const std::int32_t size = GetPacketSize(settings, ctx.sizeGenerator);
     if (size <= 0 || size > (v6 ? kMaxIcmp6DataSize : kMaxIcmpDataSize)) {
         WriteTrace(TraceLevel::General, "Fmill:Packet size %d invalid for cnx %d", size, n);
         return 0;
@@ -76,14 +77,14 @@ std::size_t buildRequest(int n, bool v6) {
     std::memcpy(m + 6, &sequence, 2);
     const std::uint32_t stamp = platform::TickCount();
     std::memcpy(m + 12, &stamp, 4);
-    std::memset(m + 16, GetPacketContent(g_Context.sender[n].generator, ctx.contentGenerator, g_Context),
+    std::memset(m + 16, GetPacketContent(settings, ctx.contentGenerator),
                 length - 16);
     return length;
 }
 
-int sendRequest(int socket, int n, bool v6) {
+int sendRequest(int socket, int n, bool v6, SendLoopSettings& settings) {
     SenderContext& ctx = g_SenderContext[n];
-    const std::size_t length = buildRequest(n, v6);
+    const std::size_t length = buildRequest(n, v6, settings);
     if (length == 0) return -1;
     std::uint8_t* m = ctx.sendBuffer;
     std::uint16_t checksum;
@@ -173,9 +174,15 @@ bool ParseIcmpEchoReply(const std::uint8_t* data, std::size_t length, bool ipv4,
     return true;
 }
 
-int SendIcmpEchoRequest(int socket, int n) { return sendRequest(socket, n, false); }
+int SendIcmpEchoRequest(int socket, int n) {
+    SendLoopSettings settings = MakeSendLoopSettings(g_Context, g_Context.sender[n]);
+    return sendRequest(socket, n, false, settings);
+}
 
-int SendIcmp6EchoRequest(int socket, int n) { return sendRequest(socket, n, true); }
+int SendIcmp6EchoRequest(int socket, int n) {
+    SendLoopSettings settings = MakeSendLoopSettings(g_Context, g_Context.sender[n]);
+    return sendRequest(socket, n, true, settings);
+}
 
 bool RecvIcmpEchoReply(int socket, sockaddr_storage* from, int* ttl, int n, std::uint32_t* stamp) {
     return receiveReply(socket, from, ttl, n, stamp, false);
@@ -198,9 +205,15 @@ int WaitIcmpReply(int socket, std::int32_t ms, std::uint32_t* start) {
 
 int SendWithICMP(int socket, int n) {
     if (n < 0 || n >= kConnectionCount) return 1;
+    SendLoopSettings settings = MakeSendLoopSettings(g_Context, g_Context.sender[n]);
+    return SendWithICMP(socket, n, settings);
+}
+
+int SendWithICMP(int socket, int n, SendLoopSettings& settings) {
+    if (n < 0 || n >= kConnectionCount) return 1;
     SenderContext& ctx = g_SenderContext[n];
     SenderRuntimeRecord& rec = g_SenderRecords[n];
-    GeneratorParameters& g = g_Context.sender[n].generator;
+    const GeneratorParameters& g = settings.row.generator;
     const bool v6 = ctx.resolvedFamily == AF_INET6;
     const std::uint32_t count = g.packetsNumber == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(g.packetsNumber);
     WriteTrace(TraceLevel::PerPacket, "Fmill:SendWithICMP %d packets for cnx %d", static_cast<int>(count), n);
@@ -209,22 +222,20 @@ int SendWithICMP(int socket, int n) {
     rec.jitterMean = rec.rttMean = rec.sequenceErrors = -1.0;
 
     CRateRegulator regulator;
-    if (g_Context.unitaryMode != 0 && g.limitPpsOn != 0 && g.limitPps != 0) {
-        if (g.limitPps < 1) g.limitPps = 1;
-        regulator.Init(g.limitPps, g_Context.regulatorWindowSeconds, 1, 1, false);
-    }
+    if (settings.unitary && g.limitPpsOn != 0 && g.limitPps != 0)
+        regulator.Init(g.limitPps < 1 ? 1 : g.limitPps, settings.regulatorWindowSeconds, 1, 1, false);
 
     std::uint32_t sent = 0;
     while (rec.running != 0 && sent < count) {
         const std::uint32_t start = platform::NowMs();
-        const int bytes = v6 ? SendIcmp6EchoRequest(socket, n) : SendIcmpEchoRequest(socket, n);
+        const int bytes = sendRequest(socket, n, v6, settings);
         if (bytes <= 0) {
             // A request that cannot leave (no valid size, no route) must not turn into a busy loop.
-            regulatorPause(std::max(GetInterPacketDelay(g, ctx.delayGenerator, g_Context), kFailedSendPauseMs), rec);
+            regulatorPause(std::max(GetInterPacketDelay(settings, ctx.delayGenerator), kFailedSendPauseMs), rec);
         } else {
             ++sent;
             AddSentVolume(n, 0);
-            const std::int32_t timeout = GetInterPacketDelay(g, ctx.delayGenerator, g_Context);
+            const std::int32_t timeout = GetInterPacketDelay(settings, ctx.delayGenerator);
             std::uint32_t waitStart = 0;
             const std::uint32_t waitBegan = platform::NowMs();
             std::int32_t left = timeout;

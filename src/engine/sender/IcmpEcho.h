@@ -15,8 +15,11 @@ inline constexpr std::int32_t kMaxIcmp6DataSize = 65'535 - 40 - 1 - 14;
 
 // The ping routine of sender connection n on `socket`: requests until the packet count is reached
 // or `running` is cleared, each followed by a wait for its reply of at most the inter-packet
-// delay. Always 1.
+// delay. Always 1. The first form reads the row's settings from g_Context; the send thread gives
+// its run's own.
 int SendWithICMP(int socket, int n);
+struct SendLoopSettings;
+int SendWithICMP(int socket, int n, SendLoopSettings& settings);
 
 // One request of the connection's family to its destination; bytes sent, or -1 (size 0 or
 // beyond the family's limit, or a failed send). Stores the request's sequence in `icmpState`

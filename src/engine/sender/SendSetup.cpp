@@ -12,7 +12,7 @@
 
 #include "common/Trace.h"
 #include "core/AddressText.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "core/Settings.h"
 #include "engine/net/DscpMarking.h"
 #include "engine/interfaces/RowInterface.h"
@@ -24,8 +24,6 @@
 
 namespace {
 
-bool isTcp(const ConnectionConfig& cfg) { return cfg.protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp); }
-bool isUdp(const ConnectionConfig& cfg) { return cfg.protocol == static_cast<std::int32_t>(TrafficProtocol::Udp); }
 
 bool setInt(int fd, int level, int name, int value) {
     return ::setsockopt(fd, level, name, &value, sizeof value) == 0;
@@ -44,21 +42,14 @@ void reportLine(int n, const char* fmt, ...) {
 }
 
 const char* bindProtocolText(const ConnectionConfig& cfg, bool v6) {
-    if (isTcp(cfg)) return v6 ? "TCP IPv6" : "TCP IPv4";
-    if (isUdp(cfg)) return v6 ? "UDP IPv6" : "UDP IPV4";
+    if (IsTcp(cfg)) return v6 ? "TCP IPv6" : "TCP IPv4";
+    if (IsUdp(cfg)) return v6 ? "UDP IPv6" : "UDP IPV4";
     return v6 ? "ICMP IPv6" : "IMCP";
 }
 
 void reportBindFailure(int n, int fd, const ConnectionConfig& cfg, bool v6, const char* addr, int port, int wsa) {
     const char* p = bindProtocolText(cfg, v6);
-    const char* reason = nullptr;
-    switch (wsa) {
-    case 10050: reason = "A socket operation encountered a dead network."; break;
-    case 10048: reason = "Only one usage of each socket address (protocol/network address/port) is normally permitted."; break;
-    case 10049: reason = "The requested address is not valid in its context."; break;
-    case 10022: reason = "An invalid argument was supplied."; break;
-    default: break;
-    }
+    const char* reason = BindFailureReason(wsa);
     if (reason != nullptr)
         reportLine(n, "Fmill: Snd %s Can't bind socket %d for cnx %d to %s port %d cause : %s", p, fd, n + 1, addr, port,
                    reason);
@@ -71,15 +62,6 @@ bool isLinkLocal(const in6_addr& a) { return a.s6_addr[0] == 0xFE && (a.s6_addr[
 bool isSiteLocal(const in6_addr& a) { return a.s6_addr[0] == 0xFE && (a.s6_addr[1] & 0xC0) == 0xC0; }
 
 }  // namespace
-
-bool IsMulticastAddress(const sockaddr* addr) {
-    if (addr->sa_family == AF_INET) {
-        const auto* a = reinterpret_cast<const sockaddr_in*>(addr);
-        return (ntohl(a->sin_addr.s_addr) & 0xF0000000u) == 0xE0000000u;
-    }
-    if (addr->sa_family == AF_INET6) return reinterpret_cast<const sockaddr_in6*>(addr)->sin6_addr.s6_addr[0] == 0xFF;
-    return false;
-}
 
 int CreateSenderSocket(int family, int protocol, bool, int& error) {
     int type = SOCK_DGRAM;
@@ -99,7 +81,7 @@ int CreateSenderSocket(int family, int protocol, bool, int& error) {
 SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionConfig& cfg, const RowInterface& itf,
                                     bool multicast) {
     const int fd = ctx.socket;
-    if (isTcp(cfg) && g_TcpNoDelay != 0) {
+    if (IsTcp(cfg) && g_TcpNoDelay != 0) {
         if (!setInt(fd, IPPROTO_TCP, TCP_NODELAY, 1)) {
             reportLine(n, "Fmill:setsockopt TCP_NODELAY failed (%d)", WinsockError(errno));
             return SetupStep::Failed;
@@ -124,13 +106,13 @@ SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionC
         if (!itf.named) {
             if (isLinkLocal(dest.sin6_addr)) {
                 bindIt = false;
-                if (isTcp(cfg)) WriteTrace(TraceLevel::General, "Send Thread : no adapter specified, no bind IPv6 TCP");
-                else if (isUdp(cfg)) WriteTrace(TraceLevel::General, "Send Thread UDP IPv6: No adapter specified, no bind");
+                if (IsTcp(cfg)) WriteTrace(TraceLevel::General, "Send Thread : no adapter specified, no bind IPv6 TCP");
+                else if (IsUdp(cfg)) WriteTrace(TraceLevel::General, "Send Thread UDP IPv6: No adapter specified, no bind");
                 else WriteTrace(TraceLevel::General, "Send Thread ICMPV6: No adapter specified, no bind");
             }
         } else {
             local.sin6_addr = itf.v6;
-            if (isLinkLocal(dest.sin6_addr) || isSiteLocal(dest.sin6_addr) || (multicast && !isTcp(cfg)))
+            if (isLinkLocal(dest.sin6_addr) || isSiteLocal(dest.sin6_addr) || (multicast && !IsTcp(cfg)))
                 local.sin6_scope_id = itf.index;
         }
         if (bindIt && ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
@@ -143,12 +125,12 @@ SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionC
         local.sin_port = htons(static_cast<std::uint16_t>(port));
         if (itf.named && itf.hasV4) local.sin_addr = itf.v4;
         const char* text = IPv4ToString(local.sin_addr.s_addr);
-        if (isTcp(cfg)) WriteTrace(TraceLevel::Automation, "Bind Adresse IPv4 : %s", text);
+        if (IsTcp(cfg)) WriteTrace(TraceLevel::Automation, "Bind Adresse IPv4 : %s", text);
         if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
             reportBindFailure(n, fd, cfg, false, text, port, WinsockError(errno));
             return SetupStep::Failed;
         }
-        if (!isTcp(cfg)) {
+        if (!IsTcp(cfg)) {
             const std::uint32_t a = ntohl(local.sin_addr.s_addr);
             WriteTrace(TraceLevel::Automation, "Fmill:Send bind socket %d for cnx %d to %d.%d.%d.%d port %d", fd, n + 1,
                        a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF, port);
@@ -184,7 +166,7 @@ void ApplySendOptions(int n, SenderContext& ctx, const ConnectionConfig& cfg, co
         else if (!SetDscpMarking(fd, AF_INET, cfg.generator.dscp, &wsa))
             WriteTrace(TraceLevel::General, "Fmill:setsockopt IP_TOS for value %d failed (%d)", cfg.generator.dscp, wsa);
     }
-    if (isUdp(cfg)) {
+    if (IsUdp(cfg)) {
         if (v6) WriteTrace(TraceLevel::General, "Fmill:setsockopt SO_BROADCAST not available anymore for IPv6");
         else if (!setInt(fd, SOL_SOCKET, SO_BROADCAST, 1))
             WriteTrace(TraceLevel::General, "Fmill:setsockopt SO_BROADCAST failed (%d)", WinsockError(errno));
@@ -222,7 +204,7 @@ void ApplySendOptions(int n, SenderContext& ctx, const ConnectionConfig& cfg, co
 void JoinGroupAndSetHops(SenderContext& ctx, const ConnectionConfig& cfg, const RowInterface& itf, bool multicast) {
     const int fd = ctx.socket;
     const bool v6 = ctx.resolvedFamily == AF_INET6;
-    if (multicast && isUdp(cfg)) {
+    if (multicast && IsUdp(cfg)) {
         if (v6) {
             ctx.groupV6.ipv6mr_multiaddr = ctx.destinationV6.sin6_addr;
             ctx.groupV6.ipv6mr_interface = itf.named ? itf.index : 0;

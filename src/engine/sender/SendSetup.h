@@ -5,12 +5,11 @@
 
 #include <cstdint>
 
+#include "engine/net/MulticastAddress.h"
+
 struct ConnectionConfig;
 struct SenderContext;
 struct RowInterface;
-
-// True for an IPv4 224.0.0.0/4 or IPv6 ff00::/8 address.
-bool IsMulticastAddress(const sockaddr* addr);
 
 enum class SetupStep { Ok, Failed };
 

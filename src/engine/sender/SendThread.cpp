@@ -10,7 +10,7 @@
 
 #include "common/Trace.h"
 #include "core/AddressText.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "core/Settings.h"
 #include "engine/base/EngineHost.h"
 #include "engine/sender/IcmpEcho.h"
@@ -21,20 +21,16 @@
 #include "engine/sender/SenderReport.h"
 #include "engine/sender/SenderSide.h"
 #include "engine/sender/SenderWaits.h"
-#include "engine/StartabilityChecks.h"
 #include "engine/base/DeadlineWait.h"
 #include "engine/net/SocketIo.h"
 #include "engine/base/WinsockErrors.h"
 #include "engine/sender/SenderTexts.h"
+#include "engine/pacing/SendLoopSettings.h"
 #include "engine/pacing/SocketWait.h"
 #include "platform/Clock.h"
 
 namespace {
 
-bool isTcp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp); }
-bool isUdp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Udp); }
-bool isIcmp(const ConnectionConfig& c) { return c.protocol == static_cast<std::int32_t>(TrafficProtocol::Icmp); }
-bool unitary() { return g_Context.unitaryMode != 0; }
 
 constexpr std::int32_t kConnectGiveUpMs = 21'000;  // the Windows connect time-out
 
@@ -54,8 +50,8 @@ bool anyExportedSenderActive() {
 
 class Run {
 public:
-    Run(int n, std::uint32_t generation)
-        : m_n(n), m_ctx(g_SenderContext[n]), m_cfg(g_Context.sender[n]), m_rec(g_SenderRecords[n]),
+    Run(int n, std::uint32_t generation, const SendLoopSettings& settings)
+        : m_n(n), m_ctx(g_SenderContext[n]), m_settings(settings), m_cfg(m_settings.row), m_rec(g_SenderRecords[n]),
           m_gen(generation) {}
     void run();
 
@@ -68,13 +64,15 @@ private:
     bool keepAlive();
     bool establish();
     void failedStart();
-    int sendRoutine();
-    void finalEchoWait(int result);
+    RoutineEnd sendRoutine();
+    void finalEchoWait(RoutineEnd result);
     void cleanUp();
+    bool unitary() const { return m_settings.unitary; }
 
     int m_n;
     SenderContext& m_ctx;
-    ConnectionConfig& m_cfg;
+    SendLoopSettings m_settings;  // the run's own copy: nothing here is written back
+    const ConnectionConfig& m_cfg;
     SenderRuntimeRecord& m_rec;
     std::uint32_t m_gen;
     RowInterface m_itf;
@@ -97,7 +95,7 @@ void Run::failWith(int textId, const char* a, const char* b) {
 // Steps 3 to 11: address, record, files, socket, options, bind. False goes to the clean-up.
 bool Run::prepare() {
     ResolvedAddress resolved;
-    const bool ok = ResolveHostAddress(m_cfg.address, 2009, isTcp(m_cfg), &resolved, nullptr, m_cfg.ipVersionMode);
+    const bool ok = ResolveHostAddress(m_cfg.address, 2009, IsTcp(m_cfg), &resolved, nullptr, m_cfg.ipVersionMode);
 
     m_rec.clear();  // the acknowledgement follows
     m_rec.status = static_cast<std::int32_t>(SenderStatus::Connecting);
@@ -137,8 +135,8 @@ bool Run::prepare() {
         WriteTrace(TraceLevel::Detail, "Fmill:Source file '%s' has been opened", g.fileToSend);
     }
 
-    const int failText = isTcp(m_cfg) ? 108 : (isIcmp(m_cfg) ? 250 : 109);
-    const char* kind = isTcp(m_cfg) ? "TCP" : (isUdp(m_cfg) ? "UDP" : (isIcmp(m_cfg) ? "ICMP" : "SCTP"));
+    const int failText = IsTcp(m_cfg) ? 108 : (IsIcmp(m_cfg) ? 250 : 109);
+    const char* kind = IsTcp(m_cfg) ? "TCP" : (IsUdp(m_cfg) ? "UDP" : (IsIcmp(m_cfg) ? "ICMP" : "SCTP"));
     if (!ok) {  // the page resolved the same address just before; a failure now ends the start
         WriteTrace(TraceLevel::General, "Fmill:Can't resolve '%s' for cnx %d", m_cfg.address, m_n + 1);
         failWith(failText);
@@ -148,8 +146,9 @@ bool Run::prepare() {
     m_ctx.resolvedLength = resolved.addrLen;
     m_ctx.resolvedFamily = resolved.family;
 
-    m_multicast = isUdp(m_cfg) && IsMulticastAddress(reinterpret_cast<const sockaddr*>(&m_ctx.resolvedAddress));
-    if (isUdp(m_cfg)) m_cfg.multicastDestination = m_multicast ? 1 : 0;
+    m_multicast = IsUdp(m_cfg) && IsMulticastAddress(reinterpret_cast<const sockaddr*>(&m_ctx.resolvedAddress));
+    // The record's byte is the page's to write (on the GUI thread), for the file and row copies.
+    if (IsUdp(m_cfg)) Host().setSenderMulticastDestination(m_n, m_multicast, m_gen);
     return openSocket(kind, failText);
 }
 
@@ -159,7 +158,7 @@ bool Run::openSocket(const char* kind, int failText) {
     m_ctx.socket = CreateSenderSocket(m_ctx.resolvedFamily, m_cfg.protocol, m_multicast, error);
     if (m_ctx.socket < 0 && m_cfg.protocol != static_cast<std::int32_t>(TrafficProtocol::Sctp)) {
         WriteTrace(TraceLevel::General, "Fmill:Can't create %s socket cause %d", kind, error);
-        if (isIcmp(m_cfg) && error == 10013) ReportIcmpSocketRefused(m_n);
+        if (IsIcmp(m_cfg) && error == 10013) ReportIcmpSocketRefused(m_n);
         failWith(failText);
         return false;
     }
@@ -187,7 +186,7 @@ bool Run::keepAlive() {
 void Run::failedStart() {
     failWith(113);
     refresh();
-    SleepMs(2000);
+    PauseMs(2000);
     m_rec.status = static_cast<std::int32_t>(SenderStatus::Idle);
     refresh();
     if (unitary()) Host().enableSenderRowButton(m_n, true, m_gen);
@@ -195,7 +194,7 @@ void Run::failedStart() {
 
 // Step 16; false after the failed-start path (or a stop while connecting).
 bool Run::establish() {
-    if (!isTcp(m_cfg)) {
+    if (!IsTcp(m_cfg)) {
         if (!m_multicast) {
             const auto* d = reinterpret_cast<const sockaddr_in*>(&m_ctx.destinationV4);
             if (m_ctx.resolvedFamily == AF_INET6) {
@@ -243,7 +242,7 @@ bool Run::establish() {
         WriteTrace(TraceLevel::General, "Fmill:%d connect TCP failed cnx %d cause %d ", attempt + 1, m_n + 1, error);
         setText(113);
         m_rec.errorFlag = 1;
-        SleepMs(100);
+        PauseMs(100);
         if (m_rec.running == 0) return false;
         // Linux does not connect a socket again after a failed attempt: the retry takes a new one.
         ::close(m_ctx.socket);
@@ -260,10 +259,13 @@ bool Run::establish() {
     return true;
 }
 
-int Run::sendRoutine() {
+RoutineEnd Run::sendRoutine() {
     m_ctx.delayCarryMs = 0;
-    if (isIcmp(m_cfg)) return SendWithICMP(m_ctx.socket, m_n);
-    SenderSide side(m_n);
+    if (IsIcmp(m_cfg)) {
+        SendWithICMP(m_ctx.socket, m_n, m_settings);
+        return RoutineEnd::Completed;
+    }
+    SenderSide side(m_n, m_settings);
     if (!unitary()) return RunSendRoutine(SendRoutine::Law, side, true);
     switch (m_cfg.generator.type) {
     case static_cast<std::int32_t>(GeneratorType::PacketsGenerator): return RunSendRoutine(SendRoutine::Generator, side, false);
@@ -272,10 +274,10 @@ int Run::sendRoutine() {
     }
 }
 
-void Run::finalEchoWait(int result) {
-    const bool udp = isUdp(m_cfg);
+void Run::finalEchoWait(RoutineEnd result) {
+    const bool udp = IsUdp(m_cfg);
     // A stopped TCP run faces its echoes too (the file routine reports a stop as 0).
-    const bool ended = result == 1 || (isTcp(m_cfg) && m_rec.running == 0);
+    const bool ended = result == RoutineEnd::Completed || (IsTcp(m_cfg) && m_rec.running == 0);
     // With the RTT option the echoes may all be in flight still when a short run ends.
     if ((ended && (m_rec.bytesReceived != 0 || m_cfg.generator.rttOption != 0)) ||
         (udp && m_rec.status != static_cast<std::int32_t>(SenderStatus::ResetByRemote))) {
@@ -307,7 +309,7 @@ void Run::cleanUp() {
         m_ctx.echoThread.join();
     }
     if (m_ctx.socket >= 0) {
-        if (isTcp(m_cfg)) {
+        if (IsTcp(m_cfg)) {
             if (::shutdown(m_ctx.socket, SHUT_RDWR) != 0 && errno != ENOTCONN)
                 WriteTrace(TraceLevel::General, "Fmill:shutdown error %d on sock %d", WinsockError(errno), m_ctx.socket);
         } else {
@@ -343,7 +345,7 @@ void Run::run() {
             if (g_Context.senderExport.enabled && g_Context.senderExport.connection[m_n])
                 Host().setSenderExportState(2, m_n, m_gen);
             bool go = true;
-            if (isTcp(m_cfg)) {
+            if (IsTcp(m_cfg)) {
                 std::uint32_t events = 0;
                 go = WaitForStateSend(m_n, &events) == 1;
             }
@@ -361,6 +363,14 @@ void Run::run() {
 void SendThread(int n) { SendThread(n, SenderRunGeneration(n)); }
 
 void SendThread(int n, std::uint32_t generation) {
+    if (n < 0 || n > 15) {
+        WriteTrace(TraceLevel::Detail, "Starting send thread for cnx %d", n);
+        return;
+    }
+    SendThread(n, generation, MakeSendLoopSettings(g_Context, g_Context.sender[n]));
+}
+
+void SendThread(int n, std::uint32_t generation, const SendLoopSettings& settings) {
     WriteTrace(TraceLevel::Detail, "Starting send thread for cnx %d", n);
     if (n < 0 || n > 15) return;
     std::uint8_t idle = 0;
@@ -370,5 +380,6 @@ void SendThread(int n, std::uint32_t generation) {
     }
     SetWorkerTimerSlack();
     ResetSenderContext(g_SenderContext[n]);
-    Run(n, generation).run();
+    g_SenderContext[n].protocol = settings.row.protocol;
+    Run(n, generation, settings).run();
 }

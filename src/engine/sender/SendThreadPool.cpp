@@ -1,55 +1,31 @@
-// The threads of the sender connections: one per row, owned here, joined before a new run of
-// the row starts and at program end.
-#include <array>
-#include <atomic>
-#include <mutex>
-#include <system_error>
-#include <thread>
-
+// The send threads of the sender rows, one per row, in the engine's thread owner.
+#include "common/Trace.h"
+#include "core/ContextBlock.h"
+#include "engine/base/EngineThreads.h"
+#include "engine/pacing/SendLoopSettings.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "engine/sender/SendThread.h"
 
-namespace {
-
-struct ThreadSlot {
-    std::atomic<bool> done{true};
-    std::jthread thread;
-};
-std::array<ThreadSlot, 16> g_Threads;
-std::mutex g_ThreadsLock;  // starts and joins only, never the traffic
-
-}  // namespace
-
-bool StartSendThread(int n) {
-    if (n < 0 || n > 15) return false;
-    std::lock_guard lock(g_ThreadsLock);
-    ThreadSlot& slot = g_Threads[n];
-    if (slot.thread.joinable()) {
-        if (!slot.done.load()) {
-            SendThread(n);  // the earlier run still owns the context: refused with its trace
-            return true;
-        }
-        slot.thread.join();
+ThreadStart StartSender(int n) {
+    if (n < 0 || n > 15) return ThreadStart::BadRow;
+    if (Threads().alive(ThreadKind::Send, n)) {
+        // The earlier run still owns the context: the start is refused as that run refuses it.
+        WriteTrace(TraceLevel::General, "Fmill:Context %d is already used", n);
+        return ThreadStart::AlreadyRunning;
     }
     const std::uint32_t generation = BeginSenderRun(n);
-    slot.done.store(false);
-    try {
-        slot.thread = std::jthread([n, generation, &slot] {
-            SendThread(n, generation);
-            slot.done.store(true);
-        });
-    } catch (const std::system_error&) {
-        slot.done.store(true);
-        return false;
-    }
-    return true;
+    // The run's settings are taken here, on the caller's thread, which owns the block.
+    SendLoopSettings settings = MakeSendLoopSettings(g_Context, g_Context.sender[n]);
+    const ThreadStart r = Threads().start(ThreadKind::Send, n, [n, generation, settings](std::stop_token stop) {
+        std::stop_callback clear(stop, [n] { g_SenderRecords[n].running = 0; });
+        SendThread(n, generation, settings);
+    });
+    if (r == ThreadStart::AlreadyRunning) WriteTrace(TraceLevel::General, "Fmill:Context %d is already used", n);
+    return r;
 }
 
-bool IsSendThreadAlive(int n) { return n >= 0 && n < 16 && !g_Threads[n].done.load(); }
+bool StartSendThread(int n) { return StartSender(n) == ThreadStart::Started; }
 
-void JoinSendThreads() {
-    std::lock_guard lock(g_ThreadsLock);
-    for (ThreadSlot& slot : g_Threads) {
-        if (slot.thread.joinable()) slot.thread.join();
-    }
-}
+bool IsSendThreadAlive(int n) { return Threads().alive(ThreadKind::Send, n); }
+
+void JoinSendThreads() { Threads().join(ThreadKind::Send); }

@@ -11,6 +11,7 @@ alignas(64) std::uint8_t g_TcpEchoBuffers[16][kTcpEchoBufferBytes];
 
 void ResetSenderContext(SenderContext& ctx) {
     const auto slot = static_cast<int>(&ctx - g_SenderContext);
+    ctx.protocol = 0;
     ctx.sourceFile = -1;
     ctx.destinationFile = -1;
     std::memset(ctx.sendBuffer, 0, sizeof ctx.sendBuffer);

@@ -15,6 +15,7 @@
 
 struct SenderContext {
     std::atomic<std::uint8_t> inUse{0};
+    std::int32_t protocol = 0;            // TrafficProtocol of the run, set before its threads read it
     int sourceFile = -1;
     int destinationFile = -1;
     alignas(64) std::uint8_t sendBuffer[kSendBufferBytes];

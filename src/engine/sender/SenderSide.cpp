@@ -9,13 +9,15 @@
 #include <cstring>
 
 #include "common/Trace.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "core/Settings.h"
 #include "engine/pacing/CarriedWait.h"
 #include "engine/base/DeadlineWait.h"
+#include "engine/base/DestinationFile.h"
 #include "engine/sender/EchoSink.h"
 #include "engine/base/EngineHost.h"
 #include "engine/net/RttHeader.h"
+#include "engine/pacing/SendLoopSettings.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "engine/stats/RuntimeStats.h"
 #include "engine/sender/SendSetup.h"
@@ -31,8 +33,9 @@ namespace {
 constexpr int kDrainReadsPerCall = 64;      // bounds one look at the echoes
 constexpr std::uint32_t kZeroDelayDrainEvery = 32;
 
-bool tcpRow(int n) { return g_Context.sender[n].protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp); }
-bool udpRow(int n) { return g_Context.sender[n].protocol == static_cast<std::int32_t>(TrafficProtocol::Udp); }
+// The protocol the run of row n started with (its context keeps it for the echo thread).
+bool tcpRow(int n) { return g_SenderContext[n].protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp); }
+bool udpRow(int n) { return g_SenderContext[n].protocol == static_cast<std::int32_t>(TrafficProtocol::Udp); }
 
 // Echo results of sender n into its record, series and received-data file.
 class RecordEchoSink final : public EchoSink {
@@ -43,20 +46,8 @@ public:
     void addRtt(std::uint32_t ms) override { AddRttValue(m_n, ms); }
     void addSequenceError() override { AddSequenceError(Side::Sender, m_n); }
     void writeData(const std::uint8_t* data, std::size_t length) override {
-        int& fd = g_SenderContext[m_n].destinationFile;
-        if (fd < 0 || length == 0) return;
-        std::size_t done = 0;
-        while (done < length) {
-            const ssize_t w = ::write(fd, data + done, length - done);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                WriteTrace(TraceLevel::General, "Fmill:Write in Dest file failed cause %d", errno);
-                ::close(fd);
-                fd = -1;
-                return;
-            }
-            done += static_cast<std::size_t>(w);
-        }
+        WriteDestinationFile(g_SenderContext[m_n].destinationFile, data, length,
+                             "Fmill:Write in Dest file failed cause %d");
     }
     bool headerSeen() override { return m_rec.headerSeen != 0; }
     void markHeader(bool ownMagic) override {
@@ -99,26 +90,20 @@ std::uint32_t SenderEchoDrain::drain(int& error) {
     return events;
 }
 
-SenderSide::SenderSide(int n) : m_n(n), m_ctx(g_SenderContext[n]), m_drain(n) {}
+SenderSide::SenderSide(int n, SendLoopSettings& settings)
+    : m_n(n), m_settings(settings), m_ctx(g_SenderContext[n]), m_drain(n) {}
 
-bool SenderSide::isTcp() const { return tcpRow(m_n); }
-bool SenderSide::isUdp() const { return udpRow(m_n); }
-ConnectionConfig& SenderSide::config() { return g_Context.sender[m_n]; }
+bool SenderSide::isTcp() const { return IsTcp(m_settings.row); }
+bool SenderSide::isUdp() const { return IsUdp(m_settings.row); }
 bool SenderSide::running() { return g_SenderRecords[m_n].running != 0; }
 // The send thread gives the context back at its clean-up; here only the run ends.
 void SenderSide::stopOnBrokenTcp() { g_SenderRecords[m_n].running = 0; }
 std::uint8_t* SenderSide::sendBuffer() { return m_ctx.sendBuffer; }
 std::uint32_t SenderSide::takeSequence() { return m_ctx.sequenceNumber++; }
 std::uint32_t SenderSide::rttMagic() const { return RTT_MAGIC_SENDER; }
-std::int32_t SenderSide::packetSize() {
-    return GetPacketSize(g_Context.sender[m_n].generator, m_ctx.sizeGenerator, g_Context);
-}
-std::int32_t SenderSide::interPacketDelay() {
-    return GetInterPacketDelay(g_Context.sender[m_n].generator, m_ctx.delayGenerator, g_Context);
-}
-std::uint8_t SenderSide::packetContent() {
-    return GetPacketContent(g_Context.sender[m_n].generator, m_ctx.contentGenerator, g_Context);
-}
+std::int32_t SenderSide::packetSize() { return GetPacketSize(m_settings, m_ctx.sizeGenerator); }
+std::int32_t SenderSide::interPacketDelay() { return GetInterPacketDelay(m_settings, m_ctx.delayGenerator); }
+std::uint8_t SenderSide::packetContent() { return GetPacketContent(m_settings, m_ctx.contentGenerator); }
 
 void SenderSide::setVolumes(double toSend, double remaining) {
     g_SenderRecords[m_n].volumeToSend = toSend;
@@ -141,7 +126,7 @@ SendOutcome SenderSide::sendPacket(const std::uint8_t* data, std::size_t length,
     socklen_t len = 0;
     const sockaddr* dest = isUdp() ? DestinationOf(m_ctx, len) : nullptr;
     EchoDrain* drain = m_ctx.echoThread.joinable() ? nullptr : &m_drain;
-    return SendWholeDraining(m_ctx.socket, data, length, dest, len, g_SendTimeoutMs,
+    return SendWholeDraining(m_ctx.socket, data, length, dest, len, m_settings.sendTimeoutMs,
                              g_SenderRecords[m_n].running, drain, error, &stoppedAfter);
 }
 
@@ -170,7 +155,7 @@ int SenderSide::sourceFile() { return m_ctx.sourceFile; }
 
 bool SenderSide::reopenSourceFile() {
     if (m_ctx.sourceFile >= 0) ::close(m_ctx.sourceFile);
-    const char* path = g_Context.sender[m_n].generator.fileToSend;
+    const char* path = m_settings.row.generator.fileToSend;
     m_ctx.sourceFile = ::open(path, O_RDONLY | O_CLOEXEC);
     if (m_ctx.sourceFile < 0) {
         WriteTrace(TraceLevel::General, "Fmill:Can't open source file '%s' (err %d)", path, errno);

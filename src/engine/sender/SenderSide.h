@@ -22,13 +22,14 @@ private:
 
 class SenderSide final : public SendSide {
 public:
-    explicit SenderSide(int n);
+    // `settings` is the run's copy (the send thread's); it outlives the side.
+    SenderSide(int n, SendLoopSettings& settings);
 
     int connection() const override { return m_n; }
     bool receiverSide() const override { return false; }
     bool isTcp() const override;
     bool isUdp() const override;
-    ConnectionConfig& config() override;
+    SendLoopSettings& settings() override { return m_settings; }
     bool running() override;
     void stopOnBrokenTcp() override;
     std::uint8_t* sendBuffer() override;
@@ -53,6 +54,7 @@ public:
 
 private:
     int m_n;
+    SendLoopSettings& m_settings;
     SenderContext& m_ctx;
     SenderEchoDrain m_drain;
     bool m_drainEchoes = true;  // false while the echo thread reads the socket

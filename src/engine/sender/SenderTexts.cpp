@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/base/WinsockErrors.h"
+
 const char* SenderText(int id) {
     switch (id) {
     case 106: return "Connection aborted: Flowmill V2 can't create the Received Data file \"%s%s\".";
@@ -17,23 +19,9 @@ const char* SenderText(int id) {
 }
 
 void ConnectFailureLine(char* out, unsigned size, int error, int n) {
-    switch (error) {
-    case 10050: std::snprintf(out, size, "Fmill:A socket operation encountered a dead network (Cnx #%2.2d)", n + 1); break;
-    case 10051:
-        std::snprintf(out, size, "Fmill:A socket operation was attempted to an unreachable network (Cnx #%2.2d)", n + 1);
-        break;
-    case 10060:
-        std::snprintf(out, size,
-                      "Fmill: A connection attempt failed because the connected party did not properly respond after "
-                      "a period of time, or established connection failed because connected host has failed to "
-                      "respond (Cnx #%2.2d)",
-                      n + 1);
-        break;
-    case 10061:
-        std::snprintf(out, size,
-                      "Fmill:No connection could be made because the target machine actively refused it (Cnx #%2.2d)",
-                      n + 1);
-        break;
-    default: std::snprintf(out, size, "Fmill:connect TCP failed cause %d (Cnx #%2.2d)", error, n + 1); break;
-    }
+    // The time-out line alone has a space after the colon.
+    const bool spelled = (error == Wsa::kNetworkDown || error == Wsa::kNetworkUnreachable || error == Wsa::kTimedOut ||
+                          error == Wsa::kConnectionRefused) &&
+                         FormatConnectionLine(out, size, error == Wsa::kTimedOut ? "Fmill: " : "Fmill:", error, n + 1);
+    if (!spelled) std::snprintf(out, size, "Fmill:connect TCP failed cause %d (Cnx #%2.2d)", error, n + 1);
 }

@@ -7,6 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+// The `status` values the receive threads write (the others are startability reasons).
+namespace ReceiverStatus {
+constexpr std::int32_t kRunning = 0;
+constexpr std::int32_t kPortInUse = 2;    // the bind failed: "Problem: the requested port is already used."
+constexpr std::int32_t kCallInactive = 9; // a TCP call ended by inactivity
+}  // namespace ReceiverStatus
+
 struct ReceiverRuntimeRecord {
     RelaxedAtomic<double> txBitRate;        // bit/s echoed or generated over the window
     RelaxedAtomic<double> rxBitRate;        // bit/s received over the window

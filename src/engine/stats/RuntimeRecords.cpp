@@ -1,5 +1,7 @@
 #include "engine/stats/RuntimeRecords.h"
 
+#include "core/ConnectionKind.h"
+
 std::array<SenderRuntimeRecord, kConnectionCount> g_SenderRecords;
 std::array<SenderRuntimeRecord, kConnectionCount> g_SenderRecordsShown;
 std::array<ReceiverRuntimeRecord, kConnectionCount> g_ReceiverRecords;
@@ -32,4 +34,15 @@ std::uint32_t SenderRunGeneration(int n) {
 }
 std::uint32_t ReceiverRunGeneration(int n) {
     return validRow(n) ? g_receiverGeneration[n].load(std::memory_order_acquire) : 0;
+}
+
+bool IsAnySenderCnxTransmitting() {
+    for (int n = 0; n < kConnectionCount; ++n) {
+        const SenderRuntimeRecord& r = g_SenderRecords[n];
+        const std::int32_t s = r.status;
+        const bool sctp = IsSctp(g_Context.sender[n]);
+        if (r.running != 0 && s != 3 && s != 4 && s != 5 && (s != 2 || sctp)) return true;
+        if (g_Context.unitaryMode == 0 && r.threadActive != 0) return true;
+    }
+    return false;
 }

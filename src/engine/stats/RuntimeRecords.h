@@ -24,3 +24,8 @@ std::uint32_t BeginSenderRun(int n);
 std::uint32_t BeginReceiverRun(int n);
 std::uint32_t SenderRunGeneration(int n);
 std::uint32_t ReceiverRunGeneration(int n);
+
+// Some sender row still moves traffic: running and neither failed, waiting for its echoes nor
+// reset (a connecting row counts for SCTP only); in the Automatic mode any row whose thread is
+// active. Any thread; the answer may be one update behind.
+bool IsAnySenderCnxTransmitting();

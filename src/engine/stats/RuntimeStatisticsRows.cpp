@@ -2,20 +2,15 @@
 
 #include "core/AddressRowState.h"
 #include "core/Context.h"
-#include "core/ReceiverPageState.h"
 #include "engine/stats/ConnectionHistory.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "engine/stats/RuntimeStats.h"
-#include "engine/StartabilityChecks.h"
 
 #include <cstring>
 
 namespace {
 bool validRow(int n) { return n >= 0 && n < kConnectionCount; }
 }  // namespace
-
-RuntimeStatisticsRows::RuntimeStatisticsRows()
-    : RuntimeStatisticsRows(IsSenderCnxStartable, [] { return g_ReceiverPageState.m_bReceiving.load(); }) {}
 
 RuntimeStatisticsRows::RuntimeStatisticsRows(Startable startable, Receiving receiving)
     : m_startable(std::move(startable)), m_receiving(std::move(receiving)) {}

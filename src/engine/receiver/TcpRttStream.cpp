@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/Trace.h"
-#include "core/ContextBlock.h"
+#include "core/ConnectionKind.h"
 #include "engine/receiver/ReceivePath.h"
 #include "engine/receiver/ReceiverContext.h"
 #include "engine/net/RttHeader.h"
@@ -17,11 +17,6 @@ bool startsLikeMagic(const std::uint8_t* p, std::size_t length) {
     const std::uint8_t magic[4] = {RTT_MAGIC_SENDER & 0xFF, (RTT_MAGIC_SENDER >> 8) & 0xFF,
                                    (RTT_MAGIC_SENDER >> 16) & 0xFF, RTT_MAGIC_SENDER >> 24};
     return std::memcmp(p, magic, length < 4 ? length : 4) == 0;
-}
-
-bool fileMode(const ReceiverContext& ctx) {
-    return ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::AbsorberFile) ||
-           ctx.workingMode == static_cast<std::int32_t>(ReceiverWorkingMode::EchoerFile);
 }
 
 // Takes every complete message at the front of the reassembly buffer. Raw data (no magic
@@ -40,7 +35,7 @@ void takeMessages(ReceiverContext& ctx, int n, std::uint32_t bytes, int generato
                 WriteTrace(TraceLevel::General, "Fmill:Recv no RTT Magic in Cnx %d", n + 1);
             else
                 WriteTrace(TraceLevel::Detail, "FmRx:Recv no RTT Magic in Cnx %d", n + 1);
-            WriteDestFile(Side::Receiver, n, p, held);
+            WriteDestFile(n, p, held);
             start = fill;
             break;
         }
@@ -73,7 +68,7 @@ void takeMessages(ReceiverContext& ctx, int n, std::uint32_t bytes, int generato
         }
         ctx.expectedSequence = h.sequence + 1;
         AddTransitSample(n, h);
-        if (generatorWait != 0 || fileMode(ctx)) WriteDestFile(Side::Receiver, n, p + kRttHeaderBytes, length);
+        if (generatorWait != 0 || IsFileMode(ctx.workingMode)) WriteDestFile(n, p + kRttHeaderBytes, length);
         start += kRttHeaderBytes + length;
     }
     // One move per receive keeps the partial message at the front.

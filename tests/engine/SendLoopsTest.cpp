@@ -1,0 +1,148 @@
+// The send loops' error paths, against a side whose sends follow a script: a send time-out, a
+// full buffer (ENOBUFS), a reset with and without IgnoreUDPReset, a broken TCP line.
+#include "engine/pacing/SendLoops.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "common/Trace.h"
+#include "core/Context.h"
+#include "core/FlowmillApp.h"
+#include "engine/pacing/SendLoopSettings.h"
+#include "engine/pacing/SendSide.h"
+#include "engine/pacing/ValueGenerators.h"
+
+namespace {
+
+struct Step {
+    SendOutcome outcome;
+    int error;
+};
+
+// A packets-generator side of 4 packets of 100 bytes whose sends follow `script` (then succeed).
+class ScriptedSide final : public SendSide {
+public:
+    ScriptedSide(TrafficProtocol protocol, std::deque<Step> script) : m_script(std::move(script)) {
+        ContextBlock block = MakeDefaultContext();
+        ConnectionConfig row = block.sender[2];
+        row.protocol = static_cast<std::int32_t>(protocol);
+        row.generator.type = static_cast<std::int32_t>(GeneratorType::PacketsGenerator);
+        row.generator.packetsNumber = 4;
+        row.generator.size = ValueGenerator{0, 100, 0, 0, 0, 0, 0, 0, 1};
+        row.generator.delay = ValueGenerator{0, 0, 0, 0, 0, 0, 0, 0, 1};
+        row.generator.rttOption = 0;
+        row.generator.limitKbpsOn = row.generator.limitPpsOn = 0;
+        block.unitaryMode = 1;
+        m_settings = MakeSendLoopSettings(block, row);
+    }
+
+    int connection() const override { return 2; }
+    bool receiverSide() const override { return false; }
+    bool isTcp() const override { return m_settings.row.protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp); }
+    bool isUdp() const override { return m_settings.row.protocol == static_cast<std::int32_t>(TrafficProtocol::Udp); }
+    SendLoopSettings& settings() override { return m_settings; }
+    bool running() override { return m_running; }
+    void stopOnBrokenTcp() override { m_running = false; }
+    std::uint8_t* sendBuffer() override { return m_buffer.data(); }
+    std::uint32_t takeSequence() override { return m_sequence++; }
+    std::uint32_t rttMagic() const override { return 0; }
+    std::int32_t packetSize() override { return GetPacketSize(m_settings, m_size); }
+    std::int32_t interPacketDelay() override { return 0; }
+    std::uint8_t packetContent() override { return 0x41; }
+    void setVolumes(double, double) override {}
+    void reduceRemaining(double) override {}
+    void addTotalSent(std::uint64_t) override {}
+    void bookSent(std::int32_t bytes) override { booked.push_back(bytes); }
+    void storeRegulator(const CRateRegulator&) override {}
+    bool permission(std::uint32_t& events) override {
+        events = 0;
+        return true;
+    }
+    SendOutcome sendPacket(const std::uint8_t*, std::size_t, int& error, std::size_t&) override {
+        ++sends;
+        if (m_script.empty()) return SendOutcome::Done;
+        const Step s = m_script.front();
+        m_script.pop_front();
+        error = s.error;
+        return s.outcome;
+    }
+    bool pace(std::int32_t, std::uint32_t, bool) override { return true; }
+    bool startEchoReceiver() override { return true; }
+    int sourceFile() override { return -1; }
+    bool reopenSourceFile() override { return false; }
+    void idleBetweenLoops(std::int32_t) override {}
+    void report(const char* line) override { reports.emplace_back(line); }
+
+    std::vector<std::int32_t> booked;
+    std::vector<std::string> reports;
+    int sends = 0;
+
+private:
+    std::deque<Step> m_script;
+    SendLoopSettings m_settings;
+    ValueGeneratorState m_size;
+    std::vector<std::uint8_t> m_buffer = std::vector<std::uint8_t>(kSendBufferBytes);
+    std::uint32_t m_sequence = 0;
+    bool m_running = true;
+};
+
+struct LoopCase {
+    const char* name;
+    TrafficProtocol protocol;
+    std::int32_t ignoreUdpReset;
+    std::deque<Step> script;
+    RoutineEnd end;
+    std::size_t packetsBooked;
+    const char* report;  // the one report line, nullptr for none
+};
+void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
+
+class SendLoopErrors : public ::testing::TestWithParam<LoopCase> {
+protected:
+    void SetUp() override { m_saved = theApp.m_bIgnoreUdpReset; }
+    void TearDown() override { theApp.m_bIgnoreUdpReset = m_saved; }
+    std::int32_t m_saved = 0;
+};
+
+TEST_P(SendLoopErrors, EndOrGoOnAsDesigned) {
+    const LoopCase& c = GetParam();
+    theApp.m_bIgnoreUdpReset = c.ignoreUdpReset;
+    ScriptedSide side(c.protocol, c.script);
+    EXPECT_EQ(RunSendRoutine(SendRoutine::Generator, side, false), c.end);
+    EXPECT_EQ(side.booked.size(), c.packetsBooked);
+    if (c.report == nullptr) {
+        EXPECT_TRUE(side.reports.empty()) << side.reports.front();
+    } else {
+        ASSERT_EQ(side.reports.size(), 1u);
+        EXPECT_EQ(side.reports[0], c.report);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SendLoopErrors,
+    ::testing::Values(
+        LoopCase{"all_sent", TrafficProtocol::Udp, 0, {}, RoutineEnd::Completed, 4, nullptr},
+        LoopCase{"send_timeout", TrafficProtocol::Udp, 0,
+                 {{SendOutcome::Done, 0}, {SendOutcome::Timeout, 0}}, RoutineEnd::Failed, 1,
+                 "Fmill:SendWithGenerator timeout for Cnx 3 (LS 1 RTT 0)"},
+        LoopCase{"wait_failed", TrafficProtocol::Tcp, 0, {{SendOutcome::WaitFailed, 10022}}, RoutineEnd::Failed, 0,
+                 "Fmill:SendWithGenerator WaitForSingleObject WSAGetLastError 10022 for Cnx 3"},
+        // A full buffer is waited out and the same packet sent again.
+        LoopCase{"no_buffers_then_sent", TrafficProtocol::Udp, 0,
+                 {{SendOutcome::Error, 10055}, {SendOutcome::Error, 10055}}, RoutineEnd::Completed, 4, nullptr},
+        LoopCase{"udp_reset_ignored", TrafficProtocol::Udp, 1, {{SendOutcome::Error, 10054}}, RoutineEnd::Completed,
+                 4, nullptr},
+        LoopCase{"udp_reset_ends", TrafficProtocol::Udp, 0, {{SendOutcome::Error, 10054}}, RoutineEnd::Failed, 0,
+                 "Fmill: An existing connection was forcibly closed by the remote host.(Cnx #03)"},
+        LoopCase{"tcp_reset_not_ignored", TrafficProtocol::Tcp, 1, {{SendOutcome::Error, 10054}}, RoutineEnd::Failed,
+                 0, "Fmill: An existing connection was forcibly closed by the remote host.(Cnx #03)"},
+        LoopCase{"tcp_aborted", TrafficProtocol::Tcp, 0, {{SendOutcome::Error, 10053}}, RoutineEnd::Failed, 0,
+                 "Fmill: An established connection was aborted by the software in your host machine (Cnx #03)"},
+        LoopCase{"other_error", TrafficProtocol::Udp, 0, {{SendOutcome::Error, 10040}}, RoutineEnd::Failed, 0,
+                 "Fmill:WaitForSingleObject (in SendWithGenerator) err is 10040 for Cnx 3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
