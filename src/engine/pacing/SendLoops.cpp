@@ -34,8 +34,6 @@ double wholeVolume(double drawn) {
     return drawn >= kLargestVolume ? kLargestVolume : std::trunc(drawn);
 }
 
-// A law index from a context file or the automation interface; out of range is "Default".
-int lawIndex(std::int32_t i) { return i >= 0 && i < kLawCount ? i : 0; }
 
 // The texts of each routine, in SendRoutine order. Arguments: `timeout` the connection number,
 // the packets sent and 0; `waitFailed` and `sendFailed` the Winsock number and the connection
