@@ -85,7 +85,7 @@ std::int64_t waitMilliseconds(const WaitParams& w, std::int64_t nowMs, bool useL
     }
 }
 
-PartRunner::PartRunner(PartModel& model, RunFlags& flags, AutomationClient& client, const RunnerServices& services,
+PartRunner::PartRunner(PartModel& model, RunFlags flags, AutomationClient& client, const RunnerServices& services,
                        bool useLocalTime, std::function<void(PartMessage)> post)
     : m_model(model), m_flags(flags), m_client(client), m_services(services), m_useLocalTime(useLocalTime),
       m_post(std::move(post)) {}
@@ -231,14 +231,9 @@ PartRunner::Outcome PartRunner::executeLine(int& i, const ScenarioLine& line, bo
 }
 
 void PartRunner::endOfPart(int n, const AutomationResult& last, bool continuous) {
-    if (m_flags.running) {
-        if (last.status[0] == '2') {
-            m_post(PartMessage::StoppedOnError);
-        } else {
-            m_model.m_partEnded = true;
-            m_post(PartMessage::Finished);
-        }
-    }
+    // Decided now, posted after m_partFinished is set: the pane's handler may then rely on it.
+    const bool post = m_flags.running;
+    const bool onError = last.status[0] == '2';
     if (n > 0) {
         if (!m_flags.closing) m_repeatStack.clear();
         if (continuous) {
@@ -250,6 +245,9 @@ void PartRunner::endOfPart(int n, const AutomationResult& last, bool continuous)
         }
     }
     m_model.m_partFinished = true;
+    if (!post) return;
+    if (!onError) m_model.m_partEnded = true;
+    m_post(onError ? PartMessage::StoppedOnError : PartMessage::Finished);
 }
 
 void PartRunner::ExecuteScenarioPartThread() {

@@ -40,7 +40,7 @@ class PartRunner {
 public:
     // `post` carries the part's messages to the GUI thread; `useLocalTime` is the time reference
     // of WAIT lines.
-    PartRunner(PartModel& model, RunFlags& flags, AutomationClient& client, const RunnerServices& services,
+    PartRunner(PartModel& model, RunFlags flags, AutomationClient& client, const RunnerServices& services,
                bool useLocalTime, std::function<void(PartMessage)> post);
 
     // The thread procedures (continuous and step by step). Part thread.
@@ -66,7 +66,7 @@ private:
     void endOfPart(int n, const AutomationResult& last, bool stoppedLine);
 
     PartModel& m_model;
-    RunFlags& m_flags;
+    RunFlags m_flags;
     AutomationClient& m_client;
     const RunnerServices& m_services;
     const bool m_useLocalTime;

@@ -23,11 +23,21 @@ RunnerServices realRunnerServices();
 
 // Run flags of the application object read by the part threads: the execution state (0 idle,
 // 1 Run waiting for readiness, 2 running, 3 paused, 4 step by step, 5 Step waiting), a run is
-// active, the tool is closing.
+// active, a run was asked for, the tool is closing. They refer to the application object's own.
 struct RunFlags {
+    std::atomic<std::int32_t>& executionState;
+    std::atomic<bool>& running;
+    std::atomic<bool>& runRequested;
+    std::atomic<bool>& closing;
+};
+
+// Stand-alone flags (tests and tools without an application object).
+struct RunFlagsStore {
     std::atomic<std::int32_t> executionState{0};
     std::atomic<bool> running{false};
+    std::atomic<bool> runRequested{false};
     std::atomic<bool> closing{false};
+    RunFlags flags() { return {executionState, running, runRequested, closing}; }
 };
 
 }  // namespace reruzoziz
