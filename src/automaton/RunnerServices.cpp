@@ -1,8 +1,5 @@
 #include "automaton/RunnerServices.h"
 
-#include <QProcess>
-#include <QString>
-#include <QStringList>
 #include <chrono>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,13 +14,46 @@ namespace {
 
 constexpr int kExitPollMs = 100;
 
-// No shell: the command line is split as a shell would split words, and nothing else is
-// interpreted.
+}  // namespace
+
+std::vector<std::string> splitCommandLine(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else if (c == '\'') {
+            inWord = true;
+            while (++i < text.size() && text[i] != '\'') word += text[i];
+        } else if (c == '"') {
+            inWord = true;
+            while (++i < text.size() && text[i] != '"') {
+                if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) ++i;
+                word += text[i];
+            }
+        } else if (c == '\\' && i + 1 < text.size()) {
+            inWord = true;
+            word += text[++i];
+        } else {
+            inWord = true;
+            word += c;
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+namespace {
+
+// No shell: the command line is split into words as a shell would (quotes and backslashes), and
+// nothing else is interpreted.
 int runProcess(const std::string& commandLine, const std::atomic<bool>& abort) {
-    const QStringList words = QProcess::splitCommand(QString::fromLocal8Bit(commandLine.c_str()));
-    if (words.isEmpty()) return 1;
-    std::vector<std::string> args;
-    for (const QString& w : words) args.push_back(w.toLocal8Bit().toStdString());
+    std::vector<std::string> args = splitCommandLine(commandLine);
+    if (args.empty()) return 1;
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace reruzoziz {
 
@@ -17,6 +18,10 @@ struct RunnerServices {
     // is set.
     std::function<int(const std::string& commandLine, const std::atomic<bool>& abort)> runProcess;
 };
+
+// The words of a command line, split as a shell splits them (blanks, single and double quotes,
+// backslash), without any expansion.
+std::vector<std::string> splitCommandLine(const std::string& text);
 
 // The real clocks, sleep and process runner.
 RunnerServices realRunnerServices();
