@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
+#include <thread>
+#include <ctime>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -139,6 +142,16 @@ inline ScenarioLine launch(const char* commandLine, bool sender = true) {
     ScenarioLine l = line(S_LAUNCH_EXTERNAL_APPLICATION, sender);
     std::snprintf(l.command.params.externalApplication.commandLine, 255, "%s", commandLine);
     return l;
+}
+
+// Polls `done` every 5 ms for at most 10 s.
+inline bool waitFor(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 // UTC milliseconds of a calendar date and time.
