@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -18,6 +19,10 @@ CMainFrame::CMainFrame(CReruzozizApp& app, QWidget* parent) : QMainWindow(parent
     setWindowTitle(QStringLiteral("Reruzoziz"));
     m_ask = [this](const QString& text) { return ToolQuestion(this, text); };
     createMenus();
+    // The framework's idle pass: notices the end of a run and makes the automatic saves.
+    auto* idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, this, [this] { m_app.OnRunIdle(); });
+    idle->start(100);
 }
 
 void CMainFrame::createMenus() {
@@ -56,6 +61,7 @@ void CMainFrame::updateFmv2Menu() {
 
 void CMainFrame::OnLaunchRequested() {
     ReruzozizTrace().write(TraceLevel::Automation, "Launch requested");
+    m_app.LaunchCommandLineScenario();
 }
 
 void CMainFrame::bringToTop() {
