@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <sys/socket.h>
 
 using namespace rpcwire;
 using rpcsocket::IoResult;
@@ -69,6 +70,18 @@ RpcCallResult AutomationClient::call(Procedure procedure, std::span<const std::u
     int error = 0;
     platform::UniqueFd fd = rpcsocket::connectTcp(kNetworkAddress, port, kConnectTimeoutMs, error);
     if (!fd) return {status::kCannotConnect, 0};
+    {
+        std::lock_guard<std::mutex> g(m_inFlightLock);
+        m_inFlight.insert(fd.get());
+    }
+    struct InFlight {
+        AutomationClient& c;
+        int fd;
+        ~InFlight() {
+            std::lock_guard<std::mutex> g(c.m_inFlightLock);
+            c.m_inFlight.erase(fd);
+        }
+    } inFlight{*this, fd.get()};
 
     const std::uint32_t callId = m_nextCallId.fetch_add(1, std::memory_order_relaxed);
     const std::vector<std::uint8_t> request = encodeRequest(procedure, callId, body);
@@ -94,6 +107,11 @@ RpcCallResult AutomationClient::call(Procedure procedure, std::span<const std::u
     if (rpcsocket::readFull(fd.get(), answerBody.data(), answerBody.size(), deadline) != IoResult::Done)
         return {status::kConnectionLost, 0};
     return {status::kOk, static_cast<std::int32_t>(getU32(answerBody.data()))};
+}
+
+void AutomationClient::abortCalls() {
+    std::lock_guard<std::mutex> g(m_inFlightLock);
+    for (const int fd : m_inFlight) ::shutdown(fd, SHUT_RDWR);
 }
 
 RpcCallResult AutomationClient::executeCommand(Procedure procedure, const AutomationCommand& command,

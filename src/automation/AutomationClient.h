@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <span>
 #include <string>
 
@@ -47,6 +48,11 @@ public:
     RpcCallResult PoolServer();
     RpcCallResult RegisterReruzozizWindow(std::int32_t window, std::int32_t registerFlag);
 
+    // Shuts the sockets of the calls in flight, which then fail with the connection-lost status;
+    // later calls are not affected. For the exit, so that threads inside calls without a time
+    // limit can be joined. Any thread.
+    void abortCalls();
+
     void setAnswerTimeout(std::chrono::milliseconds timeout) { m_answerTimeoutMs = static_cast<std::uint32_t>(timeout.count()); }
 
 private:
@@ -59,6 +65,8 @@ private:
     mutable std::mutex m_lock;      // guards the binding; a call copies the endpoint under it
     std::string m_stringBinding;    // empty when not bound
     std::uint16_t m_boundPort = 0;
+    std::mutex m_inFlightLock;
+    std::set<int> m_inFlight;       // sockets of the calls in progress
     std::atomic<std::uint32_t> m_nextCallId{1};
     std::atomic<std::uint32_t> m_answerTimeoutMs{10000};
 };

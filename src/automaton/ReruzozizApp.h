@@ -82,7 +82,7 @@ public:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_runRequested{false};
     bool m_editMode = true;
-    bool m_closing = false;
+    std::atomic<bool> m_closing{false};
     bool m_sessionEnding = false;  // SIGTERM: close without questions
     std::int32_t m_rpcPort = 1003;
     bool m_allClosed = false;

@@ -1,0 +1,112 @@
+#include "automaton/ResultsText.h"
+
+#include "automation/AutomationCodes.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace reruzoziz {
+
+namespace {
+
+constexpr std::size_t kEntryTextMax = 254;
+
+bool isRepeatCode(std::int32_t code) {
+    return code == S_REPEAT || code == S_END_REPEAT || code == R_REPEAT || code == R_END_REPEAT;
+}
+
+bool isWaitCode(std::int32_t code) { return code == S_WAIT || code == R_WAIT; }
+
+void appendSection(std::string& out, const char* heading, const std::vector<ResultEntry>& entries, bool useLocalTime) {
+    out += heading;
+    out += useLocalTime ? "Local Date\\Time\tResults\r\n" : "UTC Date\\Time\tResults\r\n";
+    for (const ResultEntry& e : entries) {
+        const std::time_t seconds = static_cast<std::time_t>(e.timeMs / 1000);
+        const int ms = static_cast<int>(e.timeMs % 1000);
+        std::tm t{};
+        if (useLocalTime)
+            ::localtime_r(&seconds, &t);
+        else
+            ::gmtime_r(&seconds, &t);
+        char stamp[64];
+        std::snprintf(stamp, sizeof stamp, "%2.2d/%2.2d/%4.4d %2.2d:%2.2d:%2.2d.%2.2d\t", t.tm_mon + 1, t.tm_mday,
+                      t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec, ms);
+        out += stamp;
+        out += e.text;
+        out += "\r\n";
+    }
+}
+
+}  // namespace
+
+std::string resultEntryText(const AutomationResult& result, const ScenarioLine* line, const RepeatView& repeat,
+                            std::int32_t executionState, bool closing) {
+    std::string text;
+    const std::string message(result.message, strnlen(result.message, sizeof result.message));
+    if (line) {
+        const std::int32_t code = line->command.code;
+        if (!closing && repeat.depth > 0) {
+            const bool endRepeat = code == S_END_REPEAT || code == R_END_REPEAT;
+            char prefix[64];
+            std::snprintf(prefix, sizeof prefix, "(Repeat - %2.2d/%2.2d) ", endRepeat ? repeat.iteration - 1 : repeat.iteration,
+                          repeat.total);
+            text += prefix;
+        }
+        const CommandInfo* info = commandInfo(code);
+        text += info ? info->keyword : "";
+        text += text.find(':') != std::string::npos ? " " : ": ";
+        const bool executedText = isRepeatCode(code) || (isWaitCode(code) && executionState == 2);
+        text += executedText && result.status[0] == '0' ? std::string("Instruction executed") : message;
+    } else {
+        text = message;
+    }
+    if (text.size() > kEntryTextMax) text.resize(kEntryTextMax);
+    return text;
+}
+
+ResultEntry makeResultEntry(const AutomationResult& result, std::string text, std::int64_t nowMs) {
+    ResultEntry e;
+    e.timeMs = nowMs;
+    e.text = std::move(text);
+    e.isError = result.status[0] == '2';
+    e.isWarning = result.status[0] == '1';
+    return e;
+}
+
+std::string resultsFileText(const std::vector<ResultEntry>& sender, const std::vector<ResultEntry>& receiver,
+                            bool senderPart, bool bothParts, bool useLocalTime) {
+    std::string out;
+    if ((bothParts || senderPart) && !sender.empty()) {
+        appendSection(out, "-- Sender Part Execution Results\r\n\r\n", sender, useLocalTime);
+        out += "\r\n\r\n";
+    }
+    if ((bothParts || !senderPart) && !receiver.empty())
+        appendSection(out, "-- Receiver Part Execution Results\r\n\r\n", receiver, useLocalTime);
+    return out;
+}
+
+bool writeResultsFile(const std::string& path, const std::string& text) {
+    if (path.empty()) return false;
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) ok = false;
+        else done += static_cast<std::size_t>(n);
+    }
+    // Others may read the file (mkstemp makes it private).
+    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+    ::unlink(temp.c_str());
+    return false;
+}
+
+}  // namespace reruzoziz
