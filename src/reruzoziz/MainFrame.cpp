@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,10 +45,19 @@ CMainFrame::CMainFrame(CReruzozizApp& app, QWidget* parent) : QMainWindow(parent
     setWindowTitle(QStringLiteral("Reruzoziz"));
     m_ask = [this](const QString& text) { return ToolQuestion(this, text); };
     m_useLocalTime = [] { return g_UseLocalTime; };
+    m_error = [this](const QString& text) { ToolErrorBox(this, text); };
+    m_warning = [this](const QString& text) { ToolWarningBox(this, text); };
+    m_askYesNoCancel = [this](const QString& text) { return ToolYesNoCancel(this, text); };
+    const QString filter = QStringLiteral("Flowmill V2 Reruzoziz Scenario (*.scn)");
+    m_askSavePath = [this, filter](const QString& proposal) {
+        return QFileDialog::getSaveFileName(this, QString(), proposal, filter);
+    };
+    m_askOpenPath = [this, filter] { return QFileDialog::getOpenFileName(this, QString(), QString(), filter); };
     m_mdi = new QMdiArea(this);
     setCentralWidget(m_mdi);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
-        if (auto* f = qobject_cast<CSplitterFrame*>(w)) markActive(*f);
+        auto* f = qobject_cast<CSplitterFrame*>(w);
+        if (f != nullptr && !m_closingScenario) markActive(*f);
     });
     createMenus();
     createBars();
@@ -177,14 +187,7 @@ void CMainFrame::removeScenario(CSplitterFrame* frame) {
     if (frame->m_partner) frame->m_partner->m_treeItem = nullptr;
     delete item;
     // The next scenario becomes the active one.
-    if (m_activeItem == nullptr) {
-        for (CSplitterFrame* f : partFrames()) {
-            if (f->m_treeItem != nullptr) {
-                markActive(*f);
-                break;
-            }
-        }
-    }
+    if (m_activeItem == nullptr) setActiveItem(m_tree->topLevelItem(0));
 }
 
 void CMainFrame::SetPartWindowTitle(CSplitterFrame& frame, int mode) {
@@ -208,7 +211,10 @@ void CMainFrame::SetPartWindowTitle(CSplitterFrame& frame, int mode) {
 
 void CMainFrame::markActive(CSplitterFrame& frame) {
     if (m_app.m_closing.load()) return;
-    QTreeWidgetItem* item = frame.m_treeItem;
+    setActiveItem(frame.m_treeItem);
+}
+
+void CMainFrame::setActiveItem(QTreeWidgetItem* item) {
     if (item == nullptr || item == m_activeItem) return;
     static const QString kSuffix = QStringLiteral(" (Active Scenario)");
     if (m_activeItem != nullptr) {
@@ -418,6 +424,14 @@ void CMainFrame::createMenus() {
         return a;
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    add(file, QStringLiteral("&New\tCtrl+N"), kIdFileNew, [this] { OnFileNew(); })->setShortcut(QKeySequence::New);
+    add(file, QStringLiteral("&Open...\tCtrl+O"), kIdFileOpen, [this] { OnFileOpen(); })->setShortcut(QKeySequence::Open);
+    add(file, QStringLiteral("&Close"), kIdFileClose, [this] { OnFileClose(); });
+    add(file, QStringLiteral("Close All ..."), kIdCloseAll, [this] { OnCloseAll(); });
+    add(file, QStringLiteral("&Save\tCtrl+S"), kIdFileSave, [this] { OnFileSave(); })->setShortcut(QKeySequence::Save);
+    add(file, QStringLiteral("Save &As..."), kIdFileSaveAs, [this] { OnFileSaveAs(); });
+    file->addSeparator();
+    connect(file, &QMenu::aboutToShow, this, &CMainFrame::updateFileMenu);
     add(file, QStringLiteral("E&xit"), 57665, [this] { close(); });
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -463,6 +477,14 @@ QAction* CMainFrame::action(int commandId) const {
     return nullptr;
 }
 
+void CMainFrame::updateFileMenu() {
+    const bool edit = m_app.m_editMode;
+    for (int id : {kIdFileNew, kIdFileOpen, kIdFileClose, 57665}) action(id)->setEnabled(edit);
+    action(kIdFileSave)->setEnabled(true);
+    action(kIdFileSaveAs)->setEnabled(true);
+    action(kIdCloseAll)->setEnabled(edit && m_app.m_executionState.load() == 0 && scenarioCount() >= 2);
+}
+
 void CMainFrame::updateWindowMenu() {
     const bool edit = m_app.m_editMode;
     action(kIdTileVertical)->setEnabled(!edit);
@@ -502,6 +524,11 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         }
     }
     m_app.m_closing = true;
+    if (!OnCloseAll()) {
+        m_app.m_closing = false;
+        event->ignore();
+        return;
+    }
     {
         std::lock_guard<std::mutex> g(m_app.m_bindingLock);
         m_app.client().FreeRPC();

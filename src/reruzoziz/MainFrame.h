@@ -5,6 +5,7 @@
 #include "reruzoziz/PartTitle.h"
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QRect>
 #include <QString>
 #include <functional>
@@ -41,6 +42,12 @@ inline constexpr int kIdViewStatusBar = 59393;
 inline constexpr int kIdTileVertical = 57652;
 inline constexpr int kIdTileHorizontal = 57651;
 inline constexpr int kIdCascade = 57649;
+inline constexpr int kIdFileNew = 57600;
+inline constexpr int kIdFileOpen = 57601;
+inline constexpr int kIdFileClose = 57602;
+inline constexpr int kIdFileSave = 57603;
+inline constexpr int kIdFileSaveAs = 57604;
+inline constexpr int kIdCloseAll = 32817;
 inline constexpr int kIdArrangeIcons = 57648;
 
 inline constexpr const char* kPlaceholderExecText =
@@ -107,6 +114,24 @@ public:
     CSplitterFrame* execWindow() const { return m_execWindow; }
     int scenarioCount() const;
 
+    // File commands on the scenarios (the active one for Save, Save As and Close).
+    CSplitterFrame* OnFileNew();
+    void OnFileOpen();
+    bool OpenScenarioFile(const QString& path);
+    bool OnFileSave();
+    bool OnFileSaveAs();
+    bool OnFileClose();
+    bool OnCloseAll();
+    // The part frame of the active scenario (its sender part), or nullptr.
+    CSplitterFrame* activeScenarioFrame() const;
+
+    // Boxes and dialogs of the file commands; tests install their own.
+    std::function<void(const QString& text)> m_error;
+    std::function<void(const QString& text)> m_warning;
+    std::function<QMessageBox::StandardButton(const QString& text)> m_askYesNoCancel;
+    std::function<QString(const QString& proposal)> m_askSavePath;
+    std::function<QString()> m_askOpenPath;
+
     // The time reference of the clocks and the results (true: local time).
     std::function<bool()> m_useLocalTime;
 
@@ -123,6 +148,8 @@ private:
     void createBars();
     void OnAppAbout();
     void updateWindowMenu();
+    void updateFileMenu();
+    void setActiveItem(QTreeWidgetItem* item);
     void applyVerticalLayout(bool fromEditMode);
     void applyHorizontalLayout();
     void applyExecLayout();
@@ -145,6 +172,12 @@ private:
     bool m_scenarioListShown = true;
     bool m_created = false;
     LastTitleModes m_lastModes;
+    int m_scenarioCounter = 0;
+    bool m_closingScenario = false;  // the area's own activation does not move the active mark
+
+    bool saveScenario(CSplitterFrame& frame);
+    void closeScenarioWindows(CSplitterFrame& frame);
+    void report(const QString& text, bool error, bool eventLog);
 };
 
 }  // namespace reruzoziz

@@ -8,13 +8,13 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMoveEvent>
+#include <QPointer>
 #include <QSplitter>
 
 namespace reruzoziz {
 
 CSplitterFrame::CSplitterFrame(CMainFrame& main, std::shared_ptr<ScenarioWindowDoc> document, bool senderPart)
     : m_isSenderPart(senderPart), m_document(std::move(document)), m_main(main) {
-    setAttribute(Qt::WA_DeleteOnClose);
     setSystemMenu(true);
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setChildrenCollapsible(false);
@@ -61,8 +61,17 @@ void CSplitterFrame::resizeEvent(QResizeEvent* event) {
 }
 
 void CSplitterFrame::closeEvent(QCloseEvent* event) {
-    QMdiSubWindow::closeEvent(event);
-    if (event->isAccepted()) m_main.removeScenario(this);
+    // The close box closes the scenario (with its question); the frames go once that is done.
+    event->ignore();
+    QPointer<CSplitterFrame> self(this);
+    QMetaObject::invokeMethod(
+        &m_main,
+        [self, main = &m_main] {
+            if (self.isNull() || self->m_treeItem == nullptr) return;
+            main->markActive(*self);
+            main->OnFileClose();
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace reruzoziz
