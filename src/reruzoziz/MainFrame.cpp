@@ -5,6 +5,7 @@
 #include "common/Trace.h"
 #include "automaton/ToolSettings.h"
 #include "reruzoziz/AboutDlg.h"
+#include "reruzoziz/CommandList.h"
 #include "reruzoziz/ScenarioWindowDoc.h"
 #include "reruzoziz/SplitterFrame.h"
 #include "reruzoziz/ToolMessageBox.h"
@@ -233,9 +234,12 @@ void CMainFrame::setActiveItem(QTreeWidgetItem* item) {
 }
 
 void CMainFrame::setPlaceholders(bool execMode) {
-    (void)execMode;  // the command lists draw their placeholder from the mode
     for (CSplitterFrame* f : partFrames()) {
-        if (f->commandPane()) f->commandPane()->update();
+        auto* list = qobject_cast<CMyListBox*>(f->commandPane());
+        if (list == nullptr) continue;
+        list->listModel().m_execMode = execMode;
+        list->clearSelection();
+        list->listModel().refresh();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "reruzoziz/SplitterFrame.h"
 
 #include "automaton/ReruzozizApp.h"
+#include "reruzoziz/CommandList.h"
 #include "reruzoziz/MainFrame.h"
 #include "reruzoziz/ScenarioWindowDoc.h"
 
@@ -18,7 +19,7 @@ CSplitterFrame::CSplitterFrame(CMainFrame& main, std::shared_ptr<ScenarioWindowD
     setSystemMenu(true);
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setChildrenCollapsible(false);
-    m_commandPane = new QListView(m_splitter);
+    m_commandPane = new CMyListBox(m_isSenderPart ? m_document->sender : m_document->receiver, m_splitter);
     auto* results = new QListWidget(m_splitter);
     results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     results->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
