@@ -1,5 +1,7 @@
 #include "automaton/ReruzozizApp.h"
 
+#include "automaton/RunController.h"
+#include "automaton/ScenarioFile.h"
 #include "automaton/ToolSettings.h"
 #include "automation/AutomationClient.h"
 #include "common/TaskList.h"
@@ -9,6 +11,7 @@
 #include "platform/PresenceServer.h"
 #include "platform/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QObject>
 #include <climits>
 #include <cstdio>
@@ -50,6 +53,7 @@ void traceOperatingSystem() {
 CReruzozizApp::CReruzozizApp() = default;
 
 CReruzozizApp::~CReruzozizApp() {
+    if (m_runController) m_runController->shutdown();
     m_watcher.request_stop();
     if (m_watcher.joinable()) m_watcher.join();
 }
@@ -71,6 +75,58 @@ std::string joinArguments(int argc, char** argv) {
 AutomationClient& CReruzozizApp::client() {
     if (!m_client) m_client = std::make_unique<AutomationClient>(trace(), m_rpcPort);
     return *m_client;
+}
+
+RunController& CReruzozizApp::runController() {
+    if (m_runController) return *m_runController;
+    RunControllerDeps d;
+    d.client = &client();
+    d.trace = &trace();
+    d.bindingLock = &m_bindingLock;
+    d.services = realRunnerServices();
+    d.launchFmv2 = [this] { return LaunchFMV2(true, false); };
+    d.registerWithFmv2 = [this] { RegisterWithFMV2(); };
+    d.showError = [this](const std::string& text) { showError(text.c_str()); };
+    d.postToGui = [](std::function<void()> f) {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
+    };
+    d.partMessage = [](bool sender, PartMessage m) {
+        trace().write(TraceLevel::Automation, "%s part %s", sender ? "Sender" : "Receiver",
+                      m == PartMessage::Finished ? "finished" : m == PartMessage::StoppedOnError ? "stopped on error" : "waits for a step");
+    };
+    d.useLocalTime = [] { return g_UseLocalTime; };
+    d.editMode = [this] { return m_editMode; };
+    d.rpcPort = m_rpcPort;
+    m_runController = std::make_unique<RunController>(RunFlags{m_executionState, m_running, m_runRequested, m_closing}, std::move(d));
+    return *m_runController;
+}
+
+bool CReruzozizApp::OpenScenarioFile(const std::string& path) {
+    ScenarioReadResult r = ReadScenarioFile(path, &trace());
+    if (!r.accepted) {
+        showError(r.message.c_str());
+        return false;
+    }
+    auto sc = std::make_shared<ScenarioRun>();
+    sc->options = r.document.options;
+    sc->sender.setLines(std::move(r.document.senderLines));
+    sc->receiver.setLines(std::move(r.document.receiverLines));
+    m_activeScenario = std::move(sc);
+    return true;
+}
+
+void CReruzozizApp::LaunchCommandLineScenario() {
+    if (!m_scenarioOnCommandLine) return;
+    if (OpenScenarioFile(m_commandLineScenario) && m_startOnLaunch) {
+        m_editMode = false;
+        runController().RunScenario(m_activeScenario);
+    }
+    m_silent = false;
+}
+
+void CReruzozizApp::OnRunIdle() {
+    if (m_runController) m_runController->onIdle();
 }
 
 std::string CReruzozizApp::fmv2Path() const {
@@ -189,6 +245,7 @@ bool CReruzozizApp::holdPresence() {
 }
 
 void CReruzozizApp::ExitInstance() {
+    if (m_runController) m_runController->shutdown();
     m_watcher.request_stop();
     if (m_watcher.joinable()) m_watcher.join();
     // A start that ended before its main frame registered nothing, and must not withdraw the

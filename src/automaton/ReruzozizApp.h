@@ -21,6 +21,9 @@ class PresenceServer;
 
 namespace reruzoziz {
 
+class RunController;
+struct ScenarioRun;
+
 // Caption of every message box of the tool.
 inline constexpr const char* kToolCaption = "Automation Tool for Flowmill V2";
 
@@ -69,6 +72,18 @@ public:
     // The enabling of those three commands. GUI thread (probes the presence socket).
     Fmv2MenuState fmv2MenuState();
 
+    // The run control of the scenarios (made on first use). GUI thread.
+    RunController& runController();
+    // Opens a scenario file as the active scenario; false, with message 61228 unless silent,
+    // when it is refused. GUI thread.
+    bool OpenScenarioFile(const std::string& path);
+    std::shared_ptr<ScenarioRun> activeScenario() const { return m_activeScenario; }
+    // The command line's scenario: opened, and with "-START:" run in Exec Mode; silent mode
+    // covers the opening and the start of the run only. GUI thread.
+    void LaunchCommandLineScenario();
+    // The interface's idle work of a run (its end, automatic saves). GUI thread, often.
+    void OnRunIdle();
+
     // The one binding to the traffic program; the watcher and the run commands bind, call and
     // free it under m_bindingLock.
     AutomationClient& client();
@@ -111,6 +126,8 @@ private:
     ToolHost* m_host = nullptr;
     std::unique_ptr<platform::PresenceServer> m_pipe;
     std::unique_ptr<AutomationClient> m_client;
+    std::shared_ptr<ScenarioRun> m_activeScenario;
+    std::unique_ptr<RunController> m_runController;  // after the client: ended before it
     std::atomic<bool> m_mainFrameCreated{false};
     std::atomic<bool> m_accessRightsShown{false};
     mutable std::mutex m_pathLock;

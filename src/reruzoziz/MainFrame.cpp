@@ -62,6 +62,10 @@ CMainFrame::CMainFrame(CReruzozizApp& app, QWidget* parent) : QMainWindow(parent
     });
     createMenus();
     createBars();
+    // The framework's idle pass: notices the end of a run and makes the automatic saves.
+    auto* idle = new QTimer(this);
+    connect(idle, &QTimer::timeout, this, [this] { m_app.OnRunIdle(); });
+    idle->start(100);
     m_created = true;
     auto* clock = new QTimer(this);
     connect(clock, &QTimer::timeout, this, &CMainFrame::updateClocks);
@@ -506,6 +510,7 @@ void CMainFrame::updateFmv2Menu() {
 
 void CMainFrame::OnLaunchRequested() {
     ReruzozizTrace().write(TraceLevel::Automation, "Launch requested");
+    m_app.LaunchCommandLineScenario();
 }
 
 void CMainFrame::bringToTop() {

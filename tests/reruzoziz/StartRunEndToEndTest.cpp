@@ -1,0 +1,156 @@
+#include "EventLoopWait.h"
+#include "IsolatedNetwork.h"
+#include "TempEnv.h"
+#include "TestPorts.h"
+#include "automaton/ScenarioFile.h"
+#include "automation/AutomationCodes.h"
+#include "automation/RpcServer.h"
+#include "platform/SettingsStore.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const QString kReruzoziz = QStringLiteral(FLOWMILL_BINARY_DIR "/src/reruzoziz/Reruzoziz");
+const QString kTrafficProgram = QStringLiteral(FLOWMILL_BINARY_DIR "/src/flowmill/FlowmillV2");
+const QString kStandIn = QStringLiteral(FLOWMILL_BINARY_DIR "/tests/reruzoziz/fake/FlowmillV2");
+
+ScenarioLine makeLine(std::int32_t code) {
+    ScenarioLine l;
+    std::memset(&l, 0, sizeof l);
+    l.command.code = code;
+    l.isSenderPart = code < 16 ? 1 : 0;
+    return l;
+}
+
+// The results file's lines without their time stamps.
+std::vector<std::string> textsOf(const std::string& file) {
+    std::vector<std::string> texts;
+    std::size_t at = 0;
+    while (at < file.size()) {
+        const std::size_t end = file.find("\r\n", at);
+        if (end == std::string::npos) break;
+        const std::string line = file.substr(at, end - at);
+        const std::size_t tab = line.find('\t');
+        texts.push_back(tab != std::string::npos && line.size() > 2 && line[2] == '/' ? line.substr(tab + 1) : line);
+        at = end + 2;
+    }
+    return texts;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class StartRunEndToEnd : public fmtest::TempEnvTest {
+protected:
+    // Runs the scenario of the checks with `Reruzoziz -START:` against `program` (started with
+    // `args`) listening on `port`, and checks the results file.
+    void runAndCheck(const QString& program, const QStringList& args, std::uint16_t port);
+};
+
+// The tool started with "-START:" runs the scenario against the traffic program exactly as a user
+// would, and the automatic save leaves the results file behind.
+TEST_F(StartRunEndToEnd, ResultsFileOfACommandLineRun) {
+    if (!QFileInfo::exists(kTrafficProgram)) GTEST_SKIP() << "the FlowmillV2 program is not built in this tree";
+    if (!fmtest::isolateNetwork()) GTEST_SKIP() << "needs a private network namespace (root)";
+    const std::uint16_t port = fmtest::freePort();
+    ASSERT_NE(port, 0);
+    runAndCheck(kTrafficProgram, {}, port);
+}
+
+// The same against a stand-in: the test's own automation server on the port, and the stand-in
+// holding the traffic program's presence.
+TEST_F(StartRunEndToEnd, ResultsFileAgainstAStandIn) {
+    if (!fmtest::isolateNetwork()) GTEST_SKIP() << "needs a private network namespace (root)";
+    RpcServerOptions o;
+    o.port = 0;
+    AutomationHandlers h;  // every command answers status "0"
+    h.isFMV2ReadyToExecuteScenario = [] { return 0; };
+    RpcServer server(std::move(h), o);
+    ASSERT_TRUE(server.start());
+    runAndCheck(kStandIn, {QStringLiteral("-FROMAUTOMATION")}, server.port());
+    server.stop();
+}
+
+void StartRunEndToEnd::runAndCheck(const QString& program, const QStringList& args, std::uint16_t port) {
+    {
+        platform::SettingsStore user(QStringLiteral("FlowmillV2"));
+        user.setValue(QStringLiteral("Settings"), QStringLiteral("RPCPORT"), static_cast<int>(port));
+        user.setValue(QStringLiteral("Settings"), QStringLiteral("FMV2Path"), program);
+        user.sync();
+    }
+    reruzoziz::ScenarioDocument doc;
+    doc.options.autoSaveResults = true;
+    doc.options.resultsSaveMode = 1;
+    doc.options.resultsSavePeriod = 1;
+    doc.options.resultsFile = m_env.file("results.txt");
+    ScenarioLine specific = makeLine(S_SET_SPECIFIC_PARAMETERS);
+    specific.command.params.specific = {2, 1};
+    ScenarioLine repeat = makeLine(S_REPEAT);
+    repeat.command.params.repeat.count = 2;
+    ScenarioLine wait = makeLine(S_WAIT);
+    wait.command.params.wait = {16, 0, 0, 0, 0, 0, 1};
+    ScenarioLine launch = makeLine(R_LAUNCH_EXTERNAL_APPLICATION);
+    std::snprintf(launch.command.params.externalApplication.commandLine, 255, "/bin/sh -c 'exit 3'");
+    doc.senderLines = {specific, repeat, wait, makeLine(S_END_REPEAT), makeLine(S_STOP_ALL_CONNECTIONS)};
+    doc.receiverLines = {makeLine(R_STOP_RECEIVER), launch, makeLine(R_START_RECEIVER)};
+    const std::string scenario = m_env.file("run.scn");
+    ASSERT_TRUE(reruzoziz::WriteScenarioFile(scenario, doc));
+
+    QProcess traffic;
+    traffic.start(program, args);
+    ASSERT_TRUE(traffic.waitForStarted(20000));
+    QProcess tool;
+    tool.start(kReruzoziz, {QStringLiteral("-START:") + QString::fromStdString(scenario)});
+    ASSERT_TRUE(tool.waitForStarted(20000));
+    const std::string receiverEnd = "\t-- The scenario for the Receiver Part is stopped\r\n";
+    const std::string senderEnd = "\t-- The scenario for the Sender Part is stopped\r\n";
+    const bool done = fmtest::spinUntil(
+        [&] {
+            const std::string f = readFile(m_env.file("results.txt"));
+            return f.find(receiverEnd) != std::string::npos && f.find(senderEnd) != std::string::npos;
+        },
+        60000);
+    tool.terminate();
+    traffic.terminate();
+    tool.waitForFinished(20000);
+    traffic.waitForFinished(20000);
+    ASSERT_TRUE(done) << readFile(m_env.file("results.txt"));
+
+    const std::string file = readFile(m_env.file("results.txt"));
+    EXPECT_EQ(textsOf(file), (std::vector<std::string>{
+                                 "-- Sender Part Execution Results",
+                                 "",
+                                 "UTC Date\\Time\tResults",
+                                 "-- Starting scenario execution",
+                                 "SET SPECIFIC PARAMETERS: Command successful",
+                                 "(Repeat - 01/02) REPEAT: Instruction executed",
+                                 "(Repeat - 01/02) WAIT: Instruction executed",
+                                 "(Repeat - 01/02) END REPEAT: Instruction executed",
+                                 "(Repeat - 02/02) WAIT: Instruction executed",
+                                 "END REPEAT: Instruction executed",
+                                 "STOP ALL CONNECTIONS: Command successful",
+                                 "-- The scenario for the Sender Part is stopped",
+                                 "",
+                                 "",
+                                 "-- Receiver Part Execution Results",
+                                 "",
+                                 "UTC Date\\Time\tResults",
+                                 "-- Starting scenario execution",
+                                 "STOP RECEIVER: Command successful",
+                                 "LAUNCH EXTERNAL APPLICATION: The external application failed. Return code: 3",
+                                 "-- The scenario for the Receiver Part is stopped",
+                             }));
+    EXPECT_EQ(file.find("START RECEIVER"), std::string::npos);
+}
+
+}  // namespace
