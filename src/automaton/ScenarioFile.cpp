@@ -36,8 +36,10 @@ PartRead readPart(std::span<const std::uint8_t> bytes, std::size_t& pos, std::ui
     if (left < sizeof header) return PartRead::Refused;
     std::memcpy(&header, bytes.data() + pos, sizeof header);
     pos += sizeof header;
-    if (!isScenarioFormatTag(header.tag) || header.partTag != partTag || header.count < 1) return PartRead::Empty;
-    if (header.count > kMaxPartLines) return PartRead::Refused;
+    if (!isScenarioFormatTag(header.tag) || header.partTag != partTag) return PartRead::Empty;
+    // A negative count is a damaged file, not an empty part.
+    if (header.count < 0 || header.count > kMaxPartLines) return PartRead::Refused;
+    if (header.count == 0) return PartRead::Empty;
 
     const std::size_t recordSize = header.tag == SCENARIO_TAG_V11 ? sizeof(ScenarioLineV11) : sizeof(ScenarioLine);
     const std::size_t count = static_cast<std::size_t>(header.count);
@@ -155,16 +157,32 @@ std::vector<std::uint8_t> WriteScenarioBytes(const ScenarioDocument& document) {
 }
 
 bool WriteScenarioFile(const std::string& path, const ScenarioDocument& document) {
+    // Written beside the file and renamed over it: a failed save leaves the old scenario intact.
     const std::vector<std::uint8_t> bytes = WriteScenarioBytes(document);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string temp = path + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    const int err = platform::WriteAll(fd, bytes.data(), bytes.size(), ENOSPC);
-    if (err != 0) {
+    auto fail = [&](int err) {
         ::close(fd);
+        ::unlink(temp.c_str());
+        errno = err;
+        return false;
+    };
+    if (const int err = platform::WriteAll(fd, bytes.data(), bytes.size(), ENOSPC); err != 0) return fail(err);
+    if (::fsync(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
         errno = err;
         return false;
     }
-    return ::close(fd) == 0;
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        errno = err;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace reruzoziz

@@ -36,7 +36,8 @@ ScenarioReadResult ReadScenarioFile(const std::string& path, TraceWriter* trace 
 // byte after the tag is zero.
 std::vector<std::uint8_t> WriteScenarioBytes(const ScenarioDocument& document);
 
-// Writes `document` to `path` (created or truncated); false, with errno set, when it fails.
+// Writes `document` to `path` through a temporary file renamed over it, so a failed save keeps
+// the old file; false, with errno set, when it fails.
 bool WriteScenarioFile(const std::string& path, const ScenarioDocument& document);
 
 // No valid scenario is longer: the header and two full parts of current lines. Readers need not

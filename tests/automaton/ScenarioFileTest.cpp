@@ -208,12 +208,12 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"count_huge", [](auto& b) { putI32(b, kSenderCountAt, 0x7FFFFFFF); }, false, 0, 0},
         FileCase{"part_over_5000_items", [](auto& b) { manyLines(b, 5000); }, false, 0, 0},
         FileCase{"part_at_the_limit", [](auto& b) { manyLines(b, 4999); }, true, 4999, 0},
-        FileCase{"negative_count_leaves_part_empty",
+        FileCase{"negative_count",
                  [](auto& b) {
                      b.resize(792 + 12);
                      putI32(b, kSenderCountAt, static_cast<std::uint32_t>(-3));
                  },
-                 true, 0, 0},
+                 false, 0, 0},
         FileCase{"receiver_header_with_sender_tag",
                  [](auto& b) { putI32(b, kReceiverHeaderAt + 4, SENDER_PART_TAG); }, true, 7, 0},
         FileCase{"ends_after_sender_part", [](auto& b) { b.resize(kReceiverHeaderAt); }, true, 7, 0},

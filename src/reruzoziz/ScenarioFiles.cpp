@@ -1,0 +1,222 @@
+// The File menu's commands of the main frame: New, Open, Save, Save As, Close and Close All.
+#include "automaton/ReruzozizApp.h"
+#include "automaton/ScenarioFile.h"
+#include "automaton/ScenarioFileHeader.h"
+#include "common/Trace.h"
+#include "reruzoziz/MainFrame.h"
+#include "reruzoziz/ScenarioWindowDoc.h"
+#include "reruzoziz/SplitterFrame.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QTreeWidget>
+#include <cstring>
+
+namespace reruzoziz {
+
+namespace {
+
+constexpr int kMaxScenarios = 20;
+constexpr const char* kMsgTooManyScenarios =
+    "You can open 20 scenarios at the same time only. Please close some scenarios to open a new one.";  // 61220
+constexpr const char* kMsgCantCreate = "Error: can't create the scenario file.";  // 61229
+
+QString nameOf(const ScenarioWindowDoc& doc) {
+    return doc.hasFile ? QFileInfo(QString::fromStdString(doc.path)).completeBaseName() + QStringLiteral(".scn")
+                       : QString::fromStdString(doc.path);
+}
+
+}  // namespace
+
+void CMainFrame::report(const QString& text, bool error, bool eventLog) {
+    if (eventLog) ReruzozizTrace().reportEvent(text.toLocal8Bit().constData());
+    if (m_app.m_silent.load()) return;
+    if (error) {
+        m_error(text);
+    } else {
+        m_warning(text);
+    }
+}
+
+CSplitterFrame* CMainFrame::activeScenarioFrame() const {
+    for (CSplitterFrame* f : partFrames()) {
+        if (f->m_treeItem != nullptr && f->m_treeItem == m_activeItem) return f->m_isSenderPart ? f : f->m_partner;
+    }
+    return nullptr;
+}
+
+CSplitterFrame* CMainFrame::OnFileNew() {
+    if (scenarioCount() >= kMaxScenarios) {
+        report(QString::fromLatin1(kMsgTooManyScenarios), false, false);
+        return nullptr;
+    }
+    ++m_scenarioCounter;
+    auto doc = std::make_shared<ScenarioWindowDoc>();
+    doc->path = "Scenario" + std::to_string(m_scenarioCounter);
+    CSplitterFrame* sender = addScenario(doc, QString::fromStdString(doc->path));
+    sender->move(0, 0);
+    sender->m_partner->move(80, 80);
+    return sender;
+}
+
+void CMainFrame::OnFileOpen() {
+    if (scenarioCount() >= kMaxScenarios) {
+        report(QString::fromLatin1(kMsgTooManyScenarios), false, false);
+        return;
+    }
+    const QString path = m_askOpenPath();
+    if (!path.isEmpty()) OpenScenarioFile(path);
+}
+
+bool CMainFrame::OpenScenarioFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const QString text = QStringLiteral("Error: can't open the scenario file. \nReturned error code: %1. \nReturned error text:%2")
+                                 .arg(static_cast<int>(file.error()))
+                                 .arg(file.errorString().left(1024));  // 61230
+        report(text, true, true);
+        return false;
+    }
+    const std::string pathText = path.toStdString();
+    for (CSplitterFrame* f : partFrames()) {
+        if (f->m_document->path == pathText) {
+            report(QStringLiteral("The file '%1' is already opened").arg(path), false, true);  // 61233
+            return false;
+        }
+    }
+    const QByteArray head = file.read(sizeof(ScenarioFileHeader) + sizeof(ScenarioPartHeader));
+    file.close();
+    ScenarioFileHeader header{};
+    ScenarioPartHeader part{};
+    const bool headerOk = static_cast<std::size_t>(head.size()) >= sizeof header + sizeof part;
+    if (headerOk) {
+        std::memcpy(&header, head.constData(), sizeof header);
+        std::memcpy(&part, head.constData() + sizeof header, sizeof part);
+    }
+    if (!headerOk || !isScenarioFormatTag(header.tag) || (part.partTag != SENDER_PART_TAG && part.partTag != RECEIVER_PART_TAG)) {
+        report(QStringLiteral("The file '%1' is not a valid scenario file usable by the Automation Tool for Flowmill V2.").arg(path),
+               true, true);  // 61232
+        return false;
+    }
+    ScenarioReadResult read = ReadScenarioFile(pathText, &ReruzozizTrace());
+    if (!read.accepted) {
+        report(QString::fromStdString(read.message), true, true);
+        return false;
+    }
+    ++m_scenarioCounter;
+    auto doc = std::make_shared<ScenarioWindowDoc>();
+    doc->path = pathText;
+    doc->hasFile = true;
+    doc->load(read.document);
+    CSplitterFrame* sender = addScenario(doc, nameOf(*doc));
+    sender->move(0, 0);
+    sender->m_partner->move(80, 80);
+    m_mdi->setActiveSubWindow(sender->m_partner);
+    return true;
+}
+
+bool CMainFrame::saveScenario(CSplitterFrame& frame) {
+    ScenarioWindowDoc& doc = *frame.m_document;
+    if (!WriteScenarioFile(doc.path, doc.toDocument())) {
+        report(QString::fromLatin1(kMsgCantCreate), true, false);
+        doc.hasFile = false;
+        return false;
+    }
+    doc.modified = false;
+    doc.hasFile = true;
+    SetPartWindowTitle(frame, 9);
+    if (frame.m_partner) SetPartWindowTitle(*frame.m_partner, 9);
+    if (QTreeWidgetItem* item = frame.m_treeItem) {
+        const bool active = item->text(0).contains(QStringLiteral("(Active"));
+        item->setText(0, nameOf(doc) + (active ? QStringLiteral(" (Active Scenario)") : QString()));
+    }
+    return true;
+}
+
+bool CMainFrame::OnFileSave() {
+    CSplitterFrame* frame = activeScenarioFrame();
+    if (frame == nullptr) return false;
+    if (!frame->m_document->hasFile) return OnFileSaveAs();
+    return saveScenario(*frame);
+}
+
+bool CMainFrame::OnFileSaveAs() {
+    CSplitterFrame* frame = activeScenarioFrame();
+    if (frame == nullptr) return false;
+    ScenarioWindowDoc& doc = *frame->m_document;
+    QString proposal = QString::fromStdString(doc.path);
+    if (!doc.hasFile) proposal += QStringLiteral(".scn");
+    const QString chosen = m_askSavePath(proposal);
+    if (chosen.isEmpty()) return false;
+    doc.hasFile = true;
+    doc.path = chosen.toStdString();
+    return saveScenario(*frame);
+}
+
+bool CMainFrame::OnFileClose() {
+    CSplitterFrame* frame = activeScenarioFrame();
+    if (frame == nullptr) return true;
+    m_app.m_allClosed = true;
+    ScenarioWindowDoc& doc = *frame->m_document;
+    if (doc.modified) {
+        if (m_app.m_silent.load()) {
+            OnFileSave();
+        } else {
+            const QString name = QFileInfo(QString::fromStdString(doc.path)).completeBaseName() + QStringLiteral(".scn");
+            const QMessageBox::StandardButton answer =
+                m_askYesNoCancel(QStringLiteral("Do you want to save changes for the scenario \"%1\" ?").arg(name));  // 61231
+            if (answer == QMessageBox::Cancel) {
+                m_app.m_allClosed = false;
+                return false;
+            }
+            if (answer == QMessageBox::Yes) OnFileSave();
+        }
+    }
+    closeScenarioWindows(*frame);
+    return true;
+}
+
+void CMainFrame::closeScenarioWindows(CSplitterFrame& frame) {
+    QTreeWidgetItem* item = frame.m_treeItem;
+    if (item != nullptr && item == m_activeItem) {
+        // The next scenario becomes the active one, else the previous one.
+        const int index = m_tree->indexOfTopLevelItem(item);
+        QTreeWidgetItem* next = m_tree->topLevelItem(index + 1);
+        if (next == nullptr && index > 0) next = m_tree->topLevelItem(index - 1);
+        if (next != nullptr) {
+            setActiveItem(next);
+        } else {
+            m_activeItem = nullptr;
+        }
+    }
+    removeScenario(&frame);
+    frame.model().clearResults();
+    if (frame.m_partner) frame.m_partner->model().clearResults();
+    CSplitterFrame* partner = frame.m_partner;
+    m_closingScenario = true;
+    if (partner) {
+        partner->m_partner = nullptr;
+        delete partner;
+    }
+    delete &frame;
+    m_closingScenario = false;
+    if (CSplitterFrame* next = activeScenarioFrame()) m_mdi->setActiveSubWindow(next);
+}
+
+bool CMainFrame::OnCloseAll() {
+    m_app.m_allClosed = true;
+    m_tree->setEnabled(false);
+    while (scenarioCount() > 0 && m_app.m_allClosed) {
+        if (activeScenarioFrame() == nullptr) {
+            // Keep going from the first scenario when none is marked.
+            setActiveItem(m_tree->topLevelItem(0));
+        }
+        if (!OnFileClose()) break;
+    }
+    m_tree->setEnabled(true);
+    m_app.m_allClosed = scenarioCount() == 0;
+    return m_app.m_allClosed;
+}
+
+}  // namespace reruzoziz

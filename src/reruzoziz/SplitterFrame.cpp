@@ -1,0 +1,78 @@
+#include "reruzoziz/SplitterFrame.h"
+
+#include "automaton/ReruzozizApp.h"
+#include "reruzoziz/CommandList.h"
+#include "reruzoziz/MainFrame.h"
+#include "reruzoziz/ScenarioWindowDoc.h"
+
+#include <QCloseEvent>
+#include <QListView>
+#include <QListWidget>
+#include <QMoveEvent>
+#include <QPointer>
+#include <QSplitter>
+
+namespace reruzoziz {
+
+CSplitterFrame::CSplitterFrame(CMainFrame& main, std::shared_ptr<ScenarioWindowDoc> document, bool senderPart)
+    : m_isSenderPart(senderPart), m_document(std::move(document)), m_main(main) {
+    setSystemMenu(true);
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setChildrenCollapsible(false);
+    m_commandPane = new CMyListBox(m_isSenderPart ? m_document->sender : m_document->receiver, m_splitter);
+    auto* results = new QListWidget(m_splitter);
+    results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    results->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_resultsPane = results;
+    setWidget(m_splitter);
+    m_splitterReady = true;
+}
+
+PartModel& CSplitterFrame::model() const { return m_isSenderPart ? *m_document->sender : *m_document->receiver; }
+
+void CSplitterFrame::setSystemMenu(bool on) {
+    const Qt::WindowFlags flags = on ? (Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                        Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                                        Qt::WindowCloseButtonHint)
+                                     : (Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    if (windowFlags() == flags) return;
+    const bool shown = isVisible();
+    setWindowFlags(flags);
+    if (shown) show();
+}
+
+void CSplitterFrame::ApplyRowLayout() {
+    if (!m_splitterReady) return;
+    const int h = m_splitter->height();
+    const int command = m_main.editMode() ? h * 70 / 100 : h / 2;
+    m_splitter->setSizes({command, h - command});
+}
+
+void CSplitterFrame::moveEvent(QMoveEvent* event) {
+    QMdiSubWindow::moveEvent(event);
+    if (m_restoring) return;
+    m_restoring = true;
+    m_main.partFrameMoved(*this);
+    m_restoring = false;
+}
+
+void CSplitterFrame::resizeEvent(QResizeEvent* event) {
+    QMdiSubWindow::resizeEvent(event);
+    ApplyRowLayout();
+}
+
+void CSplitterFrame::closeEvent(QCloseEvent* event) {
+    // The close box closes the scenario (with its question); the frames go once that is done.
+    event->ignore();
+    QPointer<CSplitterFrame> self(this);
+    QMetaObject::invokeMethod(
+        &m_main,
+        [self, main = &m_main] {
+            if (self.isNull() || self->m_treeItem == nullptr) return;
+            main->markActive(*self);
+            main->OnFileClose();
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace reruzoziz

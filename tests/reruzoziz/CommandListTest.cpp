@@ -1,0 +1,106 @@
+#include "automation/AutomationCodes.h"
+#include "automaton/PartModel.h"
+#include "reruzoziz/CommandList.h"
+
+#include <QApplication>
+#include <QImage>
+#include <cstring>
+#include <gtest/gtest.h>
+
+using namespace reruzoziz;
+
+namespace {
+
+ScenarioLine lineOf(std::int32_t code, int indent) {
+    ScenarioLine l;
+    std::memset(&l, 0, sizeof l);
+    l.command.code = code;
+    l.isSenderPart = 1;
+    l.indent = indent;
+    return l;
+}
+
+class CommandListDrawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScenarioLine repeat = lineOf(S_REPEAT, 3);
+        repeat.command.params.repeat.count = 5;
+        ScenarioLine wait = lineOf(S_WAIT, 0);
+        wait.command.params.wait.kind = 16;
+        wait.command.params.wait.second = 30;
+        m_part->setLines({repeat, lineOf(S_STOP_ALL_CONNECTIONS, 0), wait});
+        m_list.resize(700, 200);
+        m_list.show();
+    }
+    QImage grab() { return m_list.viewport()->grab().toImage(); }
+    int rowTop(int row) { return m_list.visualRect(m_list.model()->index(row, 0)).top(); }
+    // The first x in the row where a pixel has the colour `c`, or -1.
+    int firstX(const QImage& img, int row, QColor c) {
+        const int top = rowTop(row);
+        for (int x = 0; x < img.width(); ++x) {
+            for (int y = top; y < top + 16 && y < img.height(); ++y) {
+                if (img.pixelColor(x, y) == c) return x;
+            }
+        }
+        return -1;
+    }
+    int lastInkX(const QImage& img, int row, QColor background) {
+        const int top = rowTop(row);
+        int last = -1;
+        for (int x = 0; x < img.width(); ++x) {
+            for (int y = top; y < top + 16 && y < img.height(); ++y) {
+                if (img.pixelColor(x, y) != background) last = x;
+            }
+        }
+        return last;
+    }
+
+    std::shared_ptr<PartModel> m_part = std::make_shared<PartModel>(true);
+    CMyListBox m_list{m_part};
+};
+
+TEST_F(CommandListDrawing, IndentedKeywordStartsAtItsIndent) {
+    ASSERT_EQ(m_list.model()->rowCount(), 4);  // the lines and the placeholder
+    const QImage img = grab();
+    const int x = firstX(img, 0, QColor(0, 0, 128));
+    // Antialiased text may start a pixel or two into the run.
+    EXPECT_GE(x, 170);
+    EXPECT_LE(x, 173);
+    EXPECT_EQ(firstX(img, 0, QColor(255, 0, 0)), -1);
+}
+
+TEST_F(CommandListDrawing, FailedLineIsRedFromFiftyWithItsTriangle) {
+    m_part->MarkFailedLine(1);
+    m_list.viewport()->update();
+    const QImage img = grab();
+    const int top = rowTop(1);
+    EXPECT_EQ(img.pixelColor(50, top + 1), QColor(255, 0, 0));
+    EXPECT_EQ(img.pixelColor(49, top + 1), m_list.palette().color(QPalette::Base));
+    EXPECT_EQ(img.pixelColor(4, top + 8), QColor(255, 0, 0));  // inside the triangle
+    EXPECT_EQ(img.pixelColor(12, top + 8), m_list.palette().color(QPalette::Base));
+    EXPECT_EQ(firstX(img, 0, QColor(255, 0, 0)), -1);
+}
+
+TEST_F(CommandListDrawing, WaitProgressOnlyOnTheHighlightedWaitLine) {
+    m_part->setWait(WaitDisplay{true, 12000, 18000});
+    const QColor base = m_list.palette().color(QPalette::Base);
+    m_part->MarkCurrentLine(1);
+    m_list.viewport()->update();
+    const int plain = lastInkX(grab(), 2, base);
+    m_part->MarkCurrentLine(2);
+    m_list.viewport()->update();
+    const QImage marked = grab();
+    // The marked line is filled to the right edge: measure the white text instead.
+    int lastWhite = -1;
+    const int top = rowTop(2);
+    for (int x = 0; x < marked.width(); ++x) {
+        for (int y = top; y < top + 16; ++y) {
+            if (marked.pixelColor(x, y) == QColor(255, 255, 255)) lastWhite = x;
+        }
+    }
+    EXPECT_GT(plain, 50);
+    EXPECT_GT(lastWhite, plain + 100);  // "(Elapsed: 12 s / Remaining: 18 s)" follows the time
+    EXPECT_EQ(marked.pixelColor(4, top + 8), QColor(0, 192, 0));
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "automaton/ReruzozizApp.h"
+#include "reruzoziz/MainFrame.h"
+#include "reruzoziz/PartTitle.h"
+#include "reruzoziz/ScenarioWindowDoc.h"
+#include "reruzoziz/SplitterFrame.h"
+#include "widgets/ControlId.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace reruzoziz;
+
+namespace {
+
+struct TitleCase {
+    int mode;
+    bool finished;
+    int state;
+    const char* expected;
+    bool unchanged;
+};
+
+TEST(PartTitle, ModesAndFinishedState) {
+    const TitleCase cases[] = {
+        {0, false, 2, "a.scn - Sender Part [Running]", false},
+        {0, true, 2, "a.scn - Sender Part [Finished]", false},
+        {0, true, 0, "a.scn - Sender Part", false},
+        {1, true, 0, "a.scn - Sender Part [Waiting for end of Flowmill V2 initialisation]", false},
+        {2, false, 1, "a.scn - Sender Part [Pause]", false},
+        {3, false, 2, "a.scn - Sender Part", true},
+        {3, true, 2, "a.scn - Sender Part [Finished]", false},
+        {4, true, 0, "a.scn - Sender Part [Break]", false},
+        {5, false, 2, "a.scn - Sender Part", false},
+        {5, true, 2, "a.scn - Sender Part [Finished]", false},
+        {6, false, 2, "a.scn - Sender Part [Running Step by Step Mode]", false},
+        {7, true, 0, "a.scn - Sender Part [Press key F11 to go to next step]", false},
+        {8, false, 0, "a.scn - Sender Part [Please wait during restarting...]", false},
+    };
+    for (const TitleCase& c : cases) {
+        LastTitleModes last;
+        PartTitleInput in{"/tmp/x/a.scn", true, true, false, c.finished, c.state};
+        const PartTitle t = titleFor(in, c.mode, last);
+        EXPECT_EQ(t.unchanged, c.unchanged) << c.mode;
+        if (!c.unchanged) {
+            EXPECT_EQ(t.title, c.expected) << c.mode;
+        }
+        EXPECT_EQ(last.sender, c.mode);
+        EXPECT_EQ(last.receiver, 5);
+    }
+}
+
+TEST(PartTitle, ModeNineRepeatsTheLastModeOfTheSameKind) {
+    LastTitleModes last;
+    PartTitleInput sender{"Scenario1", false, true, true, false, 1};
+    PartTitleInput receiver{"Scenario1", false, false, false, false, 1};
+    EXPECT_EQ(titleFor(sender, 9, last).title, "Scenario1 - Sender Part *");
+    titleFor(sender, 0, last);
+    titleFor(receiver, 2, last);
+    EXPECT_EQ(titleFor(sender, 9, last).title, "Scenario1 - Sender Part * [Running]");
+    EXPECT_EQ(titleFor(receiver, 9, last).title, "Scenario1 - Receiver Part [Pause]");
+    EXPECT_EQ(last.sender, 0);
+}
+
+TEST(PartTitle, TreeItemModifiedMark) {
+    EXPECT_EQ(treeItemTextFor("Sender Part", true), "Sender Part *");
+    EXPECT_EQ(treeItemTextFor("Sender Part *", true), "Sender Part *");
+    EXPECT_EQ(treeItemTextFor("Sender Part *", false), "Sender Part");
+    EXPECT_EQ(treeItemTextFor("Sender Part", false), "Sender Part");
+}
+
+class PartFrames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_frame = std::make_unique<CMainFrame>(m_app);
+        m_frame->show();
+    }
+    std::shared_ptr<ScenarioWindowDoc> newDoc(const char* name) {
+        auto d = std::make_shared<ScenarioWindowDoc>();
+        d->path = name;
+        return d;
+    }
+    CReruzozizApp m_app;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+TEST_F(PartFrames, MainFrameBarsAndSize) {
+    EXPECT_EQ(m_frame->size(), QSize(1000, 600));
+    EXPECT_NE(controls::findCtrl<QPushButton>(m_frame.get(), kIdEditMode), nullptr);
+    EXPECT_NE(controls::findCtrl<QPushButton>(m_frame.get(), kIdExecMode), nullptr);
+    auto* utc = controls::findCtrl<QLabel>(m_frame.get(), kIdUtcClock);
+    ASSERT_NE(utc, nullptr);
+    EXPECT_TRUE(utc->text().startsWith(QStringLiteral("UTC Time: ")));
+    EXPECT_TRUE(utc->styleSheet().contains(QStringLiteral("#000080")));
+    EXPECT_TRUE(controls::findCtrl<QLabel>(m_frame.get(), kIdLocalClock)->styleSheet().contains(QStringLiteral("#646464")));
+    EXPECT_EQ(m_frame->dockWidgetArea(m_frame->scenarioBar()), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(m_frame->scenarioBar()->allowedAreas(), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(m_frame->modePane()->text(), QStringLiteral("   Edit Mode"));
+}
+
+TEST(ClockText, FormatsMonthDayYear) {
+    // 2026-03-04 05:06:07 UTC
+    EXPECT_EQ(clockText(false, 1772600767000), QStringLiteral("UTC Time: 03/04/26 05:06:07"));
+}
+
+TEST_F(PartFrames, ScenarioFramesTreeAndActiveMark) {
+    auto d1 = newDoc("Scenario1");
+    d1->modified = true;
+    CSplitterFrame* s1 = m_frame->addScenario(d1, QStringLiteral("Scenario1"));
+    CSplitterFrame* s2 = m_frame->addScenario(newDoc("Scenario2"), QStringLiteral("Scenario2"));
+    QTreeWidget* tree = m_frame->scenarioTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(s1->windowTitle(), QStringLiteral("Scenario1 - Sender Part *"));
+    EXPECT_EQ(s1->m_partner->windowTitle(), QStringLiteral("Scenario1 - Receiver Part *"));
+    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("Sender Part *"));
+    EXPECT_EQ(m_frame->activeScenarioItem(), s2->m_treeItem);
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("Scenario2 (Active Scenario)"));
+    EXPECT_TRUE(tree->topLevelItem(1)->font(0).bold());
+    m_frame->mdiArea()->setActiveSubWindow(s1->m_partner);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Scenario1 (Active Scenario)"));
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), QStringLiteral("Scenario2"));
+    EXPECT_FALSE(tree->topLevelItem(1)->font(0).bold());
+    // Edit Mode: 70 % of the height for the command pane.
+    const QList<int> sizes = s1->splitter()->sizes();
+    EXPECT_NEAR(sizes[0] * 100 / (sizes[0] + sizes[1]), 70, 2);
+}
+
+TEST_F(PartFrames, ExecModeTilesLocksAndEditModeRestores) {
+    m_frame->addScenario(newDoc("Scenario1"), QStringLiteral("Scenario1"));
+    CSplitterFrame* s = m_frame->addScenario(newDoc("Scenario2"), QStringLiteral("Scenario2"));
+    CSplitterFrame* r = s->m_partner;
+    s->setGeometry(10, 20, 300, 200);
+    r->setGeometry(40, 60, 310, 210);
+    const QRect sEdit = s->geometry();
+    const QRect rEdit = r->geometry();
+
+    m_frame->OnExecMode();
+    EXPECT_FALSE(m_app.m_editMode);
+    EXPECT_EQ(m_frame->modePane()->text(), QStringLiteral("  Exec Mode"));
+    EXPECT_TRUE(m_frame->scenarioBar()->isHidden());
+    EXPECT_EQ(m_frame->execWindow(), s);
+    const int w = m_frame->frameGeometry().width();
+    EXPECT_EQ(s->geometry().left(), 0);
+    EXPECT_EQ(s->geometry().width(), w / 2 - 13);
+    EXPECT_EQ(r->geometry().left(), w / 2 - 13);
+    EXPECT_FALSE(s->windowFlags() & Qt::WindowSystemMenuHint);
+    EXPECT_FALSE(s->windowFlags() & Qt::WindowCloseButtonHint);
+    const QList<int> sizes = s->splitter()->sizes();
+    EXPECT_LE(std::abs(sizes[0] - sizes[1]), 1);
+    const QRect sExec = s->geometry();
+    const QRect rExec = r->geometry();
+
+    // A second switch changes nothing.
+    m_frame->OnExecMode();
+    EXPECT_EQ(s->geometry(), sExec);
+    EXPECT_EQ(r->geometry(), rExec);
+
+    // A moved frame snaps back.
+    s->move(100, 100);
+    EXPECT_EQ(s->geometry(), sExec);
+
+    // The Window menu follows the mode.
+    QAction* tileV = m_frame->action(kIdTileVertical);
+    QAction* cascade = m_frame->action(kIdCascade);
+    Q_EMIT qobject_cast<QMenu*>(tileV->parent())->aboutToShow();
+    EXPECT_TRUE(tileV->isEnabled());
+    EXPECT_FALSE(cascade->isEnabled());
+
+    // Horizontal tiling: full width, upper and lower halves.
+    m_frame->OnTileHorizontal();
+    EXPECT_EQ(s->geometry().width(), w - 13);
+    EXPECT_EQ(s->geometry().top(), 0);
+    EXPECT_EQ(r->geometry().top(), s->geometry().height());
+
+    m_frame->OnEditMode();
+    EXPECT_TRUE(m_app.m_editMode);
+    EXPECT_EQ(s->geometry(), sEdit);
+    EXPECT_EQ(r->geometry(), rEdit);
+    EXPECT_TRUE(s->windowFlags() & Qt::WindowSystemMenuHint);
+    EXPECT_FALSE(m_frame->scenarioBar()->isHidden());
+    EXPECT_EQ(m_frame->modePane()->text(), QStringLiteral("   Edit Mode"));
+    // In Edit Mode a move stays.
+    s->move(30, 30);
+    EXPECT_EQ(s->geometry().topLeft(), QPoint(30, 30));
+}
+
+}  // namespace
