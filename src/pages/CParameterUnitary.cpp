@@ -417,31 +417,22 @@ bool CParameterUnitary::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CParameterUnitary::kbpsFocusLost() {
-    if (!m_Params.limitKbpsOn) return;
-    auto* e = ctrl<CMyEdit>(kKbps);
-    const std::int64_t v = leadingInteger(e->text());
-    if (v > 7) {
-        m_Params.limitKbps = static_cast<int>(std::min<std::int64_t>(v, 999'999));
-    } else {
-        box(QString::fromUtf8(kMsg167), MessageIcon::Error);
-        m_Params.limitKbps = 8;
-        e->setText(QStringLiteral("8"));
-        e->selectAll();
-        QTimer::singleShot(0, e, [e] { e->setFocus(); });
-    }
-    UpdateOkButton();
+    if (m_Params.limitKbpsOn) takeLimit(kKbps, 8, 999'999, kMsg167, m_Params.limitKbps);
 }
 
 void CParameterUnitary::ppsFocusLost() {
-    if (!m_Params.limitPpsOn) return;
-    auto* e = ctrl<CMyEdit>(kPps);
+    if (m_Params.limitPpsOn) takeLimit(kPps, 1, 99'999, kMsg198, m_Params.limitPps);
+}
+
+void CParameterUnitary::takeLimit(int id, int low, int high, const char* message, std::int32_t& limit) {
+    auto* e = ctrl<CMyEdit>(id);
     const std::int64_t v = leadingInteger(e->text());
-    if (v > 0) {
-        m_Params.limitPps = static_cast<int>(std::min<std::int64_t>(v, 99'999));
+    if (v >= low) {
+        limit = static_cast<int>(std::min<std::int64_t>(v, high));
     } else {
-        box(QString::fromUtf8(kMsg198), MessageIcon::Error);
-        m_Params.limitPps = 1;
-        e->setText(QStringLiteral("1"));
+        box(QString::fromUtf8(message), MessageIcon::Error);
+        limit = low;
+        e->setText(QString::number(low));
         e->selectAll();
         QTimer::singleShot(0, e, [e] { e->setFocus(); });
     }

@@ -58,6 +58,8 @@ private:
     void browse();
     void kbpsFocusLost();
     void ppsFocusLost();
+    // The limit field `id` taken as on focus loss: below `low` it shows `message` and becomes `low`.
+    void takeLimit(int id, int low, int high, const char* message, std::int32_t& limit);
     void onOk();
     bool digitsOnly() const;
 

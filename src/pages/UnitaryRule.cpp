@@ -2,27 +2,27 @@
 
 namespace {
 
-bool contentOk(const ValueGenerator& v) {
+// Modes 0 to 2 of the content and the delay: no value below 0, two distinct bounds or values.
+bool plainModeOk(const ValueGenerator& v) {
     switch (v.mode) {
     case 0: return v.fixed >= 0;
     case 1: return v.randomMin >= 0 && v.randomMax >= 0 && v.randomMin < v.randomMax;
     case 2: return v.value1 >= 0 && v.value2 >= 0 && v.value1 != v.value2;
-    case 3:
-        return v.rampMin >= 0 && v.rampMax >= 0 && v.rampStep >= 0 && v.rampMin < v.rampMax && v.rampMax >= v.rampStep;
     default: return true;
     }
 }
 
+// A ramp: bounds from 0 in order, a step of at least `minStep` that fits below the top.
+bool rampOk(const ValueGenerator& v, int minStep) {
+    return v.rampMin >= 0 && v.rampMax >= 0 && v.rampStep >= minStep && v.rampMin < v.rampMax && v.rampMax >= v.rampStep;
+}
+
+bool contentOk(const ValueGenerator& v) { return v.mode == 3 ? rampOk(v, 0) : plainModeOk(v); }
+
 bool delayOk(const ValueGenerator& v, std::int32_t delayLaw) {
-    switch (v.mode) {
-    case 0: return v.fixed >= 0;
-    case 1: return v.randomMin >= 0 && v.randomMax >= 0 && v.randomMin < v.randomMax;
-    case 2: return v.value1 >= 0 && v.value2 >= 0 && v.value1 != v.value2;
-    case 3:
-        return v.rampMin >= 0 && v.rampMax >= 0 && v.rampStep >= 1 && v.rampMin < v.rampMax && v.rampMax >= v.rampStep;
-    case 4: return delayLaw >= 0;
-    default: return true;
-    }
+    if (v.mode == 3) return rampOk(v, 1);
+    if (v.mode == 4) return delayLaw >= 0;
+    return plainModeOk(v);
 }
 
 bool sizeOk(const ValueGenerator& v, int m, int M) {
