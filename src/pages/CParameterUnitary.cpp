@@ -22,6 +22,7 @@
 #include "core/Messages.h"
 #include "core/Settings.h"
 #include "pages/CSaisieLoiSecondEd.h"
+#include "pages/LawDescription.h"
 #include "pages/LawEditorCall.h"
 #include "pages/PageHooks.h"
 #include "pages/UnitaryRule.h"
@@ -320,14 +321,12 @@ void CParameterUnitary::connectHandlers() {
     });
     clicked(kBrowse, [this] { browse(); });
     connect(ctrl<QComboBox>(kVolumeCombo), &QComboBox::activated, this, [this](int) {
-        const QVariant data = ctrl<QComboBox>(kVolumeCombo)->currentData();
-        m_Params.volumeLaw = data.isValid() ? data.toInt() : -1;
+        m_Params.volumeLaw = selectedLaw(*ctrl<QComboBox>(kVolumeCombo));
         rewriteDescription(m_Params.volumeLaw);
         UpdateOkButton();
     });
     connect(ctrl<QComboBox>(kDelayCombo), &QComboBox::activated, this, [this](int) {
-        const QVariant data = ctrl<QComboBox>(kDelayCombo)->currentData();
-        m_Params.delayLaw = data.isValid() ? data.toInt() : -1;
+        m_Params.delayLaw = selectedLaw(*ctrl<QComboBox>(kDelayCombo));
         UpdateOkButton();
     });
     clicked(kVolumeEdit, [this] { editLaws(LawListKind::Volumes); });
@@ -500,8 +499,8 @@ void CParameterUnitary::LoadFromRecord() {
     ctrl<QRadioButton>(kAdjustSize)->setChecked(!p.adjustDelay);
     ctrl<QCheckBox>(kKbpsOn)->setChecked(p.limitKbpsOn);
     ctrl<QCheckBox>(kPpsOn)->setChecked(p.limitPpsOn);
-    fillLawCombo(ctrl<QComboBox>(kVolumeCombo), LawListKind::Volumes, p.volumeLaw);
-    fillLawCombo(ctrl<QComboBox>(kDelayCombo), LawListKind::Delays, p.delayLaw);
+    fillLawCombo(*ctrl<QComboBox>(kVolumeCombo), m_Block.volumeLaws, p.volumeLaw);
+    fillLawCombo(*ctrl<QComboBox>(kDelayCombo), m_Block.delayLaws, p.delayLaw);
     for (int i = 0; i < kLawCount; ++i)
         if (m_Block.volumeLaws.law[i].name[0] != '\0') rewriteDescription(i);
     rewriteDescription(p.volumeLaw);
@@ -672,32 +671,12 @@ void CParameterUnitary::SetIcmpMode() {
     ctrl<CSxGroupBox>(kDelayFrame)->SetText(QStringLiteral("ICMP Echo Reply Receiving Timeout"), true);
 }
 
-void CParameterUnitary::fillLawCombo(QComboBox* combo, LawListKind kind, std::int32_t selection) {
-    const LawList& list = lawListOf(m_Block, kind);
-    combo->clear();
-    for (int i = 0; i < kLawCount; ++i) {
-        const LawRecord& law = list.law[i];
-        if (law.name[0] == '\0') continue;
-        // The item keeps the law's index: the position differs when the list has a gap.
-        combo->addItem(QString::fromUtf8(law.name, static_cast<int>(strnlen(law.name, sizeof law.name))), i);
-    }
-    combo->setCurrentIndex(combo->findData(selection));
-}
-
 void CParameterUnitary::rewriteDescription(std::int32_t index) {
     if (index < 0 || index >= kLawCount) {
         if (index == m_Params.volumeLaw) ctrl<QLabel>(kDescription)->clear();
         return;
     }
-    LawRecord& law = m_Block.volumeLaws.law[index];
-    std::string text(law.description, strnlen(law.description, sizeof law.description));
-    for (std::size_t at = text.find("law"); at != std::string::npos; at = text.find("law", at + 3)) text[at] = 'L';
-    if (const std::size_t br = text.find('\n'); br != std::string::npos) text.resize(br + 1);
-    text += FormatLawRange(law, static_cast<int>(LawListKind::Volumes));
-    // The description holds 79 bytes and its terminator.
-    text.resize(std::min(text.size(), sizeof law.description - 1));
-    std::memset(law.description, 0, sizeof law.description);
-    std::memcpy(law.description, text.data(), text.size());
+    const std::string text = rewriteLawDescription(m_Block.volumeLaws.law[index], LawListKind::Volumes);
     if (index == m_Params.volumeLaw) ctrl<QLabel>(kDescription)->setText(QString::fromUtf8(text.c_str()));
 }
 
@@ -709,7 +688,7 @@ void CParameterUnitary::editLaws(LawListKind kind) {
     call.selection = own;
     call.fromGenerator = true;
     if (CSaisieLoiSecondEd::EditLaws(call, m_Block) && call.selection != -1) own = call.selection;
-    fillLawCombo(ctrl<QComboBox>(volumes ? kVolumeCombo : kDelayCombo), kind, own);
+    fillLawCombo(*ctrl<QComboBox>(volumes ? kVolumeCombo : kDelayCombo), lawListOf(m_Block, kind), own);
     if (volumes) rewriteDescription(own);
     UpdateOkButton();
 }

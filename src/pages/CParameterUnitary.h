@@ -52,7 +52,6 @@ private:
     void ApplyThroughputMode();
     void ApplyPacketRateMode();
     void SetIcmpMode();
-    void fillLawCombo(QComboBox* combo, LawListKind kind, std::int32_t selection);
     void rewriteDescription(std::int32_t law);
     void editLaws(LawListKind kind);
     void browse();
