@@ -9,6 +9,7 @@
 #include "core/FlowmillApp.h"
 #include "core/Help.h"
 #include "pages/CSaisieLoiSecondEd.h"
+#include "pages/DialogParts.h"
 #include "pages/LawDescription.h"
 #include "pages/LawEditorCall.h"
 #include "pages/PageHooks.h"
@@ -45,26 +46,11 @@ CParameterAutomatic::CParameterAutomatic(QWidget* parent, ContextBlock& block)
     setFont(controls::designFont(QStringLiteral("Arial"), 8));
     const controls::DialogUnits du(font());
     setFixedSize(du.x(300), du.y(196));
-    auto frame = [&](int id, const char* caption, int l, int t, int w, int h) {
-        auto* g = new CSxGroupBox(this);
-        setCtrlId(*g, id);
-        g->PreSubclassWindow(QString::fromUtf8(caption), 0, 0);
-        du.place(*g, l, t, w, h);
-        g->lower();
-    };
+    auto frame = [&](int id, const char* caption, int l, int t, int w, int h) { addFrame(*this, du, id, caption, l, t, w, h); };
     auto label = [&](int id, const char* text, int l, int t, int w, int h) {
-        auto* s = new QLabel(QString::fromUtf8(text), this);
-        if (id) setCtrlId(*s, id);
-        s->setWordWrap(true);
-        du.place(*s, l, t, w, h);
+        addLabel(*this, du, id, text, l, t, w, h)->setWordWrap(true);
     };
-    auto button = [&](int id, const char* text, int l, int t, int w, int h) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
-        setCtrlId(*b, id);
-        b->setAutoDefault(false);
-        du.place(*b, l, t, w, h);
-        return b;
-    };
+    auto button = [&](int id, const char* text, int l, int t, int w, int h) { return addButton(*this, du, id, text, l, t, w, h); };
     auto lawRow = [&](LawListKind kind, int frameId, const char* caption, int editId, int t) {
         frame(frameId, caption, 10, t, 280, 44);
         auto* c = new QComboBox(this);

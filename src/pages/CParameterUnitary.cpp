@@ -22,6 +22,7 @@
 #include "core/Messages.h"
 #include "core/Settings.h"
 #include "pages/CSaisieLoiSecondEd.h"
+#include "pages/DialogParts.h"
 #include "pages/LawDescription.h"
 #include "pages/LawEditorCall.h"
 #include "pages/PageHooks.h"
@@ -141,20 +142,8 @@ bool CParameterUnitary::isIcmpSender() const { return m_bSender && protocol() ==
 void CParameterUnitary::build() {
     const controls::DialogUnits du(font());
     setFixedSize(du.x(470), du.y(380));
-    auto frame = [&](int id, const char* caption, int l, int t, int w, int h) {
-        auto* g = new CSxGroupBox(this);
-        setCtrlId(*g, id);
-        g->PreSubclassWindow(QString::fromUtf8(caption), 0, 0);
-        du.place(*g, l, t, w, h);
-        g->lower();
-        return g;
-    };
-    auto label = [&](int id, const char* text, int l, int t, int w, int h) {
-        auto* s = new QLabel(QString::fromUtf8(text), this);
-        if (id) setCtrlId(*s, id);
-        du.place(*s, l, t, w, h);
-        return s;
-    };
+    auto frame = [&](int id, const char* caption, int l, int t, int w, int h) { return addFrame(*this, du, id, caption, l, t, w, h); };
+    auto label = [&](int id, const char* text, int l, int t, int w, int h) { return addLabel(*this, du, id, text, l, t, w, h); };
     auto radio = [&](int id, const char* text, int l, int t, int w, int h) {
         auto* r = new QRadioButton(QString::fromUtf8(text), this);
         r->setAutoExclusive(false);
@@ -162,13 +151,7 @@ void CParameterUnitary::build() {
         du.place(*r, l, t, w, h);
         return r;
     };
-    auto button = [&](int id, const char* text, int l, int t, int w, int h) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
-        setCtrlId(*b, id);
-        b->setAutoDefault(false);
-        du.place(*b, l, t, w, h);
-        return b;
-    };
+    auto button = [&](int id, const char* text, int l, int t, int w, int h) { return addButton(*this, du, id, text, l, t, w, h); };
     auto edit = [&](int id, int l, int t, int w, bool hex, int maxLen) {
         auto* e = new CMyEdit(this);
         setCtrlId(*e, id);
