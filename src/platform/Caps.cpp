@@ -9,6 +9,7 @@ const Capabilities& Caps() {
         .dscpTrafficControl = false,
         .tcpStackEditing = false,
         .elevationPrompt = false,
+        .dscpMarksIPv6 = true,
     };
     return caps;
 }

@@ -9,6 +9,7 @@ struct Capabilities {
     bool dscpTrafficControl;   // DSCP needs a traffic-control layer (off: socket options work)
     bool tcpStackEditing;      // the TCP/IP stack dialog may edit system values
     bool elevationPrompt;      // the launcher can ask for administrator rights
+    bool dscpMarksIPv6;        // the DSCP code point is set on IPv6 sockets too (traffic class)
 };
 
 // The operating-system class of the design: 8 stands for the newest class.

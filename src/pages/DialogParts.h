@@ -1,0 +1,16 @@
+// The controls of the generator parameter dialogs, placed on their template rectangles (dialog
+// units) with their control ids. GUI thread.
+#pragma once
+#include "widgets/DialogUnits.h"
+
+class CSxGroupBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+// A group frame behind the controls it holds.
+CSxGroupBox* addFrame(QWidget& dialog, const controls::DialogUnits& du, int id, const char* caption, int l, int t, int w, int h);
+// A static text; id 0 leaves it without one.
+QLabel* addLabel(QWidget& dialog, const controls::DialogUnits& du, int id, const char* text, int l, int t, int w, int h);
+// A push button that is not a default one.
+QPushButton* addButton(QWidget& dialog, const controls::DialogUnits& du, int id, const char* text, int l, int t, int w, int h);
