@@ -153,6 +153,7 @@ bool CheckForNewVersion(const std::string& localVersion, const VersionServer& se
 }
 
 void CheckForNewVersion(const std::string& localVersion) {
+    if (g_bCheckNewVersion == 0) return;
     if (CheckForNewVersion(localVersion, ReadVersionServer(), ShowNewVersionNotice)) return;
     // Ticked "Don't check new version anymore": later starts skip the check.
     g_bCheckNewVersion = 0;

@@ -42,6 +42,6 @@ using NewVersionNotice = std::function<bool(const std::string& link)>;
 bool CheckForNewVersion(const std::string& localVersion, const VersionServer& server,
                         const NewVersionNotice& notice);
 
-// The start-up call: the server from the settings, the notice dialog, and `CheckNewVersion`
+// The start-up call (nothing while `g_bCheckNewVersion` is 0): the server from the settings, the notice dialog, and `CheckNewVersion`
 // stored as 0 once the user asked to stop checking.
 void CheckForNewVersion(const std::string& localVersion);
