@@ -28,7 +28,6 @@ const QString kSection = QStringLiteral("Help");
 
 struct StartedViewer {
     qint64 pid = 0;
-    QString executable;
     QByteArray startTime;  // guards against a reused pid
 };
 StartedViewer g_viewer;
@@ -100,7 +99,7 @@ int GetHelpPage(const QString& folder, const QString& file, const QString& key) 
     const QString program = QStandardPaths::findExecutable(args.takeFirst());
     qint64 pid = 0;
     if (!QProcess::startDetached(program, args, folder, &pid)) return EHP_ACROREAD_ERROR;
-    g_viewer = {pid, processExecutable(pid), processStartTime(pid)};
+    g_viewer = {pid, processStartTime(pid)};
     g_HelpDocumentOpen = true;
     return EHP_NO_ERROR;
 }
@@ -156,7 +155,8 @@ int CloseHelpDocument() {
     FlowmillTrace().write(TraceLevel::Detail, "Close File '%s'\n", kUserGuideFile);
     // Only the process we started, if that pid still runs our viewer.
     int r = EHP_NO_ERROR;
-    if (!g_viewer.executable.isEmpty() && processExecutable(g_viewer.pid) == g_viewer.executable &&
+    // A wrapper script may exec the real viewer, so the pid's start time identifies it.
+    if (!g_viewer.startTime.isEmpty() && !processExecutable(g_viewer.pid).isEmpty() &&
         processStartTime(g_viewer.pid) == g_viewer.startTime) {
         if (::kill(static_cast<pid_t>(g_viewer.pid), SIGTERM) != 0) r = EHP_ACROREAD_ERROR;
     }

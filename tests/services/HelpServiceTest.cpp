@@ -27,7 +27,7 @@ protected:
         m_viewer = QString::fromStdString(m_env.file("viewer.sh"));
         QFile script(m_viewer);
         script.open(QIODevice::WriteOnly);
-        script.write(("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> '" + m_log.toStdString() +
+        script.write(("#!/bin/sh\necho $$ > '" + m_log.toStdString() + ".pid'\nfor a in \"$@\"; do echo \"$a\" >> '" + m_log.toStdString() +
                       "'; done\necho end >> '" + m_log.toStdString() + "'\nexec sleep 30\n")
                          .c_str());
         script.close();
@@ -96,7 +96,17 @@ TEST_F(HelpServiceTest, CloseEndsOnlyOurViewer) {
     ASSERT_TRUE(other.waitForStarted());
     ASSERT_EQ(request("HELP-MENU"), EHP_NO_ERROR);
     ASSERT_FALSE(loggedArgs().isEmpty());
+    QFile pidFile(m_log + ".pid");
+    ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly));
+    const QString pid = QString::fromLatin1(pidFile.readAll()).trimmed();
     EXPECT_EQ(CloseHelpDocument(), EHP_NO_ERROR);
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        QFile stat("/proc/" + pid + "/stat");
+        ended = !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+        if (!ended) QThread::msleep(25);
+    }
+    EXPECT_TRUE(ended);
     EXPECT_EQ(other.state(), QProcess::Running);
     other.kill();
     other.waitForFinished();
