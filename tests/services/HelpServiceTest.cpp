@@ -112,8 +112,21 @@ TEST_F(HelpServiceTest, CloseEndsOnlyOurViewer) {
     other.waitForFinished();
 }
 
-TEST(HelpViewer, DefaultFallsBackToXdgOpenWithoutPage) {
-    const QStringList args = HelpViewerCommand(QString(), "/x/guide.pdf", 3);
-    if (args.isEmpty()) GTEST_SKIP() << "no viewer and no xdg-open here";
-    EXPECT_TRUE(args.contains("/x/guide.pdf") || args.contains("/x/guide.pdf#3"));
+TEST(HelpViewer, DefaultIsTheFirstKnownViewerElseXdgOpenWithoutPage) {
+    fmtest::TempEnv env;
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(env.path()));
+    auto install = [&](const char* name) {
+        QFile f(QString::fromStdString(env.file(name)));
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    };
+    EXPECT_TRUE(HelpViewerCommand(QString(), "/x/guide.pdf", 3).isEmpty());
+    install("xdg-open");
+    EXPECT_EQ(HelpViewerCommand(QString(), "/x/guide.pdf", 3), QStringList({"xdg-open", "/x/guide.pdf"}));
+    install("okular");
+    EXPECT_EQ(HelpViewerCommand(QString(), "/x/guide.pdf", 3), QStringList({"okular", "-p", "3", "/x/guide.pdf"}));
+    qputenv("PATH", oldPath);
 }
