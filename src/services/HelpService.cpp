@@ -1,0 +1,171 @@
+#include "services/HelpService.h"
+
+#include "common/Trace.h"
+#include "core/Help.h"
+#include "platform/SettingsStore.h"
+#include "services/FileTransfer.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+const QString kSection = QStringLiteral("Help");
+
+struct StartedViewer {
+    qint64 pid = 0;
+    QByteArray startTime;  // guards against a reused pid
+};
+StartedViewer g_viewer;
+bool g_HelpDocumentOpen = false;
+
+
+QByteArray processStartTime(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return {};
+    const QByteArray text = stat.readAll();
+    // Fields after the command name, which may hold blanks, start after its last ')'.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 19 ? fields.at(19) : QByteArray();
+}
+
+QString processExecutable(qint64 pid) {
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath();
+}
+
+QStringList expand(const QString& viewerTemplate, const QString& guide, int page) {
+    QStringList args = QProcess::splitCommand(viewerTemplate);
+    for (QString& arg : args) {
+        arg.replace(QStringLiteral("%f"), guide);
+        arg.replace(QStringLiteral("%p"), QString::number(page));
+        arg.replace(QStringLiteral("%i"), QString::number(page - 1));
+    }
+    return args;
+}
+
+}  // namespace
+
+QStringList HelpViewerCommand(const QString& viewerTemplate, const QString& guide, int page) {
+    if (!viewerTemplate.trimmed().isEmpty()) {
+        QStringList args = expand(viewerTemplate, guide, page);
+        if (args.isEmpty() || QStandardPaths::findExecutable(args.first()).isEmpty()) return {};
+        return args;
+    }
+    static const char* const known[] = {"evince --page-index=%p %f", "okular -p %p %f", "zathura -P %p %f",
+                                        "qpdfview --unique %f#%p", "atril --page-index=%p %f"};
+    for (const char* candidate : known) {
+        QStringList args = expand(QString::fromLatin1(candidate), guide, page);
+        if (!QStandardPaths::findExecutable(args.first()).isEmpty()) return args;
+    }
+    if (!QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
+        return {QStringLiteral("xdg-open"), guide};
+    return {};
+}
+
+int GetHelpPage(const QString& folder, const QString& file, const QString& key) {
+    TraceWriter& trace = FlowmillTrace();
+    const QString guide = QDir(folder).filePath(file);
+    const QFileInfo info(guide);
+    if (!info.isFile()) return EHP_FILE_NOT_FOUND;
+    // Read at each request: the install step may have written the page table meanwhile.
+    const platform::SettingsStore machine(QStringLiteral("FlowmillV2"), platform::SettingsStore::Scope::System);
+    const auto expected = machine.string(kSection, QStringLiteral("AcroReadInfo"));
+    if (!expected) return EHP_REGISTRY_ENTRY_INVALID;
+    const QString date = info.lastModified().toUTC().toString(QStringLiteral("yyyyMMdd"));
+    if (expected->left(date.size()) != date) {
+        trace.write(TraceLevel::General, "File date '%s' registry '%s'\n", qPrintable(date), qPrintable(*expected));
+        return EHP_FILE_INVALID;
+    }
+    const auto page = machine.integer(kSection, key);
+    if (!page || *page < 1) return EHP_INDEX_INVALID;
+    const QString viewer = machine.string(kSection, QStringLiteral("PdfViewer")).value_or(QString());
+    QStringList args = HelpViewerCommand(viewer, guide, static_cast<int>(*page));
+    if (args.isEmpty()) return EHP_ACROREAD_NOTINSTALLED;
+    trace.write(TraceLevel::Detail, "File '%s' Page %d\n", qPrintable(guide), static_cast<int>(*page));
+    const QString program = QStandardPaths::findExecutable(args.takeFirst());
+    qint64 pid = 0;
+    if (!QProcess::startDetached(program, args, folder, &pid)) return EHP_ACROREAD_ERROR;
+    g_viewer = {pid, processStartTime(pid)};
+    g_HelpDocumentOpen = true;
+    return EHP_NO_ERROR;
+}
+
+QString HelpErrorMessage(int code, const QString& key) {
+    switch (code) {
+    case EHP_REGISTRY_ENTRY_INVALID:
+        return QStringLiteral("Flowmill V2's help isn't available. The registry doesn't contain the required "
+                              "parameters.\nPlease contact the technical support for more details");
+    case EHP_FILE_NOT_FOUND:
+        return QStringLiteral("Flowmill V2's help isn't available. The help file was not found in the starting "
+                              "directory of Flowmill V2.");
+    case EHP_FILE_INVALID:
+        return QStringLiteral("Flowmill V2's help file date is not in conformance with the registry content.");
+    case EHP_INDEX_INVALID:
+        return QStringLiteral("Flowmill V2's help can't be displayed due to an invalid registry content.\nPlease "
+                              "contact the technical support for more details\nwith the registry key name: %1.")
+            .arg(key);
+    case EHP_ACROREAD_ERROR:
+        return QStringLiteral("Flowmill V2's help can't be displayed: the PDF viewer could not be started.");
+    case EHP_ACROREAD_NOTINSTALLED:
+        return QStringLiteral("Flowmill V2's help needs a PDF viewer to be displayed but no PDF viewer has been "
+                              "found.");
+    default:
+        return QStringLiteral("No error message was found to explain the error '%1'.").arg(code);
+    }
+}
+
+void ShowHelpPageNow(const char* key) {
+    const QString page = QString::fromUtf8(key ? key : "");
+    // The waiting window is painted before the viewer is looked for and started.
+    auto* wait = new QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    wait->setAttribute(Qt::WA_DeleteOnClose);
+    wait->setWindowTitle(QStringLiteral("Flowmill V2 - Help"));
+    auto* layout = new QVBoxLayout(wait);
+    layout->addWidget(new QLabel(
+        QStringLiteral("Please wait while Flowmill V2 is loading\nAdobe Reader to display the help..."), wait));
+    wait->show();
+    QPointer<QDialog> guard(wait);
+    QTimer::singleShot(0, wait, [guard, page] {
+        FlowmillTrace().write(TraceLevel::General, "ShowHelpPage page '%s'", qPrintable(page));
+        const int r = GetHelpPage(QCoreApplication::applicationDirPath(), QString::fromLatin1(kUserGuideFile), page);
+        if (guard) guard->close();
+        if (r != EHP_NO_ERROR) {
+            FlowmillTrace().write(TraceLevel::Detail, "HELP export stats '%d'", r);
+            QMessageBox::warning(nullptr, QStringLiteral("Flowmill V2"), HelpErrorMessage(r, page));
+        }
+    });
+}
+
+int CloseHelpDocument() {
+    if (!g_HelpDocumentOpen || g_viewer.pid <= 0) return EHP_NO_ERROR;
+    FlowmillTrace().write(TraceLevel::Detail, "Close File '%s'\n", kUserGuideFile);
+    // Only the process we started, if that pid still runs our viewer.
+    int r = EHP_NO_ERROR;
+    // A wrapper script may exec the real viewer, so the pid's start time identifies it.
+    if (!g_viewer.startTime.isEmpty() && !processExecutable(g_viewer.pid).isEmpty() &&
+        processStartTime(g_viewer.pid) == g_viewer.startTime) {
+        if (::kill(static_cast<pid_t>(g_viewer.pid), SIGTERM) != 0) r = EHP_ACROREAD_ERROR;
+    }
+    g_viewer = {};
+    g_HelpDocumentOpen = false;
+    return r;
+}
+
+void InstallHelpService() {
+    SetHelpHook([](const char* key) { ShowHelpPageNow(key); });
+    SetFileTransferHelpHook([](const std::string& page) { ShowHelpPage(page.c_str()); });
+}
