@@ -1,6 +1,7 @@
 // The pages of the main dialog: each existing page is installed here with one line; steps
 // without a line get the dialog's placeholder.
 #include "flowmill/FlowmillProgram.h"
+#include "mainwindow/CThroughput.h"
 #include "mainwindow/FlowmillDlg.h"
 #include "pages/CReceiver.h"
 #include "pages/CSenderParameters.h"
@@ -44,6 +45,7 @@ void RegisterPages(CFlowmillDlg& dlg) {
     dlg.setPageFactory(PageStep::Receiver, pageOf<CReceiver>(g_pReceiver));
     dlg.setPageFactory(PageStep::SenderParameters, pageOf<CSenderParameters>(g_pSenderParameters));
     dlg.setPageFactory(PageStep::SenderStatistics, pageOf<CSenderStatistics>(g_pSenderStatistics));
+    dlg.setPageFactory(PageStep::Throughput, [](QWidget* parent) -> QWidget* { return new CThroughput(parent); });
 
     PageOperations& ops = dlg.pageOperations();
     ops.receiverInit = onPage<CReceiver>(dlg, PageStep::Receiver, [](CReceiver& p) {
@@ -67,11 +69,15 @@ void RegisterPages(CFlowmillDlg& dlg) {
         onPage<CReceiver>(dlg, PageStep::Receiver, [](CReceiver& p) { p.RefreshStatistics(); });
     ops.refreshSenderStatistics = onPage<CSenderStatistics>(dlg, PageStep::SenderStatistics,
                                                             [](CSenderStatistics& p) { p.RefreshStatistics(false); });
+    ops.throughputApplySettings =
+        onPage<CThroughput>(dlg, PageStep::Throughput, [](CThroughput& p) { p.ApplySettings(); });
+    ops.repaintGraph = onPage<CThroughput>(dlg, PageStep::Throughput, [](CThroughput& p) { p.InvalidatePlot(false); });
     // After a load or New: the receiver page, the sender parameters page, the sender statistics page.
     chain(ops.refreshFromConfig, ops.receiverInit);
     chain(ops.refreshFromConfig, ops.senderParametersInit);
     chain(ops.refreshFromConfig, onPage<CSenderStatistics>(dlg, PageStep::SenderStatistics,
                                                            [](CSenderStatistics& p) { p.UpdateFromConfig(); }));
+    chain(ops.refreshFromConfig, ops.throughputApplySettings);
     // Both export files, receiver first.
     chain(ops.closeExportFiles, onPage<CReceiver>(dlg, PageStep::Receiver, [](CReceiver& p) { p.OnExportStop(); }));
     chain(ops.closeExportFiles, onPage<CSenderStatistics>(dlg, PageStep::SenderStatistics,
