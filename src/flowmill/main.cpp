@@ -1,5 +1,10 @@
-// FlowmillV2's entry point.
+// FlowmillV2's entry point: installs the services and dialogs that live above the start-up's
+// own folders, then runs the program.
 #include "flowmill/FlowmillProgram.h"
+#include "pages/CParameterAutomatic.h"
+#include "pages/CParameterUnitary.h"
+#include "services/FileTransfer.h"
+#include "services/StartupServices.h"
 
 #include <QApplication>
 #include <clocale>
@@ -11,5 +16,14 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");  // numbers are written with a dot
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-    return RunFlowmill(app, arguments);
+
+    installGeneratorDialog();
+    installAutomaticDialog();
+    InstallHelpService();
+    ProgramHooks hooks;
+    hooks.startFileReceiver = [] { StartFileReceiving(); };
+    hooks.stopFileReceiver = [] { ShutdownFileTransfer(); };
+    hooks.checkForNewVersion = [](const std::string& version) { CheckForNewVersion(version); };
+    hooks.closeHelpDocument = [] { CloseHelpDocument(); };
+    return RunFlowmill(app, arguments, hooks);
 }

@@ -154,7 +154,9 @@ bool CheckForNewVersion(const std::string& localVersion, const VersionServer& se
 
 void CheckForNewVersion(const std::string& localVersion) {
     if (g_bCheckNewVersion == 0) return;
-    if (CheckForNewVersion(localVersion, ReadVersionServer(), ShowNewVersionNotice)) return;
+    const VersionServer server = ReadVersionServer();
+    if (server.address.empty()) return;  // no server configured: nothing to ask
+    if (CheckForNewVersion(localVersion, server, ShowNewVersionNotice)) return;
     // Ticked "Don't check new version anymore": later starts skip the check.
     g_bCheckNewVersion = 0;
     platform::SettingsStore user(QStringLiteral("FlowmillV2"));
