@@ -1,5 +1,6 @@
 #include "services/ServedFile.h"
 
+#include "platform/PublicFolders.h"
 #include "platform/SettingsStore.h"
 
 #include <cerrno>
@@ -74,16 +75,7 @@ ServedFile OpenServedFile(const std::string& root, const std::string& requested)
     return f;
 }
 
-std::string DefaultFileTransferRoot() {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home != nullptr ? home : "") + "/.local/share";
-    }
-    return base + "/Orvane/Flowmill V2/Flowmill V2 Files";
-}
+std::string DefaultFileTransferRoot() { return platform::publicFoldersUnder().contextFilesDir; }
 
 std::string ReadFileTransferRoot() {
     const platform::SettingsStore store(QStringLiteral("FlowmillV2"));
