@@ -151,7 +151,8 @@ bool RunController::startRun(const std::shared_ptr<ScenarioRun>& active, bool st
         StopScenario();
         return false;
     }
-    if (step) m_flags.executionState = 4;
+    // Set before the part threads start: a wait that saw the idle state would end as aborted.
+    m_flags.executionState = step ? 4 : 2;
     sc.sender.clearResults();
     sc.receiver.clearResults();
     sc.sender.m_partFinished = false;
