@@ -1,6 +1,7 @@
 // FlowmillV2's entry point: installs the services and dialogs that live above the start-up's
 // own folders, then runs the program.
 #include "flowmill/FlowmillProgram.h"
+#include "pages/CConfigCnx.h"
 #include "pages/CParameterAutomatic.h"
 #include "pages/CParameterUnitary.h"
 #include "services/FileTransfer.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
 
     installGeneratorDialog();
     installAutomaticDialog();
+    installInterfaceDialog();
     InstallHelpService();
     ProgramHooks hooks;
     hooks.startFileReceiver = [] { StartFileReceiving(); };

@@ -66,16 +66,7 @@ CParameterAutomatic::CParameterAutomatic(QWidget* parent, ContextBlock& block)
     lawRow(LawListKind::StartTimes, kStartFrame, "Starting time of the Connections", kStartEdit, 26);
     lawRow(LawListKind::Volumes, kVolumeFrame, "Data Volume to send per Connection", kVolumeEdit, 72);
     frame(kSizeFrame, "Data Size", 4, 124, 292, 46);
-    auto* size = new CMyEdit(this);
-    setCtrlId(*size, kSize);
-    size->m_bFilterKeys = 1;
-    size->m_bIntegerField = 1;
-    size->m_bSignalInvalid = 1;
-    size->m_fMin = 1;
-    size->m_fMax = 65'535;
-    size->m_nMaxInt = 65'535;
-    size->setMaxLength(5);
-    du.place(*size, 16, 138, 40, 12);
+    auto* size = addIntegerEdit(*this, du, kSize, 1, 65'535, 5, 16, 138, 40, 12);
     label(0, "Max size with TCP: 65535 bytes Max size with UDP: 65507 bytes", 64, 136, 220, 20);
     // The field's own check runs on focus loss; OK follows every keystroke.
     connect(size, &QLineEdit::textChanged, this, [this] { updateOk(); });

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "controls/MyEdit.h"
 #include "controls/SxGroupBox.h"
 #include "widgets/ControlId.h"
 
@@ -28,4 +29,19 @@ QPushButton* addButton(QWidget& dialog, const controls::DialogUnits& du, int id,
     b->setAutoDefault(false);
     du.place(*b, l, t, w, h);
     return b;
+}
+
+CMyEdit* addIntegerEdit(QWidget& dialog, const controls::DialogUnits& du, int id, int min, int max, int maxLength,
+                        int l, int t, int w, int h) {
+    auto* e = new CMyEdit(&dialog);
+    controls::setCtrlId(*e, id);
+    e->m_bFilterKeys = 1;
+    e->m_bIntegerField = 1;
+    e->m_bSignalInvalid = 1;
+    e->m_fMin = static_cast<float>(min);
+    e->m_fMax = static_cast<float>(max);
+    e->m_nMaxInt = max;
+    e->setMaxLength(maxLength);
+    du.place(*e, l, t, w, h);
+    return e;
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include "widgets/DialogUnits.h"
 
+class CMyEdit;
 class CSxGroupBox;
 class QLabel;
 class QPushButton;
@@ -14,3 +15,6 @@ CSxGroupBox* addFrame(QWidget& dialog, const controls::DialogUnits& du, int id, 
 QLabel* addLabel(QWidget& dialog, const controls::DialogUnits& du, int id, const char* text, int l, int t, int w, int h);
 // A push button that is not a default one.
 QPushButton* addButton(QWidget& dialog, const controls::DialogUnits& du, int id, const char* text, int l, int t, int w, int h);
+// A range-checked integer field of at most `maxLength` digits that signals an invalid value.
+CMyEdit* addIntegerEdit(QWidget& dialog, const controls::DialogUnits& du, int id, int min, int max, int maxLength,
+                        int l, int t, int w, int h);

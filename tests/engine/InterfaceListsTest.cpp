@@ -7,6 +7,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "FakeInterfaces.h"
 #include "RecordingEngineHost.h"
 #include "core/AddressRowState.h"
 #include "core/AddressText.h"
@@ -15,40 +16,16 @@
 
 namespace {
 
-in_addr v4(const char* text) {
-    in_addr a{};
-    inet_pton(AF_INET, text, &a);
-    return a;
-}
-in6_addr v6(const char* text) {
-    in6_addr a{};
-    inet_pton(AF_INET6, text, &a);
-    return a;
-}
+using fmtest::itf;
+using fmtest::v4;
+using fmtest::v6;
+using FakeSource = fmtest::FakeInterfaces;
+
 std::array<std::uint8_t, 16> v6bytes(const char* text) {
     std::array<std::uint8_t, 16> out{};
     const in6_addr a = v6(text);
     std::memcpy(out.data(), a.s6_addr, 16);
     return out;
-}
-
-class FakeSource : public InterfaceSource {
-public:
-    std::vector<SystemInterface> interfaces;
-    bool fails = false;
-    bool list(std::vector<SystemInterface>& out) const override {
-        out = interfaces;
-        return !fails;
-    }
-};
-
-SystemInterface itf(const char* name, unsigned index, std::vector<in_addr> a4, std::vector<in6_addr> a6) {
-    SystemInterface s;
-    s.name = name;
-    s.index = index;
-    s.ipv4 = std::move(a4);
-    s.ipv6 = std::move(a6);
-    return s;
 }
 
 // lo, a dual-stack eth0 with a unique local address, IPv4-only eth1, IPv6-only wlan0, multihomed
