@@ -46,13 +46,6 @@ constexpr const char* kSystemsChoiceBoth = "Default: Interface chosen by the sys
 constexpr const char* kSystemsChoiceIPv4 = "Default: Interface chosen by the system (IPv4)";
 constexpr const char* kStackPort = "assigned by Windows TCP/IP stack";
 
-void setTextColour(QWidget& w, controls::ColorRef colour) {
-    QPalette p = w.palette();
-    p.setColor(QPalette::WindowText, controls::fromColorRef(colour));
-    p.setColor(QPalette::Text, controls::fromColorRef(colour));
-    w.setPalette(p);
-}
-
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace

@@ -75,6 +75,9 @@ CParameterAutomatic::CParameterAutomatic(QWidget* parent, ContextBlock& block)
     connect(m_ok, &QPushButton::clicked, this, [this] { onOk(); });
     connect(button(controls::kIdCancel, "Cancel", 180, 176, 50, 14), &QPushButton::clicked, this, &QDialog::reject);
     connect(button(kHelp, "Help", 236, 176, 50, 14), &QPushButton::clicked, this, [] { ShowHelpPage("HELP-AUTOMATICPARAM"); });
+    findCtrl<CSxGroupBox>(this, kLawsFrame)->SetTextColors(controls::rgb(128, 64, 64), 0, false);
+    for (int id : {kStartFrame, kVolumeFrame, kSizeFrame}) findCtrl<CSxGroupBox>(this, id)->SetTextColors(controls::kNavy, 0, false);
+    for (int id : {kStartText, kVolumeText}) setTextColour(*findCtrl(this, id), controls::kNavy);
     FillLawCombos();
 }
 

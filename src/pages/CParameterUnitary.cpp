@@ -64,7 +64,7 @@ enum : int {
     kPpsOn = 1767, kPps = 1770,
     kTtl = 1847, kTtlFrame = 1846, kTtlLabel = 1848,
     kHelp = 5,
-    kStep1Frame = 15772 + 100, kStep2Frame = 15812, kStep3Frame = 15852,
+    kStep1Frame = 15882, kStep2Frame = 15812, kStep3Frame = 15852,
     kLawFrame = 15792, kFileFrame = 15802, kContentFrame = 15822, kSizeFrame = 15832,
     kDelayFrame = 15842, kKbpsFrame = 15843, kPpsFrame = 15844, kRttFrame = 15872,
     kGeneratorFrame = 15782,
@@ -242,6 +242,15 @@ void CParameterUnitary::build() {
     m_ok->setDefault(true);
     button(controls::kIdCancel, "Cancel", 356, 362, 50, 14);
     button(kHelp, "Help", 412, 362, 50, 14);
+
+    // Caption colours: navy steps, green inner frames, brown generator types.
+    for (int id : {kStep1Frame, kStep2Frame, kStep3Frame, kRttFrame})
+        ctrl<CSxGroupBox>(id)->SetTextColors(controls::kNavy, 0, false);
+    for (int id : {kLawFrame, kGeneratorFrame, kTtlFrame, kDscpFrame, kDelayFrame, kFileFrame, kContentFrame, kSizeFrame,
+                   kKbpsFrame, kPpsFrame})
+        ctrl<CSxGroupBox>(id)->SetTextColors(controls::rgb(0, 144, 0), 0, false);
+    for (int id : {kTypeLaw, kTypeGenerator, kTypeFile, kPacketsLabel}) setTextColour(*ctrl<QWidget>(id), controls::rgb(128, 64, 64));
+    setTextColour(*ctrl<QWidget>(kDescription), controls::kNavy);
 }
 
 template <class T>

@@ -1,6 +1,7 @@
 #include "pages/DialogParts.h"
 
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 
 #include "controls/MyEdit.h"
@@ -44,4 +45,12 @@ CMyEdit* addIntegerEdit(QWidget& dialog, const controls::DialogUnits& du, int id
     e->setMaxLength(maxLength);
     du.place(*e, l, t, w, h);
     return e;
+}
+
+void setTextColour(QWidget& w, controls::ColorRef colour) {
+    QPalette p = w.palette();
+    p.setColor(QPalette::WindowText, controls::fromColorRef(colour));
+    p.setColor(QPalette::Text, controls::fromColorRef(colour));
+    p.setColor(QPalette::ButtonText, controls::fromColorRef(colour));
+    w.setPalette(p);
 }

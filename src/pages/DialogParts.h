@@ -1,6 +1,7 @@
 // The controls of the generator parameter dialogs, placed on their template rectangles (dialog
 // units) with their control ids. GUI thread.
 #pragma once
+#include "widgets/ColorRef.h"
 #include "widgets/DialogUnits.h"
 
 class CMyEdit;
@@ -18,3 +19,5 @@ QPushButton* addButton(QWidget& dialog, const controls::DialogUnits& du, int id,
 // A range-checked integer field of at most `maxLength` digits that signals an invalid value.
 CMyEdit* addIntegerEdit(QWidget& dialog, const controls::DialogUnits& du, int id, int min, int max, int maxLength,
                         int l, int t, int w, int h);
+// The text colour of a label, radio, check box or edit.
+void setTextColour(QWidget& w, controls::ColorRef colour);
