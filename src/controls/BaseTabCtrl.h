@@ -42,6 +42,9 @@ protected:
     virtual void PreSubclassWindow();
 
     void paintEvent(QPaintEvent* event) override;
+    // Two pixels above the tabs, for the selected one to rise into.
+    QSize tabSizeHint(int index) const override;
+    static constexpr int kSelectedRise = 2;
 
     std::uint32_t m_crBack = kNoTabColor;
     int m_nDrawType = 0;

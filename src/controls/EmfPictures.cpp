@@ -2,6 +2,7 @@
 
 #include "widgets/DesignFonts.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -28,8 +29,13 @@ void computer(QPainter& p, qreal x, qreal y, const QString& caption, bool highli
     p.drawRect(QRectF(x + 20, y + 34, 10, 6));
     p.drawRoundedRect(QRectF(x + 8, y + 40, 34, 5), 2, 2);
     p.setPen(Qt::black);
-    p.setFont(controls::designFont(QStringLiteral("Arial"), 7, true));
-    p.drawText(QRectF(x - 10, y + 47, 70, 14), Qt::AlignCenter, caption);
+    // The caption fits the highlight box: a long one is drawn smaller.
+    const QRectF box(x - 3, y + 47, 56, 14);
+    QFont font = controls::designFont(QStringLiteral("Arial"), 7, true);
+    while (QFontMetricsF(font, p.device()).horizontalAdvance(caption) > box.width() && font.pointSizeF() > 4)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    p.setFont(font);
+    p.drawText(box, Qt::AlignCenter, caption);
 }
 
 void arrow(QPainter& p, QPointF from, QPointF to) {

@@ -103,8 +103,10 @@ void CSxGroupBox::paintEvent(QPaintEvent*) {
     const int width = caption.isEmpty() ? 0 : fm.horizontalAdvance(caption);
     const int L = m_rcFrame.left();
     const int T = m_rcFrame.top();
-    const int R = m_rcFrame.right();
-    const int B = m_rcFrame.bottom();
+    // Right and bottom are exclusive, as the frame rectangle's edges are drawn: the light line at
+    // (R, B) falls outside the box, leaving one dark pixel on those sides.
+    const int R = m_rcFrame.left() + m_rcFrame.width();
+    const int B = m_rcFrame.top() + m_rcFrame.height();
     const int y = T + h / 2 - 1;
     int x0 = L + m_nCaptionInset;
     if (m_nAlignment == kAlignRight) {

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -45,11 +46,17 @@ private:
     bool m_transparent;
     int m_y;
     int m_textBottom = 0;
+
+public:
+    int m_textTop = INT_MAX;  // top of the highest line drawn, raised runs included
+
+private:
     QColor m_text, m_back;
 };
 
 void Layout::drawLine(const QString& line, int x, int width, const QFontMetrics& fm) {
     m_textBottom = std::max(m_textBottom, m_y + fm.height());
+    if (!line.isEmpty()) m_textTop = std::min(m_textTop, m_y);
     if (!m_p || line.isEmpty()) return;
     if (!m_transparent) m_p->fillRect(QRect(x, m_y, width, fm.height()), m_back);
     m_p->setPen(m_text);
@@ -154,6 +161,8 @@ XHtmlRenderResult Layout::run(const std::vector<HtmlRun>& runs, const QFont& bas
                                           QPoint(x - 1, m_rect.top() + fm.height() - 1)),
                                     r.link});
         if (r.kind == HtmlRunKind::Rule) {
+            // A lowered run above reaches below its line: the rule goes under it.
+            m_y = std::max(m_y, m_textBottom);
             if (m_p && r.ruleSize > 0)
                 m_p->fillRect(QRect(m_rect.left(), m_y, m_rect.width(), r.ruleSize), m_text);
             m_y += r.ruleSize;
@@ -169,6 +178,10 @@ XHtmlRenderResult Layout::run(const std::vector<HtmlRun>& runs, const QFont& bas
 
 XHtmlRenderResult renderXHtml(QPainter* painter, const std::vector<HtmlRun>& runs,
                               const QRect& area, const QFont& baseFont, bool transparent) {
-    Layout layout(painter, area, transparent);
+    // A raised run on the first line would start above the area: the text moves down by as much.
+    Layout measure(nullptr, area, transparent);
+    measure.run(runs, baseFont);
+    const QRect placed = measure.m_textTop < area.top() ? area.translated(0, area.top() - measure.m_textTop) : area;
+    Layout layout(painter, placed, transparent);
     return layout.run(runs, baseFont);
 }

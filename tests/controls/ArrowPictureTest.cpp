@@ -1,10 +1,14 @@
 #include "controls/Arrow.h"
 #include "controls/Arrow2.h"
+#include "controls/EmfPictures.h"
 #include "controls/EnhMetaFileCtrl.h"
 
 #include "widgets/SystemColors.h"
 
 #include "ControlsFixture.h"
+
+#include <QPainter>
+#include <algorithm>
 
 namespace {
 
@@ -42,6 +46,29 @@ TEST_F(ArrowPicture, LoadEmfKnowsOnlyTheProgramsPictures) {
     }
     EXPECT_FALSE(pic.LoadEmf(0));
     EXPECT_EQ(pic.picture(), 266u);
+}
+
+TEST_F(ArrowPicture, ReceiverCaptionStaysInsideItsHighlight) {
+    QImage img(220, 110, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    drawEmfPicture(265, p, QRectF(0, 0, 220, 110));
+    p.end();
+    // The orange box spans the caption's rows; no dark caption pixel lies beside it.
+    const QColor orange(0xFF, 0xB0, 0x00);
+    int left = img.width(), right = -1, outside = 0, inside = 0;
+    for (int y = 70; y < 90; ++y)
+        for (int x = 110; x < img.width(); ++x)
+            if (img.pixelColor(x, y) == orange) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_LT(left, right);
+    for (int y = 70; y < 90; ++y)
+        for (int x = 110; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 100) ++(x > left && x < right ? inside : outside);
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
 }
 
 }  // namespace

@@ -45,6 +45,19 @@ TEST_F(EnTabs, FacesFollowPositionFlagAndColour) {
     EXPECT_EQ(pixelAt(m_tabs, facePoint(4) + QPoint(0, 2)), 0xF0C000u);  // lighter when selected
 }
 
+TEST_F(EnTabs, SelectedTabRisesAboveItsNeighbours) {
+    m_tabs.EnableDraw(2);
+    m_tabs.SetBkgndColor(0x00A08000);
+    m_tabs.setCurrentIndex(4);
+    const QRect selected = m_tabs.tabRect(4);
+    const QRect other = m_tabs.tabRect(5);
+    const QColor background = m_tabs.palette().color(QPalette::Window);
+    // The selected tab's face reaches the top row; its neighbour starts two rows lower.
+    EXPECT_NE(m_tabs.grab().toImage().pixelColor(selected.center().x(), 1), background);
+    EXPECT_EQ(m_tabs.grab().toImage().pixelColor(other.center().x(), 1), background);
+    EXPECT_NE(m_tabs.grab().toImage().pixelColor(other.center().x(), 3), background);
+}
+
 TEST_F(EnTabs, DisabledTabStaysCurrentButCannotBeChosen) {
     ASSERT_TRUE(showActive(m_tabs));
     m_tabs.setCurrentIndex(0);

@@ -1,5 +1,6 @@
 #include "widgets/DialogUnits.h"
 #include "controls/ForeWarnings.h"
+#include "widgets/SystemColors.h"
 
 #include "ControlsFixture.h"
 
@@ -71,6 +72,25 @@ TEST_F(ForeWarningsDialog, BuiltFromItsTemplate) {
     }
     EXPECT_GT(plain, 0);
     EXPECT_GT(countPixels(dlg, 0x0000FF), 0);
+}
+
+TEST_F(ForeWarningsDialog, CaptionsSitOnTheirFramesOverTheDialogColour) {
+    CForeWarnings dlg;
+    const QImage img = dlg.grab().toImage();
+    const QColor face = dlg.palette().color(QPalette::Window);
+    auto* pc1 = controls::findCtrl<QGroupBox>(&dlg, 1726);
+    ASSERT_NE(pc1, nullptr);
+    const QRect r = pc1->geometry();
+    const int line = r.top() + pc1->fontMetrics().height() / 2;
+    // The frame's top line runs through the caption's middle row, left of the caption.
+    EXPECT_EQ(controls::toColorRef(img.pixelColor(r.left() + 4, line)), controls::GetSysColor(controls::kColorBtnShadow));
+    // Nested frames are not filled: the dialog's colour shows inside.
+    EXPECT_EQ(img.pixelColor(r.center().x(), r.bottom() - 4), face);
+    // The bordered text's frame is in the window-frame colour, not in its navy.
+    auto* bordered = controls::findCtrl<QLabel>(&dlg, 1718);
+    ASSERT_NE(bordered, nullptr);
+    EXPECT_EQ(controls::toColorRef(img.pixelColor(bordered->geometry().left(), bordered->geometry().center().y())),
+              controls::GetSysColor(controls::kColorWindowFrame));
 }
 
 TEST_F(ForeWarningsDialog, OkCloses) {

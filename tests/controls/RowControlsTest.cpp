@@ -105,9 +105,27 @@ TEST_F(RowControlsTest, GroupBoxFrameLeavesTheCaptionGap) {
     EXPECT_EQ(countInRow(img, y, 0, x0, kNavy), x0 + 1);
     EXPECT_EQ(countInRow(img, y, x0 + 1, x1 - 1, kNavy), 0);
     EXPECT_EQ(countInRow(img, y, x1, 198, kNavy), 199 - x1);
+    // Two lines top and left, one bottom and right: the light line at the exclusive right and
+    // bottom edges falls outside the box.
     EXPECT_EQ(toColorRef(img.pixelColor(0, 50)), kNavy);
+    EXPECT_EQ(toColorRef(img.pixelColor(1, 50)), kNavy);
     EXPECT_EQ(toColorRef(img.pixelColor(199, 50)), kNavy);
+    EXPECT_NE(toColorRef(img.pixelColor(198, 50)), kNavy);
     EXPECT_EQ(toColorRef(img.pixelColor(100, 99)), kNavy);
+    EXPECT_NE(toColorRef(img.pixelColor(100, 98)), kNavy);
+}
+
+TEST_F(RowControlsTest, EtchedGroupBoxEndsInItsDarkLine) {
+    QWidget page;
+    page.resize(240, 120);
+    auto* box = new CSxGroupBox(&page);
+    box->setGeometry(0, 0, 200, 100);
+    box->SetText(QStringLiteral("Interface"), false);
+    const QImage img = box->grab().toImage();
+    EXPECT_EQ(toColorRef(img.pixelColor(199, 50)), GetSysColor(kColorBtnShadow));
+    EXPECT_EQ(toColorRef(img.pixelColor(100, 99)), GetSysColor(kColorBtnShadow));
+    EXPECT_NE(toColorRef(img.pixelColor(198, 50)), GetSysColor(kColorBtnHighlight));
+    EXPECT_NE(toColorRef(img.pixelColor(100, 98)), GetSysColor(kColorBtnHighlight));
 }
 
 TEST_F(RowControlsTest, DisabledGroupBoxUsesDefaultLinesAndGreysOnlyItself) {

@@ -132,6 +132,41 @@ TEST(XHtmlLayout, TextBelowTheBottomIsNotDrawn) {
     EXPECT_EQ(darkBelow, 0);
 }
 
+// Dark pixels of `html` drawn in a 120 x 60 image with the area's top at `top`, and the rows
+// they span.
+struct Ink {
+    int pixels = 0;
+    int first = -1, last = -1;
+};
+Ink inkOf(const QString& html, int top) {
+    const QFont f = controls::designFont(QStringLiteral("Arial"), 9);
+    QImage img(120, 60, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    renderXHtml(&p, parseXHtml(html, 0, 0xFFFFFF), QRect(0, top, 120, 60 - top), f, true);
+    p.end();
+    Ink ink;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 160) {
+                ++ink.pixels;
+                if (ink.first < 0) ink.first = y;
+                ink.last = y;
+            }
+    return ink;
+}
+
+TEST(XHtmlLayout, RaisedAndLoweredRunsKeepTheirRoom) {
+    // A superscript on the first line is drawn whole: as many pixels as well below the top.
+    const QString raised = QStringLiteral("m<SUP>2</SUP>");
+    EXPECT_EQ(inkOf(raised, 0).pixels, inkOf(raised, 20).pixels);
+    EXPECT_GE(inkOf(raised, 0).first, 0);
+    // A rule after a subscript lies below the subscript's lowest pixel.
+    const Ink text = inkOf(QStringLiteral("H<SUB>2</SUB>O"), 0);
+    const Ink ruled = inkOf(QStringLiteral("H<SUB>2</SUB>O<HR SIZE=2>"), 0);
+    EXPECT_GT(ruled.last - 1, text.last);
+}
+
 TEST(XHtmlLayout, CentredRunSitsInTheMiddle) {
     const QFont f = controls::designFont(QStringLiteral("Arial"), 9);
     const auto r = renderXHtml(

@@ -33,6 +33,15 @@ void renderMyEdit(gallery::Shooter& s) {
     CMyEdit& dark = edit(s, QStringLiteral("5002"));
     controls::setCtrlId(dark, 1017);
     s.shot(QStringLiteral("row-dark"));
+    // The receiver page disables its rows while receiving; they keep their row colours.
+    CMyEdit& lightOff = edit(s, QStringLiteral("5001"));
+    controls::setCtrlId(lightOff, 1003);
+    lightOff.setEnabled(false);
+    s.shot(QStringLiteral("row-light-disabled"));
+    CMyEdit& darkOff = edit(s, QStringLiteral("5002"));
+    controls::setCtrlId(darkOff, 1017);
+    darkOff.setEnabled(false);
+    s.shot(QStringLiteral("row-dark-disabled"));
     CMyEdit& navyRow = edit(s, QStringLiteral("192.168.1.20"));
     controls::setCtrlId(navyRow, 1004);
     navyRow.m_bNavyText = 1;

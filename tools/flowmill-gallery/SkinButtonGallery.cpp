@@ -15,6 +15,7 @@
 
 #include <QLineEdit>
 #include <QWidget>
+#include <vector>
 
 namespace {
 void renderSkinButton(gallery::Shooter& s) {
@@ -33,7 +34,7 @@ void renderSkinButton(gallery::Shooter& s) {
     s.shot(QStringLiteral("row-normal"));
     rowButton(false);
     s.shot(QStringLiteral("row-disabled"));
-    rowButton(true).SetCheck(true);
+    rowButton(true).setDown(true);  // a push button's check state is forced back to 0: press it
     s.shot(QStringLiteral("row-pressed"));
     auto plain = [&s](bool enabled) -> CxSkinButton& {
         QWidget& stage = s.stage(110, 40);
@@ -52,8 +53,9 @@ void renderSkinButton(gallery::Shooter& s) {
     s.shot(QStringLiteral("face-disabled"));
 }
 
-// The main window's pair after `inputs` was applied.
-void mainPair(gallery::Shooter& s, const MainButtonsInputs& inputs, const QString& state) {
+// The main window's pair after each of `steps` was applied in turn. The buttons start disabled,
+// as the main window creates them, so an enabled Stop button takes its colours as in the program.
+void mainPair(gallery::Shooter& s, const std::vector<MainButtonsInputs>& steps, const QString& state) {
     QWidget& stage = s.stage(330, 70);
     auto* start = new CxSkinButton(&stage);
     start->setGeometry(10, 10, 150, 50);
@@ -61,13 +63,17 @@ void mainPair(gallery::Shooter& s, const MainButtonsInputs& inputs, const QStrin
     auto* stop = new CxSkinButton(&stage);
     stop->setGeometry(170, 10, 150, 50);
     stop->setFont(controls::designFont(QStringLiteral("Arial"), 10, true));
+    start->setEnabled(false);
+    stop->setEnabled(false);
     start->show();
     stop->show();
     CxSkinButton::SetMainButtons(start, stop);
-    CxSkinButton::SetMainButtonsSource([inputs] { return inputs; });
     g_MainButtonsState = kNoMainButtonsRow;
     theApp.m_bStarted = 1;
-    stop->EnableButton(true);
+    for (const MainButtonsInputs& inputs : steps) {
+        CxSkinButton::SetMainButtonsSource([inputs] { return inputs; });
+        stop->EnableButton(true);
+    }
     s.shot(state);
     CxSkinButton::SetMainButtons(nullptr, nullptr);
     CxSkinButton::SetMainButtonsSource(nullptr);
@@ -75,30 +81,41 @@ void mainPair(gallery::Shooter& s, const MainButtonsInputs& inputs, const QStrin
 }
 
 void renderMainButtons(gallery::Shooter& s) {
-    MainButtonsInputs in;
-    in.started = true;
-    in.receiverPageExists = true;
-    in.canStartAnyReceiver = true;
-    in.startableIdleSenders = 1;
-    mainPair(s, in, QStringLiteral("row12-idle"));
-    in.activeSenders = 1;
-    in.anySenderActive = true;
-    mainPair(s, in, QStringLiteral("row9-sending"));
-    in.receiving = true;
-    mainPair(s, in, QStringLiteral("row11-both-running"));
-    in.busy = true;
-    mainPair(s, in, QStringLiteral("busy"));
+    MainButtonsInputs idle;
+    idle.started = true;
+    idle.receiverPageExists = true;
+    idle.canStartAnyReceiver = true;
+    idle.startableIdleSenders = 1;
+    mainPair(s, {idle}, QStringLiteral("row12-idle"));
+    MainButtonsInputs sending = idle;
+    sending.activeSenders = 1;
+    sending.anySenderActive = true;
+    mainPair(s, {idle, sending}, QStringLiteral("row9-sending"));
+    MainButtonsInputs both = sending;
+    both.receiving = true;
+    mainPair(s, {idle, sending, both}, QStringLiteral("row11-both-running"));
+    MainButtonsInputs busy = both;
+    busy.busy = true;
+    mainPair(s, {idle, sending, both, busy}, QStringLiteral("busy"));  // captions stay, both off
 }
 
 void renderCombo(gallery::Shooter& s) {
-    for (const auto& [id, state] : {std::pair{1269, "row-light"}, std::pair{1270, "row-dark"}, std::pair{0, "plain"}}) {
+    struct Shot {
+        int id;
+        const char* state;
+        bool enabled;
+    };
+    // The receiver page disables its rows while receiving; they keep their row colours.
+    for (const Shot& shot : {Shot{1269, "row-light", true}, Shot{1270, "row-dark", true}, Shot{0, "plain", true},
+                             Shot{1269, "row-light-disabled", false}, Shot{1270, "row-dark-disabled", false}}) {
         QWidget& stage = s.stage(110, 34);
         auto* c = new CMyComboBox(&stage);
         c->addItems({QStringLiteral("UDP"), QStringLiteral("TCP")});
         c->setGeometry(10, 6, 90, 22);
-        controls::setCtrlId(*c, id);
+        controls::setCtrlId(*c, shot.id);
+        c->setEnabled(shot.enabled);
         c->show();
-        s.shot(QString::fromLatin1(state));
+        s.shot(QString::fromLatin1(shot.state));
     }
 }
 
