@@ -45,8 +45,6 @@ void CACEdit::AddSearchString(const QString& text) {
     m_pHistory->add(text);
 }
 
-int CACEdit::historySize() const { return m_pHistory != nullptr ? m_pHistory->size() : 0; }
-
 void CACEdit::RemoveSearchAll() {
     if (m_Kind == -1) {
         return;

@@ -4,6 +4,7 @@
 #include "pages/CParameterAutomatic.h"
 #include "pages/CParameterUnitary.h"
 #include "services/FileTransfer.h"
+#include "services/SettingsDialogs.h"
 #include "services/StartupServices.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
 
     installGeneratorDialog();
     installAutomaticDialog();
+    installExportDialogs();
     InstallHelpService();
     ProgramHooks hooks;
     hooks.startFileReceiver = [] { StartFileReceiving(); };

@@ -1,6 +1,7 @@
 #include "services/CConfigAutoComplete.h"
 
 #include "controls/ACEdit.h"
+#include "controls/AddressHistory.h"
 #include "core/FlowmillApp.h"
 #include "pages/AddressPage.h"
 #include "pages/ReceiverPageLink.h"
@@ -30,7 +31,7 @@ std::vector<CACEdit*> fieldsOf(AddressPage* page) {
 }
 
 bool anyLongerThanOne(const std::vector<CACEdit*>& fields) {
-    return std::any_of(fields.begin(), fields.end(), [](const CACEdit* f) { return f->historySize() > 1; });
+    return std::any_of(fields.begin(), fields.end(), [](const CACEdit* f) { return f->history() != nullptr && f->history()->size() > 1; });
 }
 
 void resetFields(const std::vector<CACEdit*>& fields, const QString& keyword) {
