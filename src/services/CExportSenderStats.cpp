@@ -82,7 +82,7 @@ CExportSenderStats::CExportSenderStats(ExportSettings& settings, const ExportSet
 
 void CExportSenderStats::build() {
     const controls::DialogUnits du(font());
-    setFixedSize(du.x(330), du.y(252));
+    setFixedSize(du.x(330), du.y(258));
     m_automatic = checkBox(*this, du, kAutomatic, QString(), QRect(10, 6, 310, 10), kBrown);
     label(*this, du, kExplanation, QString(), QRect(10, 18, 314, 20));
 
@@ -106,10 +106,10 @@ void CExportSenderStats::build() {
     auto* all = addButton(*this, du, kAll, "All", 266, 108, 54, 14);
     auto* none = addButton(*this, du, kNone, "None", 266, 128, 54, 14);
 
-    frame(*this, du, kParametersFrame, QStringLiteral("Parameters to export"), QRect(4, 156, 322, 72), kNavy, kGreen);
-    frame(*this, du, kSendingFrame, QStringLiteral("Sending Statistics"), QRect(8, 166, 104, 58), kBrown);
-    frame(*this, du, kReceivingFrame, QStringLiteral("Receiving Statistics"), QRect(114, 166, 104, 58), kBrown);
-    frame(*this, du, kOtherFrame, QStringLiteral("Other Statistics"), QRect(220, 166, 102, 58), kBrown);
+    frame(*this, du, kParametersFrame, QStringLiteral("Parameters to export"), QRect(4, 156, 322, 78), kNavy, kGreen);
+    frame(*this, du, kSendingFrame, QStringLiteral("Sending Statistics"), QRect(8, 166, 104, 64), kBrown);
+    frame(*this, du, kReceivingFrame, QStringLiteral("Receiving Statistics"), QRect(114, 166, 104, 64), kBrown);
+    frame(*this, du, kOtherFrame, QStringLiteral("Other Statistics"), QRect(220, 166, 102, 64), kBrown);
     for (int i = 0; i < kStatisticCount; ++i) {
         // Indexes 0-3 are sent, 4-7 received, 8-12 the others.
         const int column = i < 4 ? 0 : i < 8 ? 1 : 2;
@@ -118,10 +118,10 @@ void CExportSenderStats::build() {
         m_statistics[static_cast<std::size_t>(i)] = checkBox(*this, du, statisticId(i), QString(), r);
     }
 
-    m_ok = addButton(*this, du, controls::kIdOk, "OK", 104, 234, 50, 14);
+    m_ok = addButton(*this, du, controls::kIdOk, "OK", 104, 240, 50, 14);
     m_ok->setDefault(true);
-    auto* cancel = addButton(*this, du, controls::kIdCancel, "Cancel", 160, 234, 50, 14);
-    auto* help = addButton(*this, du, kHelp, "Help", 216, 234, 50, 14);
+    auto* cancel = addButton(*this, du, controls::kIdCancel, "Cancel", 160, 240, 50, 14);
+    auto* help = addButton(*this, du, kHelp, "Help", 216, 240, 50, 14);
 
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -27,9 +27,12 @@ Button* button(QWidget& dialog, const controls::DialogUnits& du, int id, const Q
 }  // namespace
 
 void setTextColor(QWidget& w, controls::ColorRef color) {
+    // Disabled texts keep the system's grey.
     QPalette p = w.palette();
-    p.setColor(QPalette::WindowText, controls::fromColorRef(color));
-    p.setColor(QPalette::ButtonText, controls::fromColorRef(color));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::WindowText, controls::fromColorRef(color));
+        p.setColor(group, QPalette::ButtonText, controls::fromColorRef(color));
+    }
     w.setPalette(p);
 }
 

@@ -135,7 +135,8 @@ TEST_F(ExportDialog, AutomaticBoxOffGreysTheParameters) {
     s.enabled = 0;
     auto d = open(false);
     for (int id : {CExportSenderStats::kFile, CExportSenderStats::kMaxSize, CExportSenderStats::kAll,
-                   CExportSenderStats::kBrowse, CExportSenderStats::connectionId(0), CExportSenderStats::statisticId(12)})
+                   CExportSenderStats::kBrowse, CExportSenderStats::connectionId(0), CExportSenderStats::statisticId(12),
+                   CExportSenderStats::kFileLabel, CExportSenderStats::kMaxSizeLabel})
         EXPECT_FALSE(findCtrl(d.get(), id)->isEnabled()) << id;
     findCtrl<QCheckBox>(d.get(), CExportSenderStats::kAutomatic)->setChecked(true);
     EXPECT_TRUE(fileField(*d)->isEnabled());
