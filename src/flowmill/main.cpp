@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
 
     installGeneratorDialog();
     installAutomaticDialog();
-    installExportDialogs();
     InstallHelpService();
+    installExportDialogs();
     ProgramHooks hooks;
     hooks.startFileReceiver = [] { StartFileReceiving(); };
     hooks.stopFileReceiver = [] { ShutdownFileTransfer(); };
