@@ -43,6 +43,8 @@ public:
     void AddSearchString(const QString& text);
     // Empties the page's history and the shown list.
     void RemoveSearchAll();
+    // The page's history (nullptr before Init).
+    const AddressHistory* history() const { return m_pHistory; }
 
     // Writes `text` as the program: no list opens, and the skip flag is consumed even when the
     // text does not change (Qt sends no change notification then).

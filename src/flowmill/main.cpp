@@ -5,6 +5,7 @@
 #include "pages/CParameterAutomatic.h"
 #include "pages/CParameterUnitary.h"
 #include "services/FileTransfer.h"
+#include "services/SettingsDialogs.h"
 #include "services/StartupServices.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     installAutomaticDialog();
     installInterfaceDialog();
     InstallHelpService();
+    installExportDialogs();
     ProgramHooks hooks;
     hooks.startFileReceiver = [] { StartFileReceiving(); };
     hooks.stopFileReceiver = [] { ShutdownFileTransfer(); };

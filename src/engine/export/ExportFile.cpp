@@ -3,6 +3,7 @@
 #include "common/Trace.h"
 #include "core/ContextBlock.h"
 #include "core/FlowmillApp.h"
+#include "core/Messages.h"
 #include "engine/export/ExportWrite.h"
 #include "platform/WriteAll.h"
 
@@ -32,10 +33,6 @@ std::string formatted(const char* format, const std::string& path) {
     std::snprintf(b, sizeof b, format, path.c_str());
     return b;
 }
-
-const char* const kMessage181 =
-    "Flowmill V2 can't open the export statistics file '%s'. Export of Statistics has been aborted.";
-const char* const kMessage182 = "The export stats file %s has reached the maximum size defined.";
 
 }  // namespace
 
@@ -99,7 +96,7 @@ bool fExportWriteLocked(const std::string& text, ExportFile& file, std::int32_t 
     // The text that would take the file past the maximum is not written.
     if (megabytes(file.sizeLocked() + text.size(), binaryUnits) > static_cast<double>(maxSizeMB)) {
         WriteTraceText(TraceLevel::General, "Fmill:The export stats file has reached the max size defined");
-        outcome.message = formatted(kMessage182, file.pathLocked());
+        outcome.message = formatted(MessageText(182), file.pathLocked());
         outcome.stop = true;
         file.closeLocked();
         return false;
@@ -137,14 +134,14 @@ int OpenExportFile(ExportFile& file, const char* path, ExportSide side, std::int
             WriteTrace(TraceLevel::General, "Fmill:Can't open export file '%s' (err %d)", path ? path : "", err);
             outcome.stop = true;
             if (settings.defined) g_ExportOpenErrorShown[s] = 0;
-            if (!g_ExportOpenErrorShown[s]) outcome.message = formatted(kMessage181, path ? path : "");
+            if (!g_ExportOpenErrorShown[s]) outcome.message = formatted(MessageText(181), path ? path : "");
             g_ExportOpenErrorShown[s] = 1;
             settings.defined = 0;
             result = kExportCannotOpen;
         } else if (static_cast<double>(maxSizeMB) < megabytes(file.sizeLocked(), binaryUnits)) {
             WriteTrace(TraceLevel::General, "Fmill:The export stats file %s has reached the max size defined",
                        path);
-            outcome.message = formatted(kMessage182, path);
+            outcome.message = formatted(MessageText(182), path);
             outcome.stop = true;
             file.closeLocked();
             result = kExportMaxSize;
