@@ -40,10 +40,11 @@ CParamPanel::CParamPanel(QWidget* parent, int heightUnits) : QWidget(parent) {
 }
 
 bool CParamPanel::report(const std::vector<int>& ids) {
+    if (theApp().m_silent.load()) return ids.empty();  // the check fails without a word
     for (const int id : ids) {
         if (messageSink()) {
             messageSink()(this, id);
-        } else if (!theApp().m_silent.load()) {
+        } else {
             ToolWarningBox(this, QString::fromLatin1(panelMessageText(id)));
         }
     }
