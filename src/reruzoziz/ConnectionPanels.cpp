@@ -66,10 +66,12 @@ GeneratorControls buildGenerator(QWidget* parent, QBoxLayout* layout, const QStr
     rate->addWidget(g.throughputOn, 0, 0, 1, 2);
     rate->addWidget(g.throughputLabel, 1, 0);
     rate->addWidget(g.throughput, 1, 1);
-    rate->addWidget(g.adjustDataSize, 2, 0);
-    rate->addWidget(g.adjustDelay, 2, 1);
-    layout->addWidget(g.group);
-    layout->addWidget(g.rateGroup);
+    rate->addWidget(g.adjustDataSize, 2, 0, 1, 2);
+    rate->addWidget(g.adjustDelay, 3, 0, 1, 2);
+    auto* row = new QHBoxLayout;
+    row->addWidget(g.group);
+    row->addWidget(g.rateGroup);
+    layout->addLayout(row);
     const GeneratorControls copy = g;
     QObject::connect(g.throughputOn, &QCheckBox::clicked, parent, [copy] { copy.applyThroughputMode(); });
     QObject::connect(g.adjustDataSize, &QRadioButton::clicked, parent, [copy] {

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,7 +37,9 @@ QString sideText(bool sender) { return sender ? QStringLiteral("Sender") : QStri
 
 }  // namespace
 
-CParamPanel* createPanel(PanelKind kind, QWidget* editor, bool senderPart) {
+namespace {
+
+CParamPanel* makePanel(PanelKind kind, QWidget* editor, bool senderPart) {
     switch (kind) {
     case PanelKind::LoadContext: return new CComLoadContext(editor);
     case PanelKind::RegStatsSender: return new CComRegStats(editor, true);
@@ -55,6 +58,18 @@ CParamPanel* createPanel(PanelKind kind, QWidget* editor, bool senderPart) {
     case PanelKind::NoParameters: break;
     }
     return new CComNoParameters(editor);
+}
+
+}  // namespace
+
+CParamPanel* createPanel(PanelKind kind, QWidget* editor, bool senderPart) {
+    CParamPanel* panel = makePanel(kind, editor, senderPart);
+    // The panels' fixed size is the designed one; Qt's default margins would not fit in it.
+    for (QLayout* layout : panel->findChildren<QLayout*>()) {
+        layout->setContentsMargins(4, 2, 4, 2);
+        layout->setSpacing(2);
+    }
+    return panel;
 }
 
 CEditCommand::CEditCommand(QWidget* parent, bool senderPart, std::vector<ScenarioLine>& lines, int lineIndex,

@@ -18,13 +18,22 @@ namespace {
 
 using namespace reruzoziz;
 
+// Puts `w` (made without parent) on a stage of its own size.
+template <class W>
+W* onStage(gallery::Shooter& s, W* w) {
+    w->adjustSize();
+    QWidget& stage = s.stage(w->width(), w->height());
+    w->setParent(&stage);
+    w->setWindowFlags(Qt::Widget);
+    w->move(0, 0);
+    w->show();
+    return w;
+}
+
 // A panel of `kind` at its defaults on a stage of its own size.
 reruzoziz::CParamPanel* stagePanel(gallery::Shooter& s, PanelKind kind, bool sender) {
-    QWidget& stage = s.stage(10, 10);
-    CParamPanel* panel = createPanel(kind, &stage, sender);
-    stage.resize(panel->size());
-    panel->show();
-    return panel;
+    CParamPanel* panel = createPanel(kind, nullptr, sender);
+    return onStage(s, panel);
 }
 
 void registerPanel(const char* name, PanelKind kind, bool sender) {
@@ -74,23 +83,13 @@ void renderEditCommand(gallery::Shooter& s) {
     lines[0].isSenderPart = 1;
     std::strcpy(lines[0].comment, "five times");
     for (const auto& [state, action] : {std::pair{"insert", EditAction::InsertBefore}, {"modify", EditAction::Modify}}) {
-        QWidget& stage = s.stage(10, 10);
-        auto* editor = new CEditCommand(&stage, true, lines, 0, action);
-        editor->setWindowFlags(Qt::Widget);
-        stage.resize(editor->size());
-        editor->move(0, 0);
-        editor->show();
+        onStage(s, new CEditCommand(nullptr, true, lines, 0, action));
         s.shot(QString::fromLatin1(state));
     }
 }
 
 void renderEditionOptions(gallery::Shooter& s) {
-    QWidget& stage = s.stage(10, 10);
-    auto* dialog = new CEditionOptions(&stage);
-    dialog->setWindowFlags(Qt::Widget);
-    dialog->adjustSize();
-    stage.resize(dialog->size());
-    dialog->show();
+    onStage(s, new CEditionOptions(nullptr));
     s.shot(QStringLiteral("utc"));
 }
 
@@ -101,12 +100,7 @@ void renderShiftDateTime(gallery::Shooter& s) {
     wait.command.code = S_WAIT;
     wait.command.params.wait = {28, 12, 2023, 31, 10, 0, 0};
     part.setLines({wait});
-    QWidget& stage = s.stage(10, 10);
-    auto* dialog = new CShiftDateTime(&stage, part);
-    dialog->setWindowFlags(Qt::Widget);
-    dialog->adjustSize();
-    stage.resize(dialog->size());
-    dialog->show();
+    onStage(s, new CShiftDateTime(nullptr, part));
     s.shot(QStringLiteral("normal"));
 }
 
