@@ -101,4 +101,10 @@ bool writeReruzozizPath(platform::SettingsStore& user, const std::string& progra
     return user.sync() && ok;
 }
 
+bool writeUseLocalTime(platform::SettingsStore& user, bool useLocalTime) {
+    if (!user.hasSection(kSection)) return false;
+    const bool ok = user.setValue(kSection, QStringLiteral("UseLocalTime"), useLocalTime ? 1 : 0);
+    return user.sync() && ok;
+}
+
 }  // namespace reruzoziz

@@ -53,4 +53,8 @@ std::int32_t ReadReruzozizSettings(platform::SettingsStore& user, TraceWriter& t
 // fits FlowmillV2's 254 bytes; false when nothing was written.
 bool writeReruzozizPath(platform::SettingsStore& user, const std::string& programPath);
 
+// Writes UseLocalTime (0 or 1) when the section exists; false when nothing was written (the
+// choice then holds for this run only).
+bool writeUseLocalTime(platform::SettingsStore& user, bool useLocalTime);
+
 }  // namespace reruzoziz

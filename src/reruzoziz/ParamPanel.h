@@ -1,0 +1,113 @@
+// What every command parameter panel shares: the base the line editor hosts, the range-checked
+// number field, the connection boxes, the messages of failed checks and the pieces of layout.
+// GUI thread only.
+#pragma once
+#include "automaton/CommandEdit.h"
+#include "automaton/PanelMessages.h"
+#include "widgets/FilteredLineEdit.h"
+
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QGroupBox;
+class QPushButton;
+
+namespace reruzoziz {
+
+// A borderless child panel of the line editor. It keys its fields' invalid count and finds the
+// editor's OK button through its parent.
+class CParamPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit CParamPanel(QWidget* parent, int heightUnits = 193);
+
+    // Sets the controls from an existing line, over the defaults; never fails.
+    virtual void LoadFromLine(const ScenarioLine& line) = 0;
+    // Checks the fields (showing the messages of failures) and writes the `params` arm of `line`;
+    // false refuses the line and writes nothing.
+    virtual bool FillLine(ScenarioLine& line) = 0;
+
+    // Shows the messages `ids` in turn; false when there was one.
+    bool report(const std::vector<int>& ids);
+    // The OK button of the editor that hosts the panel; nullptr when none.
+    QWidget* hostOk() const;
+};
+
+// Shows one failed check's message, owned by `panel`. The default shows the exclamation box
+// unless the tool is silent; tests install their own. Returns the previous sink.
+using PanelMessageSink = std::function<void(QWidget* panel, int id)>;
+PanelMessageSink setPanelMessageSink(PanelMessageSink sink);
+
+// The tool's numeric field: digits (with a range) or a hexadecimal pair; red with a beep while
+// out of range, and counted then so that the editor's OK stays disabled.
+class PanelField : public FilteredLineEdit {
+    Q_OBJECT
+public:
+    // A digits field from `minimum` to `maximum` of at most `chars` characters.
+    PanelField(QWidget* parent, int minimum, int maximum, int chars);
+    // A hexadecimal pair: no range; an empty field becomes "00" on leaving it or on Enter.
+    static PanelField* hexPair(QWidget* parent);
+
+    void CheckRange();
+    bool shownInvalid() const { return m_shownInvalid; }
+    bool counted() const { return m_counted; }
+
+protected:
+    bool acceptsChar(QChar c, const QString& text) const override;
+    bool blocksClipboardKeys() const override { return true; }
+    bool swallowsKey(const QKeyEvent& e) const override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    PanelField(QWidget* parent, bool hex);
+    void setShownInvalid(bool red);
+    void leaveField();
+
+    bool m_hex;
+    int m_minimum = -1;
+    int m_maximum = -1;
+    bool m_counted = false;
+    bool m_shownInvalid = false;
+};
+
+// The group "Connections Subset" with the boxes "1" to "16" (ids from `firstId`), optionally
+// inside a group `title` with "All" (4) and "None" (5).
+class ConnectionBoxesGroup : public QWidget {
+    Q_OBJECT
+public:
+    ConnectionBoxesGroup(QWidget* parent, const QString& title, bool allNone, int firstId = 1895);
+    ConnectionBoxes value() const;
+    void setValue(const ConnectionBoxes& boxes);
+    QCheckBox* box(int n) const { return m_boxes[static_cast<std::size_t>(n - 1)]; }
+    QPushButton* allButton() const { return m_all; }
+    QPushButton* noneButton() const { return m_none; }
+
+private:
+    std::array<QCheckBox*, 16> m_boxes{};
+    QPushButton* m_all = nullptr;
+    QPushButton* m_none = nullptr;
+};
+
+// A panel button that never becomes the editor's default.
+QPushButton* panelButton(QWidget* parent, const QString& text, int id);
+// A text field limited to `chars` characters.
+FilteredLineEdit* textField(QWidget* parent, int chars, int id);
+// A group box with its caption in `colour`.
+QGroupBox* colouredGroup(QWidget* parent, const QString& title, QColor colour, int id = 0);
+
+// The file-open dialog of the "Browse ..." buttons, starting at `current` (in `folder` when it names
+// no folder); the chosen path, or "" when cancelled.
+QString chooseFile(QWidget* parent, const QString& title, const QString& current, const QString& filter,
+                   const std::string& folder);
+
+// Qt string of a Latin-1 field and back.
+QString latin1(const std::string& s);
+std::string fromLatin1(const QString& s);
+
+}  // namespace reruzoziz
