@@ -226,6 +226,69 @@ TEST_F(AutomationInProgram, ReceiverCommandsOnThePages) {
     EXPECT_EQ(a[8].message, "Warning: Connections are already stopped");
 }
 
+// A receiver row listening on TCP, and sender connection 2 set and started towards it through
+// the sender pages: it runs, stops, and a second stop lists it.
+TEST_F(AutomationInProgram, SenderSetStartAndStopOnThePages) {
+    const std::uint16_t tcpPort = fmtest::freePort();
+    std::vector<Answer> a;
+    std::int32_t protocol = -1, port = -1, packets = -1;
+    std::string address;
+    bool ran = false;
+    runWith([&] {
+        m_client->PrepareFMV2ForExecution(1, 0);
+        AutomationCommand set = commandOf(R_SET_CONNECTIONS);
+        SetConnectionsParams& r = set.params.setConnections;
+        r.connection[0] = 1;
+        std::strcpy(r.host, "127.0.0.1");
+        r.port = tcpPort;
+        std::memcpy(r.protocol, "TCP", 3);
+        r.workingMode = static_cast<std::int32_t>(ReceiverWorkingMode::Absorber);
+        r.interPacketDelay = -1;
+        a.push_back(send(set, false));                         // 0
+        a.push_back(send(commandOf(R_START_RECEIVER), false));  // 1
+
+        AutomationCommand start = commandOf(S_SET_AND_START_CONNECTIONS);
+        StartConnectionsParams& p = start.params.startConnections;
+        p.connection[1] = 1;
+        std::strcpy(p.host, "127.0.0.1");
+        p.port = tcpPort;
+        std::memcpy(p.protocol, "TCP", 3);
+        p.volume = 100;
+        std::memcpy(p.volumeUnit, "MB", 2);
+        p.interPacketDelay = 50;
+        p.dscp = -1;
+        a.push_back(send(start, true));  // 2
+        ran = g_SenderRecords[1].running.load() != 0;
+        const ConnectionConfig& c = g_Context.sender[1];
+        protocol = c.protocol;
+        port = c.port;
+        packets = c.generator.packetsNumber;
+        address = c.address;
+        a.push_back(send(start, true));  // 3: already active
+        AutomationCommand stop = commandOf(S_STOP_CONNECTIONS);
+        stop.params.stopConnections.connection[1] = 1;
+        a.push_back(send(stop, true));                           // 4
+        a.push_back(send(stop, true));                           // 5
+        a.push_back(send(commandOf(R_STOP_RECEIVER), false));    // 6
+        m_client->PrepareFMV2ForExecution(0, 0);
+    });
+    ASSERT_EQ(a.size(), 7u);
+    EXPECT_EQ(a[0].code, 0) << a[0].message;
+    EXPECT_EQ(a[1].code, 0) << a[1].message;
+    EXPECT_EQ(a[2].code, 0) << a[2].message;
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(address, "127.0.0.1");
+    EXPECT_EQ(port, tcpPort);
+    EXPECT_EQ(protocol, 0);
+    EXPECT_GT(packets, 0);
+    EXPECT_EQ(a[3].code, 30);
+    EXPECT_EQ(a[3].message, "Warning on the connection(s) #02: (connection(s) already active).");
+    EXPECT_EQ(a[4].code, 0);
+    EXPECT_EQ(a[5].code, 32);
+    EXPECT_EQ(a[5].message, "Warning: Connection(s) #02 is already stopped");
+    EXPECT_EQ(a[6].code, 0);
+}
+
 // The real program refuses a caller of another user (status 5) and serves its own.
 TEST(AutomationProcess, CallerOfAnotherUserIsRefused) {
     if (::geteuid() != 0) GTEST_SKIP() << "switching a child to another uid needs root";
