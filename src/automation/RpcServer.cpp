@@ -123,12 +123,14 @@ void RpcServer::callThread() {
             }
             continue;
         }
-        serveCall(platform::UniqueFd(fd),
-                  isLoopbackPeer(reinterpret_cast<const sockaddr*>(&peer), peerLen));
+        // Loopback alone would let any local user make a root server write files where it says.
+        const bool admitted =
+            isLoopbackPeer(reinterpret_cast<const sockaddr*>(&peer), peerLen) && isAdmittedLocalCaller(fd);
+        serveCall(platform::UniqueFd(fd), admitted);
     }
 }
 
-void RpcServer::serveCall(platform::UniqueFd conn, bool loopbackPeer) {
+void RpcServer::serveCall(platform::UniqueFd conn, bool admitted) {
     const int fd = conn.get();
     const int stopFd = m_stopFd.get();
     const auto requestDeadline = rpcsocket::deadlineIn(static_cast<std::uint32_t>(m_options.requestTimeout.count()));
@@ -139,8 +141,8 @@ void RpcServer::serveCall(platform::UniqueFd conn, bool loopbackPeer) {
             rpcsocket::shutdownAndDrain(fd, rpcsocket::deadlineIn(kDrainMs), kDrainBytes);
     };
 
-    // A caller from another machine: no procedure runs and nothing is traced.
-    if (!loopbackPeer) return refuse(status::kAccessDenied, {});
+    // A caller from another machine or another user: no procedure runs and nothing is traced.
+    if (!admitted) return refuse(status::kAccessDenied, {});
 
     std::array<std::uint8_t, kRequestHeaderSize> headerBytes{};
     IoResult r = rpcsocket::readFull(fd, headerBytes.data(), headerBytes.size(), requestDeadline, stopFd);

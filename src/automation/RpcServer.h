@@ -1,5 +1,5 @@
-// The automation server: listens on 127.0.0.1:RPCPort, serves loopback callers only, at most 20
-// calls at once, and dispatches each call to the installed handlers.
+// The automation server: listens on 127.0.0.1:RPCPort, serves loopback callers of uid 0, ours or
+// the elevating one only, at most 20 calls at once, and dispatches each call to the installed handlers.
 #pragma once
 #include "automation/AutomationHandlers.h"
 #include "platform/UniqueFd.h"
@@ -44,7 +44,7 @@ public:
 
 private:
     void callThread();
-    void serveCall(platform::UniqueFd conn, bool loopbackPeer);
+    void serveCall(platform::UniqueFd conn, bool admitted);
     std::vector<std::uint8_t> dispatch(std::uint16_t procedure, const std::uint8_t* body);
     void reportFailure(const std::string& text);
 

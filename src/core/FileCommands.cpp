@@ -161,9 +161,6 @@ std::string RunAutomationContextCommand(const std::string& path, bool newContext
             }
         },
         kGuiWait);
-    char (&field)[255] = senderSide ? theApp.m_SenderAutomationError : theApp.m_ReceiverAutomationError;
     if (!ran) return "Load context failed! Flowmill V2 is closing.";
-    std::string text(field, ::strnlen(field, sizeof field));
-    std::memset(field, 0, sizeof field);
-    return text;
+    return TakeAutomationError(senderSide);
 }

@@ -64,7 +64,7 @@ public:
     std::int32_t m_RpcPort = 1003;
     std::string m_CommandLineContext;
     char m_StartupContext[260] = {};
-    char m_SenderAutomationError[255] = {};    // guarded by the scenario handlers' own order
+    char m_SenderAutomationError[255] = {};    // guarded by AutomationErrorLock() (core/Messages.h)
     char m_ReceiverAutomationError[255] = {};
     std::atomic<std::uint8_t> m_bStarted{0};
     std::uint8_t m_bFromAutomation = 0;

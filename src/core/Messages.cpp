@@ -113,12 +113,25 @@ std::mutex g_sinkLock;
 MessageBoxSink g_sink;
 MessageQuestionSink g_questionSink;
 
+std::mutex g_automationErrorLock;
+
 void setSideError(char (&field)[255], const std::string& text) {
+    std::lock_guard lock(g_automationErrorLock);
     std::memset(field, 0, sizeof field);
     std::strncpy(field, text.c_str(), sizeof field - 1);
 }
 
 }  // namespace
+
+std::mutex& AutomationErrorLock() { return g_automationErrorLock; }
+
+std::string TakeAutomationError(bool senderSide) {
+    std::lock_guard lock(g_automationErrorLock);
+    char (&field)[255] = senderSide ? theApp.m_SenderAutomationError : theApp.m_ReceiverAutomationError;
+    std::string text(field, ::strnlen(field, sizeof field));
+    std::memset(field, 0, sizeof field);
+    return text;
+}
 
 const char* MessageText(int id) {
     for (const Entry& e : kTexts)

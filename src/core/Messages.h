@@ -3,6 +3,7 @@
 // Any thread; the sink is called on the caller's thread.
 #pragma once
 #include <functional>
+#include <mutex>
 #include <string>
 
 // The string-table text of `id`, or "" for an id this table does not hold.
@@ -48,3 +49,10 @@ MessageAnswer AskQuestion(const std::string& text, MessageButtons buttons,
 // characters).
 void DeliverMessage(MessageRoute route, const std::string& text, MessageIcon icon,
                     bool senderSide);
+
+// The lock of the two last-error texts (CFlowmillApp::m_SenderAutomationError and
+// m_ReceiverAutomationError): DeliverMessage holds it while it writes one, a reader that empties
+// a text holds it around the read and the emptying. Any thread.
+std::mutex& AutomationErrorLock();
+// The side's last-error text, emptied under the lock: a text is returned once. Any thread.
+std::string TakeAutomationError(bool senderSide);

@@ -31,6 +31,7 @@
 #include "platform/PublicFolders.h"
 #include "platform/SettingsStore.h"
 #include "platform/SignalBridge.h"
+#include "services/QtAutomationOps.h"
 #include "widgets/Look.h"
 
 #include <QApplication>
@@ -67,26 +68,6 @@ void readLastSession(const platform::SettingsStore& store) {
     std::snprintf(theApp.m_StartupContext, sizeof theApp.m_StartupContext, "%s", path.c_str());
 }
 
-// The automation server's handlers that need nothing beyond the application and the window.
-AutomationHandlers programHandlers() {
-    AutomationHandlers h;
-    h.isFMV2ReadyToExecuteScenario = []() -> std::int32_t {
-        if (theApp.m_bStarted.load() == 0 || !g_bPagesReady.load()) return 3;
-        if (AnyConnectionRuns()) return 4;
-        bool mayGoOn = false;
-        if (!platform::CallOnGui([&] { mayGoOn = theApp.StopFileReceiving(true); }, std::chrono::seconds(10)))
-            return 3;
-        if (!mayGoOn)
-            return g_FileReceiverState.load() == FileReceiverState::Serving ? 5 : 3;
-        return 0;
-    };
-    h.registerReruzozizWindow = [](std::int32_t window, std::int32_t registerFlag) -> std::int32_t {
-        theApp.m_ReruzozizWnd = registerFlag == 1 ? static_cast<pid_t>(window) : 0;
-        return 0;
-    };
-    return h;
-}
-
 // Every worker ended: the receive threads see the cleared flag within 500 ms, the send threads
 // their cleared running bytes, the scheduler its event.
 void stopAndJoinWorkers() {
@@ -102,6 +83,11 @@ void stopAndJoinWorkers() {
 }
 
 }  // namespace
+
+ScenarioHooks& AutomationScenarioHooks() {
+    static ScenarioHooks hooks;
+    return hooks;
+}
 
 int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, const ProgramHooks& hooks) {
     WriteTrace(TraceLevel::General, "OsVersion Linux -> ID %d", platform::kOsClass);
@@ -147,13 +133,17 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
         g_ContextFilesDir = folders.contextFilesDir;
     }
 
+    // The handlers' operations outlive the server (declared first, destroyed last).
+    QtSenderPageOps senderOps(AutomationScenarioHooks());
+    QtReceiverPageOps receiverOps(AutomationScenarioHooks());
+    QtServerOps serverOps(AutomationScenarioHooks());
     std::unique_ptr<RpcServer> rpc;
     if (theApp.m_bMultipleInstance == 0) {
         RpcServerOptions options;
         options.port = theApp.m_RpcPort;
         if (theApp.m_bOptionsGiven == 0)
             options.showError = [](const std::string& text) { ShowProgramMessageBox(text, MessageIcon::Error); };
-        rpc = std::make_unique<RpcServer>(programHandlers(), options);
+        rpc = std::make_unique<RpcServer>(makeAutomationHandlers(senderOps, receiverOps, serverOps), options);
         rpc->start();
     } else {
         ShowProgramMessageBox(MessageText(248), MessageIcon::Information);

@@ -8,6 +8,7 @@
 
 class CFlowmillDlg;
 class QApplication;
+struct ScenarioHooks;
 
 struct ProgramHooks {
     // Called once the dialog is built and its pages are registered, before it runs (tests
@@ -32,3 +33,7 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
 
 // Installs the pages that exist into the dialog (one line per page). GUI thread.
 void RegisterPages(CFlowmillDlg& dlg);
+
+// What the scenario views and the main dialog's scenario handlers give the automation server;
+// filled where those are installed (before RunFlowmill), empty ones do nothing.
+ScenarioHooks& AutomationScenarioHooks();

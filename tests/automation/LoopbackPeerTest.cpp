@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace rpcwire;
@@ -170,5 +171,73 @@ TEST(LoopbackPeerRefusal, CallerFromAnotherNetworkNamespaceIsRefused) {
     EXPECT_EQ(status, status::kAccessDenied);
     EXPECT_EQ(probe.handled.load(), 0);
 }
+
+// The caller's socket entry names our own uid, for an IPv4 and an IPv6 loopback connection, and
+// a call from it is served.
+TEST(LoopbackPeerUid, OwnConnectionHasOurUid) {
+    for (const char* address : {"127.0.0.1", "::1"}) {
+        RefusalProbe probe;
+        if (!probe.start(address)) continue;  // a machine without IPv6 loopback
+        EXPECT_EQ(probe.call(address), status::kOk) << address;
+        EXPECT_EQ(probe.handled.load(), 1) << address;
+    }
+    platform::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener.get(), 1), 0);
+    ASSERT_EQ(::getsockname(listener.get(), reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    int err = 0;
+    platform::UniqueFd caller = rpcsocket::connectTcp("127.0.0.1", ntohs(addr.sin_port), 3000, err);
+    ASSERT_TRUE(caller);
+    platform::UniqueFd served(::accept(listener.get(), nullptr, nullptr));
+    ASSERT_TRUE(served);
+    EXPECT_EQ(tcpPeerUid(served.get()), ::geteuid());
+    caller.reset();
+    EXPECT_EQ(tcpPeerUid(listener.get()), std::nullopt) << "a socket without a peer";
+}
+
+struct UidCase {
+    const char* name;
+    const char* pkexecUid;  // nullptr: not set
+    std::uint32_t status;
+};
+
+void PrintTo(const UidCase& c, std::ostream* os) { *os << c.name; }
+
+class CallerUid : public ::testing::TestWithParam<UidCase> {};
+
+// A child switched to uid nobody calls over 127.0.0.1: refused unless nobody elevated us.
+TEST_P(CallerUid, ChildOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "switching a child to another uid needs root";
+    const UidCase& c = GetParam();
+    constexpr uid_t kNobody = 65534;
+    if (c.pkexecUid) ::setenv("PKEXEC_UID", c.pkexecUid, 1);
+    else ::unsetenv("PKEXEC_UID");
+    ::unsetenv("SUDO_UID");
+    RefusalProbe probe;
+    ASSERT_TRUE(probe.start("127.0.0.1"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(100);
+        const std::optional<std::uint32_t> status = probe.call("127.0.0.1");
+        ::_exit(status ? static_cast<int>(*status) : 101);
+    }
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
+    ::unsetenv("PKEXEC_UID");
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(static_cast<std::uint32_t>(WEXITSTATUS(wstatus)), c.status);
+    EXPECT_EQ(probe.handled.load(), c.status == status::kOk ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Users, CallerUid,
+                         ::testing::Values(UidCase{"other_user", nullptr, status::kAccessDenied},
+                                           UidCase{"elevating_user", "65534", status::kOk},
+                                           UidCase{"another_elevating_user", "65533", status::kAccessDenied}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,7 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/FlowmillApp.h"
 #include "core/Messages.h"
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -81,6 +85,39 @@ TEST(Messages, PageTextsAreInTheTable) {
     std::snprintf(text, sizeof text, MessageText(213), 7);
     EXPECT_EQ(std::string(text), "Click to select the network interface and IP Version to use with the connection #07\n" +
                                      std::string(66, '_') + "\n");
+}
+
+// A scenario error written while 15 threads read and empty the side's text: each written text
+// comes back exactly once, whichever thread wins.
+TEST(Messages, SideErrorComesBackOnce) {
+    for (const bool senderSide : {true, false}) {
+        for (int round = 0; round < 50; ++round) {
+            std::atomic<bool> written{false};
+            std::atomic<int> seen{0};
+            std::atomic<int> torn{0};
+            const std::string text = "Error of round " + std::to_string(round);
+            std::vector<std::jthread> threads;
+            threads.emplace_back([&] {
+                DeliverMessage(MessageRoute::SideError, text, MessageIcon::Error, senderSide);
+                written = true;
+            });
+            for (int t = 0; t < 15; ++t)
+                threads.emplace_back([&] {
+                    // Reads while the writer runs, then once more after it finished.
+                    for (int i = 0; i < 10000; ++i) {
+                        const bool after = written.load();
+                        const std::string got = TakeAutomationError(senderSide);
+                        if (got == text) ++seen;
+                        else if (!got.empty()) ++torn;
+                        if (after) break;
+                    }
+                });
+            threads.clear();
+            EXPECT_EQ(seen.load() + (TakeAutomationError(senderSide) == text ? 1 : 0), 1) << round;
+            EXPECT_EQ(torn.load(), 0);
+        }
+    }
+    EXPECT_EQ(theApp.m_SenderAutomationError[0], '\0');
 }
 
 }  // namespace

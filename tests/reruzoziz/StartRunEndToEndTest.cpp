@@ -53,8 +53,9 @@ std::string readFile(const std::string& path) {
 class StartRunEndToEnd : public fmtest::TempEnvTest {
 protected:
     // Runs the scenario of the checks with `Reruzoziz -START:` against `program` (started with
-    // `args`) listening on `port`, and checks the results file.
-    void runAndCheck(const QString& program, const QStringList& args, std::uint16_t port);
+    // `args`) listening on `port`, and checks the results file. `real`: the traffic program
+    // itself answers, so the two stops of idle sides are warnings; a stand-in answers success.
+    void runAndCheck(const QString& program, const QStringList& args, std::uint16_t port, bool real);
 };
 
 // The tool started with "-START:" runs the scenario against the traffic program exactly as a user
@@ -64,7 +65,7 @@ TEST_F(StartRunEndToEnd, ResultsFileOfACommandLineRun) {
     if (!fmtest::isolateNetwork()) GTEST_SKIP() << "needs a private network namespace (root)";
     const std::uint16_t port = fmtest::freePort();
     ASSERT_NE(port, 0);
-    runAndCheck(kTrafficProgram, {}, port);
+    runAndCheck(kTrafficProgram, {}, port, true);
 }
 
 // The same against a stand-in: the test's own automation server on the port, and the stand-in
@@ -77,11 +78,11 @@ TEST_F(StartRunEndToEnd, ResultsFileAgainstAStandIn) {
     h.isFMV2ReadyToExecuteScenario = [] { return 0; };
     RpcServer server(std::move(h), o);
     ASSERT_TRUE(server.start());
-    runAndCheck(kStandIn, {QStringLiteral("-FROMAUTOMATION")}, server.port());
+    runAndCheck(kStandIn, {QStringLiteral("-FROMAUTOMATION")}, server.port(), false);
     server.stop();
 }
 
-void StartRunEndToEnd::runAndCheck(const QString& program, const QStringList& args, std::uint16_t port) {
+void StartRunEndToEnd::runAndCheck(const QString& program, const QStringList& args, std::uint16_t port, bool real) {
     {
         platform::SettingsStore user(QStringLiteral("FlowmillV2"));
         user.setValue(QStringLiteral("Settings"), QStringLiteral("RPCPORT"), static_cast<int>(port));
@@ -138,7 +139,8 @@ void StartRunEndToEnd::runAndCheck(const QString& program, const QStringList& ar
                                  "(Repeat - 01/02) END REPEAT: Instruction executed",
                                  "(Repeat - 02/02) WAIT: Instruction executed",
                                  "END REPEAT: Instruction executed",
-                                 "STOP ALL CONNECTIONS: Command successful",
+                                 real ? "STOP ALL CONNECTIONS: Warning: Connections are already stopped"
+                                      : "STOP ALL CONNECTIONS: Command successful",
                                  "-- The scenario for the Sender Part is stopped",
                                  "",
                                  "",
@@ -146,7 +148,8 @@ void StartRunEndToEnd::runAndCheck(const QString& program, const QStringList& ar
                                  "",
                                  "UTC Date\\Time\tResults",
                                  "-- Starting scenario execution",
-                                 "STOP RECEIVER: Command successful",
+                                 real ? "STOP RECEIVER: Warning: The receiver is already stopped."
+                                      : "STOP RECEIVER: Command successful",
                                  "LAUNCH EXTERNAL APPLICATION: The external application failed. Return code: 3",
                                  "-- The scenario for the Receiver Part is stopped",
                              }));
