@@ -5,6 +5,7 @@
 #include "widgets/ColorRef.h"
 #include "widgets/ControlId.h"
 #include "widgets/DesignFonts.h"
+#include "widgets/SystemColors.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -79,6 +80,16 @@ QPushButton* AssistantDialog::button(int id, const char* text, const Rect& r) {
         });
     }
     return b;
+}
+
+void AssistantDialog::enableControl(int id, bool enable) {
+    QWidget* w = controls::findCtrl(this, id);
+    if (w == nullptr) return;
+    w->setEnabled(enable);
+    if (auto* label = qobject_cast<CXHTMLStatic*>(w)) {
+        label->SetTextColor(enable ? kLabelText : controls::GetSysColor(controls::kColorGrayText));
+        label->SetWindowText(label->windowText());
+    }
 }
 
 bool isAssistantPort(const QString& text) {

@@ -41,8 +41,10 @@ public:
 
     const controls::DialogUnits& units() const { return m_du; }
 
-protected:
+    // What every showing starts with (DoModal runs it; the gallery too).
     virtual void OnInitDialog() {}
+
+protected:
     // The forward button; a dialog whose OK may refuse overrides it.
     virtual void OnOK() { done(kAssistantIdOk); }
     // "Quit" or "No", Escape and closing.
@@ -54,6 +56,8 @@ protected:
     // Id 1 runs OnOK, id 2 OnCancel, id 3 sets the back flag and ends with
     // kAssistantIdOk; any other id only exists.
     QPushButton* button(int id, const char* text, const Rect& r);
+    // Enables or greys control `id`; an HTML label is drawn again in navy or in the grey text colour.
+    void enableControl(int id, bool enable);
     // Places `w` on template rectangle `r`.
     void place(QWidget& w, const Rect& r) const;
 

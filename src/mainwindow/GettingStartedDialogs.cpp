@@ -99,8 +99,7 @@ void CMonoOrMulti::OnInitDialog() {
 
 void CMonoOrMulti::greyNote() {
     const bool two = m_radTwoPcs->isChecked();
-    for (const int id : {1899, 1900, 1901, 1986})
-        if (QWidget* w = controls::findCtrl(this, id)) w->setEnabled(two);
+    for (const int id : {1899, 1900, 1901, 1986}) enableControl(id, two);
 }
 
 void CMonoOrMulti::OnOK() {

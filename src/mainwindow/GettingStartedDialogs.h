@@ -43,8 +43,9 @@ public:
     std::uint8_t m_bDontShow = 0;
     QCheckBox* m_chkDontShow = nullptr;
 
-protected:
     void OnInitDialog() override;
+
+protected:
     void OnOK() override;
     void OnCancel() override;
 
@@ -63,8 +64,9 @@ public:
     QRadioButton* m_radOnePc = nullptr;
     QRadioButton* m_radTwoPcs = nullptr;
 
-protected:
     void OnInitDialog() override;
+
+protected:
     void OnOK() override;
 
 private:
@@ -81,8 +83,9 @@ public:
     QRadioButton* m_radSender = nullptr;
     QRadioButton* m_radReceiver = nullptr;
 
-protected:
     void OnInitDialog() override;
+
+protected:
     void OnOK() override;
 };
 
@@ -101,8 +104,9 @@ public:
     CEnhMetaFileCtrl* m_Diagram = nullptr;
     QPushButton* m_btnGenerate = nullptr;
 
-protected:
     void OnInitDialog() override;
+
+protected:
     void OnOK() override;
 
 private:
@@ -126,7 +130,8 @@ public:
     CEnhMetaFileCtrl* m_Diagram = nullptr;
     QPushButton* m_btnReady = nullptr;
 
-protected:
     void OnInitDialog() override;
+
+protected:
     void OnOK() override;
 };
