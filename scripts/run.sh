@@ -10,6 +10,15 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"${FLOWMILL_JOBS:-$(nproc)}" --target FlowmillV2 flowmill-ctx
 program=build/src/flowmill/FlowmillV2
 
+# The install step: the user guide's page table and date, and the version server's settings, go
+# into FlowmillV2's system-scope settings (a file readable by its owner only).
+guide=build/src/flowmill/FlowmillV2Standard_UserGuide
+if [ "$(id -u)" -eq 0 ]; then
+  build/tools/flowmill-guide/flowmill-guide install "$guide.pdf" "$guide.pages"
+else
+  sudo --preserve-env=XDG_CONFIG_DIRS build/tools/flowmill-guide/flowmill-guide install "$guide.pdf" "$guide.pages"
+fi
+
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$program" "$@"
 fi

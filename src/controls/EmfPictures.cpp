@@ -82,9 +82,9 @@ void drawEmfPicture(unsigned id, QPainter& painter, const QRectF& area) {
     painter.translate(area.topLeft());
     painter.scale(area.width() / kWidth, area.height() / kHeight);
     switch (id) {
-    case 264: onePc(painter); break;
-    case 265: twoPcs(painter, false, true, false); break;
-    case 266: twoPcs(painter, true, false, false); break;
+    case 264: twoPcs(painter, true, false, false); break;   // two PCs, this one sends
+    case 265: twoPcs(painter, false, true, false); break;   // two PCs, this one receives
+    case 266: onePc(painter); break;
     default: twoPcs(painter, false, false, true); break;
     }
     painter.restore();

@@ -20,7 +20,10 @@
 #include "engine/receiver/ReceiverContext.h"
 #include "engine/sender/SendThread.h"
 #include "engine/stats/RuntimeRecords.h"
+#include "mainwindow/CAboutDlg.h"
+#include "mainwindow/CInfo.h"
 #include "mainwindow/FlowmillDlg.h"
+#include "mainwindow/GettingStarted.h"
 #include "mainwindow/QtContextHost.h"
 #include "mainwindow/QtFilePrompts.h"
 #include "pages/QtEngineHost.h"
@@ -42,6 +45,11 @@
 namespace {
 
 const QString kProgram = QStringLiteral("FlowmillV2");
+// Help "Getting Started (IPv4) ...", Automation Tool "Automation Tool, what for? ..." and Help
+// "About Flowmill V2".
+constexpr int kGettingStartedCommand = 32800;
+constexpr int kAutomationInfoCommand = 32806;
+constexpr int kAboutHelpCommand = 65535;
 const QString kContextSection = QStringLiteral("Context");
 
 // Test runs beside each other (and beside a user's instance) name their own presence socket.
@@ -182,10 +190,11 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
                 break;
             }
             case MenuId::kAbout:
-                ShowProgramMessageBox(std::string(g_ProductCaption) + " " + theApp.m_ProductVersion + "\n" +
-                                          FLOWMILL_RELEASE_DATE,
-                                      MessageIcon::Information);
+            case kAboutHelpCommand:
+                ShowAboutBox(&dlg, theApp.m_ProductVersion, FLOWMILL_RELEASE_DATE);
                 break;
+            case kGettingStartedCommand: OnGettingStarted(dlg); break;
+            case kAutomationInfoCommand: OnShowAutomationInfo(&dlg); break;
             default:
                 if (command >= MenuId::kFileMru1 && command < MenuId::kFileMru1 + 4) {
                     const auto& paths = contextHost.recent().paths();

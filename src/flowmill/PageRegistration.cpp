@@ -3,6 +3,7 @@
 #include "flowmill/FlowmillProgram.h"
 #include "mainwindow/CThroughput.h"
 #include "mainwindow/FlowmillDlg.h"
+#include "mainwindow/GettingStarted.h"
 #include "pages/CReceiver.h"
 #include "pages/CSenderParameters.h"
 #include "pages/CSenderStatistics.h"
@@ -88,4 +89,5 @@ void RegisterPages(CFlowmillDlg& dlg) {
     chain(ops.stopAllTraffic, onPage<CReceiver>(dlg, PageStep::Receiver, [](CReceiver& p) {
               if (p.m_bReceiving.load() != 0) p.OnStopReceiving();
           }));
+    dlg.setStartupAssistant([&dlg] { RunGettingStarted(dlg); });
 }

@@ -139,6 +139,8 @@ void CFlowmillDlg::setPageFactory(PageStep step, PageFactory factory) {
 
 void CFlowmillDlg::setCommandHandler(std::function<void(int)> handler) { m_commandHandler = std::move(handler); }
 
+void CFlowmillDlg::setStartupAssistant(std::function<void()> run) { m_startupAssistant = std::move(run); }
+
 void CFlowmillDlg::setCloseGate(std::function<bool(bool)> allowed) { m_closeGate = std::move(allowed); }
 
 void CFlowmillDlg::buildMenus() {
@@ -326,10 +328,13 @@ void CFlowmillDlg::runStartupActions() {
     for (const std::uint8_t b : app.m_bStartSenderCnx) startSender = startSender || b != 0;
     if (startSender) selectTab(1);
     else if (startReceiver) selectTab(2);
-    else selectTab(0);  // the Getting Started assistant is offered here once it exists
+    else selectTab(0);
     // Pages are refilled and the tab is set: automation calls may act on them from now on.
     g_bPagesReady = true;
     m_startupDone = true;
+    if (!startSender && !startReceiver && app.m_bSkipGettingStarted == 0 && app.m_bFromAutomation == 0 &&
+        m_startupAssistant)
+        m_startupAssistant();
     if (startReceiver) callPage(m_pages.receiverStartIfDefined);
     if (startSender) {
         if (app.m_bStartAutomatic != 0) {

@@ -63,6 +63,8 @@ public:
     // Menu command handlers of the application that live outside this dialog (File menu, Exit,
     // Forewarnings, About). Called with the command id; unknown ids do nothing.
     void setCommandHandler(std::function<void(int command)> handler);
+    // The Getting Started assistant that the start-up actions offer (without one, none is).
+    void setStartupAssistant(std::function<void()> run);
 
     // The page of `step` once created (nullptr before, or when its creation failed).
     QWidget* page(PageStep step) const { return m_pageWidgets[static_cast<int>(step)]; }
@@ -143,6 +145,7 @@ private:
     PageOperations m_pages;
     std::function<void(int)> m_commandHandler;
     std::function<bool(bool)> m_closeGate;
+    std::function<void()> m_startupAssistant;
     QTimer* m_timer = nullptr;
     std::unique_ptr<MainTimerWork> m_timerWork;
     int m_stepsRun = 0;

@@ -4,6 +4,8 @@
 #include "core/Help.h"
 #include "platform/SettingsStore.h"
 #include "services/FileTransfer.h"
+#include "widgets/DesignFonts.h"
+#include "widgets/DialogUnits.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -11,13 +13,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <csignal>
 #include <sys/types.h>
@@ -128,15 +131,27 @@ QString HelpErrorMessage(int code, const QString& key) {
     }
 }
 
+QDialog* makeHelpWaitWindow(QWidget* parent) {
+    auto* wait = new QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    wait->setObjectName(QStringLiteral("267"));
+    wait->setAttribute(Qt::WA_DeleteOnClose);
+    wait->setWindowTitle(QStringLiteral("Flowmill V2 - Help"));
+    wait->setFont(controls::dialogFont());
+    const controls::DialogUnits du(wait->font());
+    wait->setFixedSize(du.x(210), du.y(40));
+    auto* text = new QLabel(
+        QStringLiteral("Please wait while Flowmill V2 is loading\nAdobe Reader to display the help..."), wait);
+    text->setAlignment(Qt::AlignCenter);
+    du.place(*text, 7, 7, 196, 26);
+    return wait;
+}
+
 void ShowHelpPageNow(const char* key) {
     const QString page = QString::fromUtf8(key ? key : "");
     // The waiting window is painted before the viewer is looked for and started.
-    auto* wait = new QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
-    wait->setAttribute(Qt::WA_DeleteOnClose);
-    wait->setWindowTitle(QStringLiteral("Flowmill V2 - Help"));
-    auto* layout = new QVBoxLayout(wait);
-    layout->addWidget(new QLabel(
-        QStringLiteral("Please wait while Flowmill V2 is loading\nAdobe Reader to display the help..."), wait));
+    QDialog* wait = makeHelpWaitWindow();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        wait->move(screen->availableGeometry().center() - wait->rect().center());
     wait->show();
     QPointer<QDialog> guard(wait);
     QTimer::singleShot(0, wait, [guard, page] {

@@ -30,6 +30,13 @@ int GetHelpPage(const QString& folder, const QString& file, const QString& key);
 // The message shown for a help error code.
 QString HelpErrorMessage(int code, const QString& key);
 
+class QDialog;
+class QWidget;
+
+// The waiting window (dialog 267, "Flowmill V2 - Help"), made but not shown: always on top,
+// deleted when closed.
+QDialog* makeHelpWaitWindow(QWidget* parent = nullptr);
+
 // The help request of a help button: waiting window, request, message box on failure.
 void ShowHelpPageNow(const char* key);
 

@@ -13,6 +13,10 @@ QString NewVersionLinkHtml(const QString& link, const QString& title);
 class CNewVersionUI : public QDialog {
     Q_OBJECT
 public:
+    // Dialog 280 in dialog units (MS Sans Serif 8).
+    static constexpr int kWidthDu = 280;
+    static constexpr int kHeightDu = 170;
+
     explicit CNewVersionUI(QWidget* parent = nullptr);
 
     void setHtmlText(const QString& html) { m_HtmlText = html; }

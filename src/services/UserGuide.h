@@ -1,0 +1,30 @@
+// The user guide beside the program: rendered at build time from its HTML source to
+// "FlowmillV2Standard_UserGuide.pdf" with the table of its help pages, and the install step that
+// writes that table, the guide's date and the version server's settings into the system-scope
+// settings that help and the version check read. GUI thread (the rendering needs fonts).
+#pragma once
+#include <QString>
+#include <vector>
+
+struct HelpPageEntry {
+    QString name;  // the help key, "HELP-MENU" ...
+    int page = 0;  // 1-based page of the guide
+};
+
+// Renders `html` to `pdfPath` (A4, one section per help key, each starting on a new page).
+// Returns the page of every anchor named "HELP-..." in document order; empty when the PDF could
+// not be written.
+std::vector<HelpPageEntry> renderUserGuide(const QString& html, const QString& pdfPath);
+
+// The page table beside the guide: one "NAME=page" line per entry. False when not written.
+bool writeHelpPageTable(const QString& path, const std::vector<HelpPageEntry>& pages);
+// Entries of a page table file; lines that are not "NAME=page" with a page of 1 or more are skipped.
+std::vector<HelpPageEntry> readHelpPageTable(const QString& path);
+
+// The install step: in the system-scope settings of FlowmillV2, section "Help" gets
+// "AcroReadInfo" (the guide's last-write date, UTC, yyyyMMdd) and one value per page; section
+// "Settings" gets VersionServerAddress, VersionServerPort ("21"), VersionServerLogin and
+// VersionServerPassword where they are absent (empty: no server is known). The file is made
+// readable by its owner only (it may hold the server's password) and given to the invoking user
+// of an elevated run. Returns "" on success, else what failed.
+QString installSystemSettings(const QString& guidePath, const std::vector<HelpPageEntry>& pages);
