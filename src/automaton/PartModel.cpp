@@ -22,6 +22,11 @@ int PartModel::lineCount() const {
     return static_cast<int>(m_lines.size());
 }
 
+std::vector<ScenarioLine> PartModel::lines() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_lines;
+}
+
 ScenarioLine PartModel::line(int index) const {
     std::lock_guard<std::mutex> g(m_lock);
     if (index >= 0 && index < static_cast<int>(m_lines.size())) return m_lines[static_cast<std::size_t>(index)];

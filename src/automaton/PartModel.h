@@ -39,6 +39,7 @@ public:
     // The part's lines without the placeholder. GUI thread, while no run is active.
     void setLines(std::vector<ScenarioLine> lines);
     int lineCount() const;
+    std::vector<ScenarioLine> lines() const;
     ScenarioLine line(int index) const;  // a zero line outside the range
 
     void MarkCurrentLine(int index);
