@@ -192,6 +192,9 @@ public:
     // The save through the dialog of the scenario whose run record is `run` (automatic saves in
     // Edit Mode reach it from the run control).
     bool saveResultsByDialog(const ScenarioRun& run, bool senderPart, bool oneFile, bool automatic);
+    // The results pane's menu (the Trace menu) for the pane of `frame`, at a screen point.
+    void showResultsMenu(CSplitterFrame& frame, const QPoint& globalPos);
+    std::int32_t executionState() const;
     // Enables or greys the commands of the Edit, Command and Trace menus.
     void updateCommandStates();
     // The results file dialog: proposal in, chosen path out (empty: Cancel).

@@ -155,6 +155,31 @@ void CMainFrame::updateCommandStates() {
     if (QWidget* b = findChild<QWidget*>(QStringLiteral("button1085"))) b->setEnabled(e.execModeButton);
 }
 
+std::int32_t CMainFrame::executionState() const { return m_app.m_executionState.load(); }
+
+void CMainFrame::showResultsMenu(CSplitterFrame& frame, const QPoint& globalPos) {
+    ResultsMenuInput in;
+    in.entries = frame.model().resultCount();
+    in.idle = executionState() == 0;
+    in.partEnded = frame.resultsPane()->m_partEnded;
+    in.senderPane = frame.m_isSenderPart;
+    const ResultsMenuEnabling e = resultsMenuEnabling(in);
+    for (QAction* a : m_traceMenu->actions()) {
+        switch (a->data().toInt()) {
+        case kIdClearScenarioResults:
+        case kIdSaveScenarioResults: a->setEnabled(e.scenario); break;
+        case kIdClearSenderResults:
+        case kIdSaveSenderResults: a->setEnabled(e.sender); break;
+        case kIdClearReceiverResults:
+        case kIdSaveReceiverResults: a->setEnabled(e.receiver); break;
+        case kIdResultsOptions: a->setEnabled(e.options); break;
+        default: a->setEnabled(false); break;
+        }
+    }
+    m_mdi->setActiveSubWindow(&frame);
+    m_popupMenu(m_traceMenu, globalPos);
+}
+
 std::vector<CSplitterFrame*> CMainFrame::boundFrames() const {
     std::vector<CSplitterFrame*> frames;
     const std::shared_ptr<ScenarioRun> bound = m_app.runController().boundScenario();

@@ -28,6 +28,11 @@ CSplitterFrame::CSplitterFrame(CMainFrame& main, std::shared_ptr<ScenarioWindowD
     m_splitter->addWidget(m_resultsPane);
     setWidget(m_splitter);
     m_splitterReady = true;
+    m_resultsPane->list()->m_menuAllowed = [this] {
+        return resultsMenuOpens(model().resultCount(), m_main.executionState() == 0, m_resultsPane->m_partEnded);
+    };
+    connect(m_resultsPane->list(), &CMyListCtrl::menuRequested, this,
+            [this](const QPoint& at) { m_main.showResultsMenu(*this, at); });
     // The part threads' change notices, at most 20 a second, refresh both panes on this thread.
     QPointer<CSplitterFrame> self(this);
     part->setNoticePoster(
