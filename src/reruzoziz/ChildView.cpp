@@ -88,14 +88,14 @@ bool CChildView::idleEditing() const { return m_main.editMode(); }
 
 void CChildView::OnEditCopy() {
     CopyLines(*m_part, selectedRows(), lineClipboards().of(m_part->isSenderPart()));
-    theApp().m_clipboardOperation = 0;
+    m_main.app().m_clipboardOperation = 0;
 }
 
 void CChildView::OnEditCut() {
     const std::vector<int> rows = selectedRows();
     CutLines(*m_part, rows, lineClipboards().of(m_part->isSenderPart()));
     refreshList();
-    theApp().m_clipboardOperation = 1;
+    m_main.app().m_clipboardOperation = 1;
     markChanged();
 }
 
@@ -208,7 +208,7 @@ void CChildView::OnListDoubleClick() {
 }
 
 void CChildView::OnListSelChange() {
-    if (theApp().m_executionState.load() != 0) return;
+    if (m_main.executionState() != 0) return;
     const int placeholder = m_part->lineCount();
     const std::vector<int> rows = selectedRows();
     if (placeholder > 0 && !rows.empty() && rows.back() == placeholder) selectRow(placeholder, false);

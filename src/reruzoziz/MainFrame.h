@@ -195,6 +195,7 @@ public:
     // The results pane's menu (the Trace menu) for the pane of `frame`, at a screen point.
     void showResultsMenu(CSplitterFrame& frame, const QPoint& globalPos);
     std::int32_t executionState() const;
+    CReruzozizApp& app() const { return m_app; }
     // Enables or greys the commands of the Edit, Command and Trace menus.
     void updateCommandStates();
     // The results file dialog: proposal in, chosen path out (empty: Cancel).
