@@ -26,10 +26,9 @@ namespace reruzoziz {
 namespace {
 
 bool holdsAbsoluteWait(const PartModel& part) {
-    for (const ScenarioLine& l : part.lines()) {
-        if ((l.command.code == 14 || l.command.code == 30) && l.command.params.wait.kind == 28) return true;
-    }
-    return false;
+    return part.anyLine([](const ScenarioLine& l) {
+        return (l.command.code == 14 || l.command.code == 30) && l.command.params.wait.kind == 28;
+    });
 }
 
 }  // namespace
