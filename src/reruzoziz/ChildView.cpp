@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -44,6 +45,7 @@ CChildView::CChildView(CMainFrame& main, CSplitterFrame& frame, std::shared_ptr<
     connect(m_commandList, &CMyListBox::doubleClicked, this, [this] { OnListDoubleClick(); });
     connect(m_commandList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { OnListSelChange(); });
     connect(m_commandList, &CMyListBox::contextMenuAt, this, &CChildView::ShowContextMenu);
+    m_commandList->installEventFilter(this);
     m_askExportPath = [this] {
         QFileDialog dialog(this);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -53,6 +55,20 @@ CChildView::CChildView(CMainFrame& main, CSplitterFrame& frame, std::shared_ptr<
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
                                                                                          : QString();
     };
+}
+
+bool CChildView::eventFilter(QObject* watched, QEvent* event) {
+    // Tab and Shift+Tab are the indent commands while they are offered, not focus moves.
+    if (watched == m_commandList && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab, backtab = key->key() == Qt::Key_Backtab;
+        if ((tab || backtab) && m_main.editMode() && m_main.executionState() == 0 && !selectedRows().empty() &&
+            m_part->lineCount() > 0) {
+            tab ? OnIncreaseIndent() : OnDecreaseIndent();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 std::vector<int> CChildView::selectedRows() const {
@@ -83,8 +99,6 @@ bool CChildView::checkLineLimit() {
     m_main.toolMessage(QString::fromLatin1(kMsgLineLimit), false);
     return false;
 }
-
-bool CChildView::idleEditing() const { return m_main.editMode(); }
 
 void CChildView::OnEditCopy() {
     CopyLines(*m_part, selectedRows(), lineClipboards().of(m_part->isSenderPart()));

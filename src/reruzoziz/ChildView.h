@@ -89,11 +89,13 @@ public:
     // The export's file dialog; tests install their own.
     std::function<QString()> m_askExportPath;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void markChanged();
     bool checkLineLimit();
     bool runEditor(int index, int mode);
-    bool idleEditing() const;
 
     CMainFrame& m_main;
     CSplitterFrame& m_frame;

@@ -196,6 +196,9 @@ public:
     void showResultsMenu(CSplitterFrame& frame, const QPoint& globalPos);
     std::int32_t executionState() const;
     CReruzozizApp& app() const { return m_app; }
+    // Repaints the command and results lists of every open scenario (after the time reference
+    // or the units changed).
+    void RepaintAllScenarios();
     // Enables or greys the commands of the Edit, Command and Trace menus.
     void updateCommandStates();
     // The results file dialog: proposal in, chosen path out (empty: Cancel).

@@ -51,26 +51,31 @@ void CMainFrame::createRunMenus() {
         };
     };
     m_editMenu = new QMenu(QStringLiteral("&Edit"), this);
-    add(m_editMenu, QStringLiteral("&Copy\tCtrl+C"), kIdEditCopy, onPane(&CChildView::OnEditCopy));
-    add(m_editMenu, QStringLiteral("Cu&t\tCtrl+X"), kIdEditCut, onPane(&CChildView::OnEditCut));
-    add(m_editMenu, QStringLiteral("&Paste Before\tCtrl+B"), kIdPasteBefore, onPane(&CChildView::OnPasteBefore));
-    add(m_editMenu, QStringLiteral("P&aste After\tCtrl+A"), kIdPasteAfter, onPane(&CChildView::OnPasteAfter));
-    add(m_editMenu, QStringLiteral("Delete\tDel"), kIdEditDelete, onPane(&CChildView::OnEditDelete));
+    const auto ctrl = [](Qt::Key k) { return QKeySequence(Qt::CTRL | k); };
+    add(m_editMenu, QStringLiteral("&Copy\tCtrl+C"), kIdEditCopy, onPane(&CChildView::OnEditCopy), ctrl(Qt::Key_C));
+    add(m_editMenu, QStringLiteral("Cu&t\tCtrl+X"), kIdEditCut, onPane(&CChildView::OnEditCut), ctrl(Qt::Key_X));
+    add(m_editMenu, QStringLiteral("&Paste Before\tCtrl+B"), kIdPasteBefore, onPane(&CChildView::OnPasteBefore), ctrl(Qt::Key_B));
+    add(m_editMenu, QStringLiteral("P&aste After\tCtrl+A"), kIdPasteAfter, onPane(&CChildView::OnPasteAfter), ctrl(Qt::Key_A));
+    add(m_editMenu, QStringLiteral("Delete\tDel"), kIdEditDelete, onPane(&CChildView::OnEditDelete), QKeySequence(Qt::Key_Delete));
     m_editMenu->addSeparator();
-    add(m_editMenu, QStringLiteral("Insert Before\tCtrl+I"), kIdInsertBefore, onPane(&CChildView::OnInsertBefore));
-    add(m_editMenu, QStringLiteral("Insert After\tCtrl+E"), kIdInsertAfter, onPane(&CChildView::OnInsertAfter));
-    add(m_editMenu, QStringLiteral("Modify Command Parameters\tCtrl+M"), kIdModifyLine, onPane(&CChildView::OnModifyLine));
+    add(m_editMenu, QStringLiteral("Insert Before\tCtrl+I"), kIdInsertBefore, onPane(&CChildView::OnInsertBefore), ctrl(Qt::Key_I));
+    add(m_editMenu, QStringLiteral("Insert After\tCtrl+E"), kIdInsertAfter, onPane(&CChildView::OnInsertAfter), ctrl(Qt::Key_E));
+    add(m_editMenu, QStringLiteral("Modify Command Parameters\tCtrl+M"), kIdModifyLine, onPane(&CChildView::OnModifyLine),
+        ctrl(Qt::Key_M));
     m_editMenu->addSeparator();
     add(m_editMenu, QStringLiteral("Increase Indent\tTAB"), kIdIncreaseIndent, onPane(&CChildView::OnIncreaseIndent));
     add(m_editMenu, QStringLiteral("Decrease Indent\tShift+TAB"), kIdDecreaseIndent, onPane(&CChildView::OnDecreaseIndent));
     m_editMenu->addSeparator();
-    add(m_editMenu, QStringLiteral("Shift Date/Time\tShift + D"), kIdShiftDateTime, [this] {
-        CSplitterFrame* f = activePartFrame();
-        if (f == nullptr || !m_shiftDateTime) return;
-        m_shiftDateTime(*f);
-        f->model().MarkFailedLine(-1);
-        f->commandPane()->list()->viewport()->update();
-    });
+    add(
+        m_editMenu, QStringLiteral("Shift Date/Time\tShift + D"), kIdShiftDateTime,
+        [this] {
+            CSplitterFrame* f = activePartFrame();
+            if (f == nullptr || !m_shiftDateTime) return;
+            m_shiftDateTime(*f);
+            f->model().MarkFailedLine(-1);
+            f->commandPane()->list()->viewport()->update();
+        },
+        QKeySequence(Qt::SHIFT | Qt::Key_D));
     connect(m_editMenu, &QMenu::aboutToShow, this, &CMainFrame::updateCommandStates);
 
     QMenu* command = new QMenu(QStringLiteral("&Command"), this);
@@ -152,6 +157,13 @@ void CMainFrame::updateCommandStates() {
     }
     if (QWidget* b = findChild<QWidget*>(QStringLiteral("button1084"))) b->setEnabled(e.editModeButton);
     if (QWidget* b = findChild<QWidget*>(QStringLiteral("button1085"))) b->setEnabled(e.execModeButton);
+}
+
+void CMainFrame::RepaintAllScenarios() {
+    for (CSplitterFrame* f : partFrames()) {
+        f->commandPane()->list()->viewport()->update();
+        f->resultsPane()->list()->viewport()->update();
+    }
 }
 
 std::int32_t CMainFrame::executionState() const { return m_app.m_executionState.load(); }

@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QRadioButton>
+#include <QTest>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -160,6 +161,19 @@ TEST_F(EditorPane, ContextMenuOnThePlaceholderOffersInsertBeforeAndPasteOnly) {
     m_popups.clear();
     pane(m_sender).ShowContextMenu(0, QPoint());
     EXPECT_TRUE(m_popups.isEmpty());
+}
+
+TEST_F(EditorPane, TabAndShiftTabChangeTheIndentOfTheSelectedLines) {
+    m_sender->model().setLines({comment("a"), comment("b")});
+    pane(m_sender).refreshList();
+    select(m_sender, {1});
+    QTest::keyClick(pane(m_sender).list(), Qt::Key_Tab);
+    QTest::keyClick(pane(m_sender).list(), Qt::Key_Tab);
+    EXPECT_EQ(m_sender->model().line(1).indent, 2);
+    QTest::keyClick(pane(m_sender).list(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(m_sender->model().line(1).indent, 1);
+    EXPECT_EQ(m_sender->model().line(0).indent, 0);
+    EXPECT_TRUE(m_sender->m_document->modified);
 }
 
 TEST_F(EditorPane, PasteIntoAFullPartIsRefusedWithTheLineLimitMessage) {
