@@ -110,8 +110,6 @@ public:
     QProgressBar* progress() const { return m_progress; }
     bool senderPart() const { return m_senderPart; }
 
-    bool m_partEnded = false;  // set once the part ended; never cleared
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

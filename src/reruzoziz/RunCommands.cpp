@@ -172,7 +172,7 @@ void CMainFrame::showResultsMenu(CSplitterFrame& frame, const QPoint& globalPos)
     ResultsMenuInput in;
     in.entries = frame.model().resultCount();
     in.idle = executionState() == 0;
-    in.partEnded = frame.resultsPane()->m_partEnded;
+    in.partEnded = frame.model().m_partEnded.load();
     in.senderPane = frame.m_isSenderPart;
     const ResultsMenuEnabling e = resultsMenuEnabling(in);
     for (QAction* a : m_traceMenu->actions()) {
@@ -207,8 +207,7 @@ void CMainFrame::setRunTitles(int mode) {
 
 void CMainFrame::followRunState() {
     const int now = m_app.m_executionState.load();
-    const int before = m_lastState;
-    if (now == before) return;
+    if (now == m_lastState) return;
     m_lastState = now;
     const std::vector<CSplitterFrame*> frames = boundFrames();
     switch (now) {
@@ -219,7 +218,6 @@ void CMainFrame::followRunState() {
     case 2:
         setRunTitles(0);
         for (CSplitterFrame* f : frames) {
-            f->resultsPane()->m_partEnded = f->resultsPane()->m_partEnded && before != 0 && before != 1;
             if (!f->model().m_partFinished.load()) f->resultsPane()->StartProgress();
         }
         break;
@@ -243,7 +241,6 @@ void CMainFrame::onPartMessage(bool senderPart, PartMessage message) {
         if (f->m_isSenderPart != senderPart) continue;
         switch (message) {
         case PartMessage::Finished:
-            f->resultsPane()->m_partEnded = true;
             f->resultsPane()->StopProgress();
             SetPartWindowTitle(*f, 3);
             break;
@@ -264,7 +261,6 @@ void CMainFrame::OnRun() {
     const int state = m_app.m_executionState.load();
     if (f == nullptr && state != 4) return;
     if (state == 0) {
-        for (CSplitterFrame* p : {f, f->m_partner}) p->resultsPane()->m_partEnded = false;
         if (CSplitterFrame* a = activePartFrame(); a != f && a != f->m_partner) m_mdi->setActiveSubWindow(f);
     }
     m_app.runController().RunScenario(f != nullptr ? f->m_document->run : nullptr);
@@ -275,8 +271,6 @@ void CMainFrame::OnStep() {
     CSplitterFrame* active = activePartFrame();
     CSplitterFrame* f = activeScenarioFrame();
     if (f == nullptr || active == nullptr) return;
-    if (m_app.m_executionState.load() == 0)
-        for (CSplitterFrame* p : {f, f->m_partner}) p->resultsPane()->m_partEnded = false;
     m_app.runController().RunScenarioStepByStep(f->m_document->run, active->m_isSenderPart);
     if (m_app.m_executionState.load() == 4 && m_lastState == 4) {
         for (CSplitterFrame* p : boundFrames()) {

@@ -29,7 +29,7 @@ CSplitterFrame::CSplitterFrame(CMainFrame& main, std::shared_ptr<ScenarioWindowD
     setWidget(m_splitter);
     m_splitterReady = true;
     m_resultsPane->list()->m_menuAllowed = [this] {
-        return resultsMenuOpens(model().resultCount(), m_main.executionState() == 0, m_resultsPane->m_partEnded);
+        return resultsMenuOpens(model().resultCount(), m_main.executionState() == 0, model().m_partEnded.load());
     };
     connect(m_resultsPane->list(), &CMyListCtrl::menuRequested, this,
             [this](const QPoint& at) { m_main.showResultsMenu(*this, at); });
