@@ -22,6 +22,16 @@ int PartModel::lineCount() const {
     return static_cast<int>(m_lines.size());
 }
 
+std::vector<ScenarioLine> PartModel::lines() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_lines;
+}
+
+bool PartModel::anyLine(const std::function<bool(const ScenarioLine&)>& test) const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return std::any_of(m_lines.begin(), m_lines.end(), test);
+}
+
 ScenarioLine PartModel::line(int index) const {
     std::lock_guard<std::mutex> g(m_lock);
     if (index >= 0 && index < static_cast<int>(m_lines.size())) return m_lines[static_cast<std::size_t>(index)];

@@ -39,6 +39,9 @@ public:
     // The part's lines without the placeholder. GUI thread, while no run is active.
     void setLines(std::vector<ScenarioLine> lines);
     int lineCount() const;
+    std::vector<ScenarioLine> lines() const;
+    // True when `test` holds for a line; scans under the lock without copying.
+    bool anyLine(const std::function<bool(const ScenarioLine&)>& test) const;
     ScenarioLine line(int index) const;  // a zero line outside the range
 
     void MarkCurrentLine(int index);

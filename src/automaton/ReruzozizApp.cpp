@@ -9,6 +9,7 @@
 #include "platform/Caps.h"
 #include "platform/PresenceProbe.h"
 #include "platform/PresenceServer.h"
+#include "platform/PublicFolders.h"
 #include "platform/SettingsStore.h"
 
 #include <QCoreApplication>
@@ -91,38 +92,19 @@ RunController& CReruzozizApp::runController() {
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
     };
-    d.partMessage = [](bool sender, PartMessage m) {
+    d.partMessage = [this](bool sender, PartMessage m) {
         trace().write(TraceLevel::Automation, "%s part %s", sender ? "Sender" : "Receiver",
                       m == PartMessage::Finished ? "finished" : m == PartMessage::StoppedOnError ? "stopped on error" : "waits for a step");
+        if (m_host) m_host->partMessage(sender, m);
+    };
+    d.dialogSave = [this](ScenarioRun& scenario, bool senderPart, bool oneFile) {
+        return m_host == nullptr || m_host->saveResultsByDialog(scenario, senderPart, oneFile);
     };
     d.useLocalTime = [] { return g_UseLocalTime; };
     d.editMode = [this] { return m_editMode; };
     d.rpcPort = m_rpcPort;
     m_runController = std::make_unique<RunController>(RunFlags{m_executionState, m_running, m_runRequested, m_closing}, std::move(d));
     return *m_runController;
-}
-
-bool CReruzozizApp::OpenScenarioFile(const std::string& path) {
-    ScenarioReadResult r = ReadScenarioFile(path, &trace());
-    if (!r.accepted) {
-        showError(r.message.c_str());
-        return false;
-    }
-    auto sc = std::make_shared<ScenarioRun>();
-    sc->options = r.document.options;
-    sc->sender.setLines(std::move(r.document.senderLines));
-    sc->receiver.setLines(std::move(r.document.receiverLines));
-    m_activeScenario = std::move(sc);
-    return true;
-}
-
-void CReruzozizApp::LaunchCommandLineScenario() {
-    if (!m_scenarioOnCommandLine) return;
-    if (OpenScenarioFile(m_commandLineScenario) && m_startOnLaunch) {
-        m_editMode = false;
-        runController().RunScenario(m_activeScenario);
-    }
-    m_silent = false;
 }
 
 void CReruzozizApp::OnRunIdle() {
@@ -152,7 +134,7 @@ bool CReruzozizApp::InitCommandLine(std::string_view commandLine) {
     traceOperatingSystem();
     m_osClass = platform::kOsClass;
 
-    g_PublicFolders = publicFolders();
+    g_PublicFolders = platform::publicFoldersUnder();
     {
         platform::SettingsStore user(QStringLiteral("FlowmillV2"));
         m_rpcPort = ReadReruzozizSettings(user, trace());
@@ -172,7 +154,7 @@ bool CReruzozizApp::InitCommandLine(std::string_view commandLine) {
 
 StartOutcome CReruzozizApp::InitWindows(ToolHost& host) {
     attachHost(&host);
-    if (platform::Caps().publicFolders) createPublicFolders(g_PublicFolders);
+    if (platform::Caps().publicFolders) platform::makePublicFolders(g_PublicFolders);
 
     if (!holdPresence()) return StartOutcome::End;
 

@@ -74,13 +74,6 @@ public:
 
     // The run control of the scenarios (made on first use). GUI thread.
     RunController& runController();
-    // Opens a scenario file as the active scenario; false, with message 61228 unless silent,
-    // when it is refused. GUI thread.
-    bool OpenScenarioFile(const std::string& path);
-    std::shared_ptr<ScenarioRun> activeScenario() const { return m_activeScenario; }
-    // The command line's scenario: opened, and with "-START:" run in Exec Mode; silent mode
-    // covers the opening and the start of the run only. GUI thread.
-    void LaunchCommandLineScenario();
     // The interface's idle work of a run (its end, automatic saves). GUI thread, often.
     void OnRunIdle();
 
@@ -126,7 +119,6 @@ private:
     ToolHost* m_host = nullptr;
     std::unique_ptr<platform::PresenceServer> m_pipe;
     std::unique_ptr<AutomationClient> m_client;
-    std::shared_ptr<ScenarioRun> m_activeScenario;
     std::unique_ptr<RunController> m_runController;  // after the client: ended before it
     std::atomic<bool> m_mainFrameCreated{false};
     std::atomic<bool> m_accessRightsShown{false};

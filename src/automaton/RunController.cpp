@@ -71,7 +71,7 @@ int RunController::CheckFMV2Ready() {
 
 bool RunController::PrepareResultsFiles(ScenarioRun& scenario, bool senderPart, bool oneFile) {
     // Saves chosen by the user, and automatic saves in Edit Mode, go through the windows' dialog.
-    if (m_deps.editMode && m_deps.editMode()) return true;
+    if (m_deps.editMode && m_deps.editMode()) return m_deps.dialogSave ? m_deps.dialogSave(scenario, senderPart, oneFile) : true;
     const bool local = m_deps.useLocalTime && m_deps.useLocalTime();
     const std::vector<ResultEntry> sender = scenario.sender.results();
     const std::vector<ResultEntry> receiver = scenario.receiver.results();

@@ -55,6 +55,9 @@ struct RunControllerDeps {
     std::function<void(bool senderPart, PartMessage message)> partMessage;
     std::function<bool()> useLocalTime;       // the time reference of WAIT lines and results files
     std::function<bool()> editMode;           // automatic saves write files only in Exec Mode
+    // An automatic save in Edit Mode, through the windows' save dialog; true when the caller may
+    // go on. Without it such a save writes nothing.
+    std::function<bool(ScenarioRun& scenario, bool senderPart, bool oneFile)> dialogSave;
     std::int32_t rpcPort = 1003;              // for the readiness time-out message
     std::int64_t readinessTimeoutMs = 300000;
 };

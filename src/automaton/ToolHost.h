@@ -1,9 +1,13 @@
 // What the tool's application object needs of its windows, installed by the windowed program
 // (or a test): message boxes, the main frame and the traffic program's close and raise lines.
 #pragma once
+#include "automaton/PartRunner.h"
+
 #include <string>
 
 namespace reruzoziz {
+
+struct ScenarioRun;
 
 class ToolHost {
 public:
@@ -23,6 +27,12 @@ public:
     // question), or to bring it to the top. GUI thread.
     virtual void closeRequested() = 0;
     virtual void raiseRequested() = 0;
+    // A part thread's message for its part window (finished, waiting for a step, stopped on an
+    // error). GUI thread.
+    virtual void partMessage(bool /*senderPart*/, PartMessage /*message*/) {}
+    // A results save through the windows' save dialog (an automatic save in Edit Mode): true when
+    // the caller may go on. GUI thread.
+    virtual bool saveResultsByDialog(ScenarioRun& /*scenario*/, bool /*senderPart*/, bool /*oneFile*/) { return true; }
 };
 
 }  // namespace reruzoziz

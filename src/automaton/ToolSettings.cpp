@@ -11,7 +11,7 @@ namespace reruzoziz {
 
 bool g_UseLocalTime = false;
 bool g_BinaryUnits = false;
-PublicFolders g_PublicFolders;
+platform::PublicFolders g_PublicFolders;
 
 namespace {
 
@@ -65,11 +65,11 @@ LineTextOptions lineTextOptions(const ToolSettings& settings) {
     return o;
 }
 
-std::string traceFilePath(const std::string& name, const PublicFolders& folders) {
+std::string traceFilePath(const std::string& name, const platform::PublicFolders& folders) {
     if (name.empty()) return {};
     if (name.front() == '/') return name;
-    if (folders.contextFiles.empty()) return {};
-    return folders.contextFiles + "/" + name;
+    if (folders.contextFilesDir.empty()) return {};
+    return folders.contextFilesDir + "/" + name;
 }
 
 std::int32_t ReadReruzozizSettings(platform::SettingsStore& user, TraceWriter& trace) {
@@ -80,7 +80,7 @@ std::int32_t ReadReruzozizSettings(platform::SettingsStore& user, TraceWriter& t
     const std::string path = traceFilePath(s.traceFileName, g_PublicFolders);
     if (!path.empty()) {
         // The folder may not exist yet: the public folders are made later in start-up.
-        createPublicFolders(g_PublicFolders);
+        platform::makePublicFolders(g_PublicFolders);
         trace.openFile(path);
     }
     if (s.sectionFound && !s.traceMaskFound) {

@@ -2,7 +2,7 @@
 // traffic program. Read at start-up on the GUI thread; afterwards read-only from any thread.
 #pragma once
 #include "automaton/CommandLineText.h"
-#include "common/PublicFolders.h"
+#include "platform/PublicFolders.h"
 
 #include <cstdint>
 #include <string>
@@ -16,7 +16,7 @@ namespace reruzoziz {
 
 extern bool g_UseLocalTime;   // UseLocalTime: dates and times are local, else UTC
 extern bool g_BinaryUnits;    // UsedUnit: binary units (KiB, Kib/s ...), else decimal
-extern PublicFolders g_PublicFolders;  // g_PublicProductDir, g_ContextFilesDir, g_ScenarioFilesDir
+extern platform::PublicFolders g_PublicFolders;  // g_PublicProductDir, g_ContextFilesDir, g_ScenarioFilesDir
 
 inline constexpr std::int32_t kDefaultRpcPort = 1003;
 
@@ -42,7 +42,7 @@ LineTextOptions lineTextOptions(const ToolSettings& settings);
 
 // The trace file's path: a relative name goes into the context files folder, an absolute one
 // is kept; empty when there is no name or no folder for a relative one.
-std::string traceFilePath(const std::string& name, const PublicFolders& folders);
+std::string traceFilePath(const std::string& name, const platform::PublicFolders& folders);
 
 // Applies the settings to the globals and `trace` (mask, trace file), writes
 // ReruzozizDebugLevel 0 when it was absent and the section exists, and traces the

@@ -5,7 +5,9 @@
 #include "common/Trace.h"
 #include "automaton/ToolSettings.h"
 #include "reruzoziz/AboutDlg.h"
+#include "reruzoziz/ChildView.h"
 #include "reruzoziz/CommandList.h"
+#include "reruzoziz/ResultsOptions.h"
 #include "reruzoziz/ScenarioWindowDoc.h"
 #include "reruzoziz/SplitterFrame.h"
 #include "reruzoziz/ToolMessageBox.h"
@@ -53,7 +55,15 @@ CMainFrame::CMainFrame(CReruzozizApp& app, QWidget* parent) : QMainWindow(parent
     m_askSavePath = [this, filter](const QString& proposal) {
         return QFileDialog::getSaveFileName(this, QString(), proposal, filter);
     };
-    m_askOpenPath = [this, filter] { return QFileDialog::getOpenFileName(this, QString(), QString(), filter); };
+    m_askOpenPath = [this, filter] {
+        return QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(g_PublicFolders.automationDir), filter);
+    };
+    m_askResultsPath = [this](const QString& proposal) { return askResultsFile(this, QString(), proposal); };
+    m_popupMenu = [this](QMenu* menu, const QPoint& at) {
+        m_menuPinned = true;
+        menu->exec(at);
+        m_menuPinned = false;
+    };
     m_mdi = new QMdiArea(this);
     setCentralWidget(m_mdi);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
@@ -61,10 +71,15 @@ CMainFrame::CMainFrame(CReruzozizApp& app, QWidget* parent) : QMainWindow(parent
         if (f != nullptr && !m_closingScenario) markActive(*f);
     });
     createMenus();
+    createRunMenus();
     createBars();
     // The framework's idle pass: notices the end of a run and makes the automatic saves.
     auto* idle = new QTimer(this);
-    connect(idle, &QTimer::timeout, this, [this] { m_app.OnRunIdle(); });
+    connect(idle, &QTimer::timeout, this, [this] {
+        m_app.OnRunIdle();
+        followRunState();
+        updateCommandStates();
+    });
     idle->start(100);
     m_created = true;
     auto* clock = new QTimer(this);
@@ -93,6 +108,8 @@ void CMainFrame::createBars() {
     auto* exec = new QPushButton(QStringLiteral("Exec Mode"), bar);
     controls::setCtrlId(*edit, kIdEditMode);
     controls::setCtrlId(*exec, kIdExecMode);
+    edit->setObjectName(QStringLiteral("button1084"));
+    exec->setObjectName(QStringLiteral("button1085"));
     connect(edit, &QPushButton::clicked, this, &CMainFrame::OnEditMode);
     connect(exec, &QPushButton::clicked, this, &CMainFrame::OnExecMode);
     m_utcClock = new QLabel(bar);
@@ -239,8 +256,7 @@ void CMainFrame::setActiveItem(QTreeWidgetItem* item) {
 
 void CMainFrame::setPlaceholders(bool execMode) {
     for (CSplitterFrame* f : partFrames()) {
-        auto* list = qobject_cast<CMyListBox*>(f->commandPane());
-        if (list == nullptr) continue;
+        CMyListBox* list = f->commandPane()->list();
         list->listModel().m_execMode = execMode;
         list->clearSelection();
         list->listModel().refresh();
@@ -432,12 +448,25 @@ void CMainFrame::createMenus() {
         return a;
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    m_fileMenu = file;
     add(file, QStringLiteral("&New\tCtrl+N"), kIdFileNew, [this] { OnFileNew(); })->setShortcut(QKeySequence::New);
     add(file, QStringLiteral("&Open...\tCtrl+O"), kIdFileOpen, [this] { OnFileOpen(); })->setShortcut(QKeySequence::Open);
     add(file, QStringLiteral("&Close"), kIdFileClose, [this] { OnFileClose(); });
     add(file, QStringLiteral("Close All ..."), kIdCloseAll, [this] { OnCloseAll(); });
     add(file, QStringLiteral("&Save\tCtrl+S"), kIdFileSave, [this] { OnFileSave(); })->setShortcut(QKeySequence::Save);
     add(file, QStringLiteral("Save &As..."), kIdFileSaveAs, [this] { OnFileSaveAs(); });
+    file->addSeparator();
+    add(file, QStringLiteral("Export in a text file ..."), kIdExportText, [this] {
+        if (CSplitterFrame* f = qobject_cast<CSplitterFrame*>(m_mdi->activeSubWindow())) f->commandPane()->OnExportText();
+    });
+    file->addSeparator();
+    for (int i = 0; i < kRecentFiles; ++i) {
+        QAction* a = add(file, QString(), kIdRecentFirst + i, [this, i] {
+            const QStringList files = recentFiles();
+            if (i < files.size()) OpenDocumentFile(files.at(i));
+        });
+        a->setVisible(false);
+    }
     file->addSeparator();
     connect(file, &QMenu::aboutToShow, this, &CMainFrame::updateFileMenu);
     add(file, QStringLiteral("E&xit"), 57665, [this] { close(); });
@@ -455,6 +484,9 @@ void CMainFrame::createMenus() {
     QAction* status = add(view, QStringLiteral("&Status Bar"), kIdViewStatusBar, [this](bool on) {
         statusBar()->setVisible(on);
         applyExecLayout();
+    });
+    add(view, QStringLiteral("Time Reference Options ..."), kIdTimeReferenceOptions, [this] {
+        if (m_timeReferenceOptions) m_timeReferenceOptions();
     });
     for (QAction* a : {list, bars, status}) {
         a->setCheckable(true);
@@ -491,6 +523,8 @@ void CMainFrame::updateFileMenu() {
     action(kIdFileSave)->setEnabled(true);
     action(kIdFileSaveAs)->setEnabled(true);
     action(kIdCloseAll)->setEnabled(edit && m_app.m_executionState.load() == 0 && scenarioCount() >= 2);
+    action(kIdExportText)->setEnabled(edit && m_app.m_executionState.load() == 0 && scenarioCount() > 0);
+    updateRecentMenu();
 }
 
 void CMainFrame::updateWindowMenu() {
@@ -510,7 +544,14 @@ void CMainFrame::updateFmv2Menu() {
 
 void CMainFrame::OnLaunchRequested() {
     ReruzozizTrace().write(TraceLevel::Automation, "Launch requested");
-    m_app.LaunchCommandLineScenario();
+    if (m_app.m_scenarioOnCommandLine) {
+        if (OpenScenarioFile(QString::fromStdString(m_app.m_commandLineScenario)) && m_app.m_startOnLaunch) {
+            OnExecMode();
+            OnRun();
+        }
+    }
+    // Silent mode covers the opening and the start of the run only.
+    m_app.m_silent = false;
 }
 
 void CMainFrame::bringToTop() {
@@ -533,6 +574,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         }
     }
     m_app.m_closing = true;
+    if (m_app.m_executionState.load() != 0) OnStop();
     if (!OnCloseAll()) {
         m_app.m_closing = false;
         event->ignore();

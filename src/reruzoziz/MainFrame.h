@@ -2,6 +2,7 @@
 // the toolbar and the mode bar (Edit Mode, Exec Mode, the clocks), the "Scenario list" bar, the
 // status bar with its mode pane, the menus and the close, which asks first. GUI thread.
 #pragma once
+#include "automaton/PartRunner.h"
 #include "reruzoziz/PartTitle.h"
 
 #include <QMainWindow>
@@ -16,6 +17,7 @@ class QAction;
 class QDockWidget;
 class QLabel;
 class QMdiArea;
+class QMenu;
 class QMdiSubWindow;
 class QToolBar;
 class QTreeWidget;
@@ -26,6 +28,7 @@ namespace reruzoziz {
 class CReruzozizApp;
 class CSplitterFrame;
 struct ScenarioDocument;
+struct ScenarioRun;
 struct ScenarioWindowDoc;
 
 // Control ids of the mode bar and the scenario list.
@@ -49,6 +52,24 @@ inline constexpr int kIdFileSave = 57603;
 inline constexpr int kIdFileSaveAs = 57604;
 inline constexpr int kIdCloseAll = 32817;
 inline constexpr int kIdArrangeIcons = 57648;
+inline constexpr int kIdRecentFirst = 57616;
+inline constexpr int kRecentFiles = 4;
+
+// Command ids of the Command and Trace menus.
+inline constexpr int kIdStop = 32777;
+inline constexpr int kIdRun = 32778;
+inline constexpr int kIdPause = 32779;
+inline constexpr int kIdRewind = 32780;
+inline constexpr int kIdStep = 32784;
+inline constexpr int kIdGo = 32794;
+inline constexpr int kIdClearScenarioResults = 32818;
+inline constexpr int kIdSaveScenarioResults = 32819;
+inline constexpr int kIdResultsOptions = 32820;
+inline constexpr int kIdClearSenderResults = 32821;
+inline constexpr int kIdClearReceiverResults = 32822;
+inline constexpr int kIdSaveReceiverResults = 32823;
+inline constexpr int kIdSaveSenderResults = 32824;
+inline constexpr int kIdTimeReferenceOptions = 32833;
 
 inline constexpr const char* kPlaceholderExecText =
     "-------------------------------------- End -------------------------------------------";
@@ -118,6 +139,10 @@ public:
     CSplitterFrame* OnFileNew();
     void OnFileOpen();
     bool OpenScenarioFile(const QString& path);
+    // The recent-file list's open: the 20-scenario bound first.
+    bool OpenDocumentFile(const QString& path);
+    // The recent-file list, newest first (at most four, kept in the tool's settings).
+    QStringList recentFiles() const;
     bool OnFileSave();
     bool OnFileSaveAs();
     bool OnFileClose();
@@ -134,6 +159,55 @@ public:
 
     // The time reference of the clocks and the results (true: local time).
     std::function<bool()> m_useLocalTime;
+
+    // Shows a box with the tool's caption unless silent (error icon or exclamation icon).
+    void toolMessage(const QString& text, bool error);
+    // The menu bar's Edit and Trace menus (the panes pop them up).
+    QMenu* editMenu() const { return m_editMenu; }
+    QMenu* traceMenu() const { return m_traceMenu; }
+    // Pops a menu up at a screen point; tests install their own.
+    std::function<void(QMenu* menu, const QPoint& globalPos)> m_popupMenu;
+    // The part frame that is active, when it belongs to the active scenario; else that
+    // scenario's sender frame.
+    CSplitterFrame* activePartFrame() const;
+
+    // The run commands on the active scenario (Command menu) and the results commands (Trace
+    // menu) of the active part frame.
+    void OnRun();
+    void OnStep();
+    void OnPause();
+    void OnStop();
+    void OnRewind();
+    // 0 both parts, 1 the sender part, 2 the receiver part.
+    void OnClearResults(int which);
+    void OnSaveResults(int which);
+    void OnResultsOptions();
+    // The run state's titles and progress bars follow the state (after commands and when idle).
+    void followRunState();
+    // A part thread's message for its part frame.
+    void onPartMessage(bool senderPart, PartMessage message);
+    // Results files of the scenario of `frame`: automatic saves in Exec Mode write the configured
+    // files; the others ask for a file. True when the caller may go on.
+    bool PrepareResultsFiles(CSplitterFrame& frame, bool senderPart, bool oneFile, bool automatic);
+    // The save through the dialog of the scenario whose run record is `run` (automatic saves in
+    // Edit Mode reach it from the run control).
+    bool saveResultsByDialog(const ScenarioRun& run, bool senderPart, bool oneFile, bool automatic);
+    // The results pane's menu (the Trace menu) for the pane of `frame`, at a screen point.
+    void showResultsMenu(CSplitterFrame& frame, const QPoint& globalPos);
+    std::int32_t executionState() const;
+    CReruzozizApp& app() const { return m_app; }
+    // Repaints the command and results lists of every open scenario (after the time reference
+    // or the units changed).
+    void RepaintAllScenarios();
+    // Enables or greys the commands of the Edit, Command and Trace menus.
+    void updateCommandStates();
+    // The results file dialog: proposal in, chosen path out (empty: Cancel).
+    std::function<QString(const QString& proposal)> m_askResultsPath;
+    // The results options dialog's run; tests install their own.
+    std::function<void(CSplitterFrame& frame)> m_runResultsOptions;
+    // Dialogs that live beside the windows: Time Reference Options and Shift Date/Time.
+    std::function<void()> m_timeReferenceOptions;
+    std::function<void(CSplitterFrame& frame)> m_shiftDateTime;
 
 Q_SIGNALS:
     // Emitted once the close went through (after the question and the clean-up).
@@ -155,6 +229,11 @@ private:
     void applyExecLayout();
     int usableHeight() const;
     void setPlaceholders(bool execMode);
+    void createRunMenus();
+    void updateRecentMenu();
+    void addRecentFile(const QString& path);
+    std::vector<CSplitterFrame*> boundFrames() const;
+    void setRunTitles(int mode);
 
     CReruzozizApp& m_app;
     QMdiArea* m_mdi = nullptr;
@@ -174,6 +253,11 @@ private:
     LastTitleModes m_lastModes;
     int m_scenarioCounter = 0;
     bool m_closingScenario = false;  // the area's own activation does not move the active mark
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_editMenu = nullptr;
+    QMenu* m_traceMenu = nullptr;
+    bool m_menuPinned = false;  // a pane set the popup's items itself
+    int m_lastState = 0;
 
     bool saveScenario(CSplitterFrame& frame);
     void closeScenarioWindows(CSplitterFrame& frame);

@@ -1,17 +1,10 @@
 #include "reruzoziz/PartTitle.h"
 
+#include "automaton/PartEditing.h"
+
 namespace reruzoziz {
 
 namespace {
-
-std::string baseName(const std::string& path) {
-    std::string name = path;
-    const auto slash = name.find_last_of("/\\");
-    if (slash != std::string::npos) name.erase(0, slash + 1);
-    const auto dot = name.find_last_of('.');
-    if (dot != std::string::npos) name.erase(dot);
-    return name;
-}
 
 // The suffix of a mode, or nullptr when the title stays as it is.
 const char* suffixFor(int mode, bool finished, int state) {
@@ -39,7 +32,7 @@ PartTitle titleFor(const PartTitleInput& in, int mode, LastTitleModes& last) {
         mode = lastOfKind;
     }
     PartTitle out;
-    out.title = baseName(in.scenarioPath);
+    out.title = scenarioBaseName(in.scenarioPath);
     if (in.hasFile) out.title += ".scn";
     out.title += in.senderPart ? " - Sender Part" : " - Receiver Part";
     if (in.modified) out.title += " *";

@@ -3,11 +3,13 @@
 #include "automaton/ScenarioFile.h"
 #include "automaton/ScenarioFileHeader.h"
 #include "common/Trace.h"
+#include "platform/SettingsStore.h"
 #include "reruzoziz/MainFrame.h"
 #include "reruzoziz/ScenarioWindowDoc.h"
 #include "reruzoziz/SplitterFrame.h"
 
 #include <QFile>
+#include <QAction>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QTreeWidget>
@@ -28,6 +30,53 @@ QString nameOf(const ScenarioWindowDoc& doc) {
 }
 
 }  // namespace
+
+void CMainFrame::toolMessage(const QString& text, bool error) { report(text, error, false); }
+
+QStringList CMainFrame::recentFiles() const {
+    platform::SettingsStore store(QStringLiteral("Reruzoziz"));
+    QStringList files;
+    for (int i = 1; i <= kRecentFiles; ++i) {
+        const std::optional<QString> f = store.string(QStringLiteral("Recent File List"), QStringLiteral("File%1").arg(i));
+        if (f && !f->isEmpty()) files << *f;
+    }
+    return files;
+}
+
+void CMainFrame::addRecentFile(const QString& path) {
+    QStringList files = recentFiles();
+    files.removeAll(path);
+    files.prepend(path);
+    platform::SettingsStore store(QStringLiteral("Reruzoziz"));
+    for (int i = 0; i < kRecentFiles; ++i) {
+        const QString name = QStringLiteral("File%1").arg(i + 1);
+        if (i < files.size()) {
+            store.setValue(QStringLiteral("Recent File List"), name, files.at(i));
+        } else {
+            store.remove(QStringLiteral("Recent File List"), name);
+        }
+    }
+    store.sync();
+}
+
+void CMainFrame::updateRecentMenu() {
+    const QStringList files = recentFiles();
+    for (int i = 0; i < kRecentFiles; ++i) {
+        QAction* a = action(kIdRecentFirst + i);
+        if (a == nullptr) continue;
+        a->setVisible(i < files.size());
+        if (i < files.size()) a->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(files.at(i)));
+        a->setEnabled(m_app.m_editMode && m_app.m_executionState.load() == 0);
+    }
+}
+
+bool CMainFrame::OpenDocumentFile(const QString& path) {
+    if (scenarioCount() >= kMaxScenarios) {
+        report(QString::fromLatin1(kMsgTooManyScenarios), false, false);
+        return false;
+    }
+    return OpenScenarioFile(path);
+}
 
 void CMainFrame::report(const QString& text, bool error, bool eventLog) {
     if (eventLog) ReruzozizTrace().reportEvent(text.toLocal8Bit().constData());
@@ -113,6 +162,7 @@ bool CMainFrame::OpenScenarioFile(const QString& path) {
     sender->move(0, 0);
     sender->m_partner->move(80, 80);
     m_mdi->setActiveSubWindow(sender->m_partner);
+    addRecentFile(path);
     return true;
 }
 
@@ -125,6 +175,7 @@ bool CMainFrame::saveScenario(CSplitterFrame& frame) {
     }
     doc.modified = false;
     doc.hasFile = true;
+    addRecentFile(QString::fromStdString(doc.path));
     SetPartWindowTitle(frame, 9);
     if (frame.m_partner) SetPartWindowTitle(*frame.m_partner, 9);
     if (QTreeWidgetItem* item = frame.m_treeItem) {

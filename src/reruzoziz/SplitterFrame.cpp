@@ -1,16 +1,18 @@
 #include "reruzoziz/SplitterFrame.h"
 
 #include "automaton/ReruzozizApp.h"
+#include "reruzoziz/ChildView.h"
 #include "reruzoziz/CommandList.h"
 #include "reruzoziz/MainFrame.h"
+#include "reruzoziz/ResultsView.h"
 #include "reruzoziz/ScenarioWindowDoc.h"
 
 #include <QCloseEvent>
-#include <QListView>
-#include <QListWidget>
 #include <QMoveEvent>
 #include <QPointer>
 #include <QSplitter>
+#include <QTimer>
+#include <chrono>
 
 namespace reruzoziz {
 
@@ -19,13 +21,47 @@ CSplitterFrame::CSplitterFrame(CMainFrame& main, std::shared_ptr<ScenarioWindowD
     setSystemMenu(true);
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setChildrenCollapsible(false);
-    m_commandPane = new CMyListBox(m_isSenderPart ? m_document->sender : m_document->receiver, m_splitter);
-    auto* results = new QListWidget(m_splitter);
-    results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    results->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_resultsPane = results;
+    const std::shared_ptr<PartModel> part = m_isSenderPart ? m_document->sender : m_document->receiver;
+    m_commandPane = new CChildView(main, *this, part);
+    m_splitter->addWidget(m_commandPane);
+    m_resultsPane = new CResultsView(part, m_isSenderPart, m_splitter);
+    m_splitter->addWidget(m_resultsPane);
     setWidget(m_splitter);
     m_splitterReady = true;
+    m_resultsPane->list()->m_menuAllowed = [this] {
+        return resultsMenuOpens(model().resultCount(), m_main.executionState() == 0, model().m_partEnded.load());
+    };
+    connect(m_resultsPane->list(), &CMyListCtrl::menuRequested, this,
+            [this](const QPoint& at) { m_main.showResultsMenu(*this, at); });
+    // The part threads' change notices, at most 20 a second, refresh both panes on this thread.
+    QPointer<CSplitterFrame> self(this);
+    part->setNoticePoster(
+        [self, frame = this](int delayMs) {
+            QMetaObject::invokeMethod(
+                frame,
+                [self, delayMs] {
+                    QTimer::singleShot(delayMs, self, [self] {
+                        if (self.isNull()) return;
+                        self->model().noticeTaken();
+                        self->refreshPanes();
+                    });
+                },
+                Qt::QueuedConnection);
+        },
+        [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        });
+}
+
+CSplitterFrame::~CSplitterFrame() {
+    // The run may outlive the frame: no notice may reach it once it is gone.
+    model().setNoticePoster({}, {});
+}
+
+void CSplitterFrame::refreshPanes() {
+    m_commandPane->list()->viewport()->update();
+    m_resultsPane->list()->refresh();
 }
 
 PartModel& CSplitterFrame::model() const { return m_isSenderPart ? *m_document->sender : *m_document->receiver; }

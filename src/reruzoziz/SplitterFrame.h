@@ -13,7 +13,9 @@ class QWidget;
 
 namespace reruzoziz {
 
+class CChildView;
 class CMainFrame;
+class CResultsView;
 class PartModel;
 struct ScenarioWindowDoc;
 
@@ -21,6 +23,7 @@ class CSplitterFrame : public QMdiSubWindow {
     Q_OBJECT
 public:
     CSplitterFrame(CMainFrame& main, std::shared_ptr<ScenarioWindowDoc> document, bool senderPart);
+    ~CSplitterFrame() override;
 
     // The splitter's rows: 70 % for the command pane in Edit Mode, half in Exec Mode.
     void ApplyRowLayout();
@@ -28,8 +31,10 @@ public:
     // (caption only).
     void setSystemMenu(bool on);
 
-    QWidget* commandPane() const { return m_commandPane; }
-    QWidget* resultsPane() const { return m_resultsPane; }
+    CChildView* commandPane() const { return m_commandPane; }
+    CResultsView* resultsPane() const { return m_resultsPane; }
+    // The part's lines, marks or results changed: both panes follow the model.
+    void refreshPanes();
     QSplitter* splitter() const { return m_splitter; }
     PartModel& model() const;
 
@@ -38,7 +43,6 @@ public:
     QTreeWidgetItem* m_treeItem = nullptr;
     std::shared_ptr<ScenarioWindowDoc> m_document;
     bool m_splitterReady = false;
-    bool m_resultsSaved = false;
     QRect m_savedPlacement;
     bool m_placedForExec = false;
     bool m_skipPlacementOnce = false;
@@ -52,8 +56,8 @@ protected:
 private:
     CMainFrame& m_main;
     QSplitter* m_splitter = nullptr;
-    QWidget* m_commandPane = nullptr;
-    QWidget* m_resultsPane = nullptr;
+    CChildView* m_commandPane = nullptr;
+    CResultsView* m_resultsPane = nullptr;
     bool m_restoring = false;
 };
 

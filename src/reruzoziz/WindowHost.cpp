@@ -57,4 +57,12 @@ void WindowHost::raiseRequested() {
     if (m_frame) m_frame->bringToTop();
 }
 
+void WindowHost::partMessage(bool senderPart, PartMessage message) {
+    if (m_frame) m_frame->onPartMessage(senderPart, message);
+}
+
+bool WindowHost::saveResultsByDialog(ScenarioRun& scenario, bool senderPart, bool oneFile) {
+    return !m_frame || m_frame->saveResultsByDialog(scenario, senderPart, oneFile, true);
+}
+
 }  // namespace reruzoziz

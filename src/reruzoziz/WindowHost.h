@@ -25,6 +25,8 @@ public:
     void postLaunchRequested() override;
     void closeRequested() override;
     void raiseRequested() override;
+    void partMessage(bool senderPart, PartMessage message) override;
+    bool saveResultsByDialog(ScenarioRun& scenario, bool senderPart, bool oneFile) override;
 
     CMainFrame* mainFrame() const { return m_frame.get(); }
 

@@ -83,18 +83,18 @@ TEST_F(ToolSettingsFile, ReruzozizPathWrittenWhenTheSectionExists) {
 TEST_F(ToolSettingsFile, RelativeTraceFileGoesToThePublicFolder) {
     tooltest::writeSetting("ReruzozizDebugFileName", "tool.log");
     tooltest::writeSetting("ReruzozizDebugLevel", 0x10001);
-    g_PublicFolders = publicFolders();
+    g_PublicFolders = platform::publicFoldersUnder();
     TraceWriter trace("ReruzozizTest", false);
     trace.setDebugFd(-1);
     ReadReruzozizSettings(m_user, trace);
     trace.write(TraceLevel::General, "line one");
     trace.closeFile();
-    std::ifstream in(g_PublicFolders.contextFiles + "/tool.log");
+    std::ifstream in(g_PublicFolders.contextFilesDir + "/tool.log");
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("--- Starting session "), std::string::npos);
     EXPECT_NE(text.str().find("line one\r\n"), std::string::npos);
-    EXPECT_EQ(g_PublicFolders.contextFiles, m_env.path() + "/data/Orvane/Flowmill V2/Flowmill V2 Files");
+    EXPECT_EQ(g_PublicFolders.contextFilesDir, m_env.path() + "/data/Orvane/Flowmill V2/Flowmill V2 Files");
 }
 
 struct TracePathCase {
@@ -106,8 +106,8 @@ struct TracePathCase {
 class TraceFilePath : public ::testing::TestWithParam<TracePathCase> {};
 
 TEST_P(TraceFilePath, Places) {
-    PublicFolders f;
-    f.contextFiles = "/d/Orvane/Flowmill V2/Flowmill V2 Files";
+    platform::PublicFolders f;
+    f.contextFilesDir = "/d/Orvane/Flowmill V2/Flowmill V2 Files";
     EXPECT_EQ(traceFilePath(GetParam().stored, f), GetParam().want);
 }
 

@@ -171,3 +171,22 @@ TEST_F(ScenarioFiles, CloseMovesTheActiveMarkAndCloseAllStopsAtCancel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScenarioFiles, RecentFilesNewestFirstAndTheirOpenKeepsTheBound) {
+    const QString a = saveScenario("A.scn");
+    const QString b = saveScenario("B.scn");
+    ASSERT_TRUE(m_frame->OpenScenarioFile(a));
+    ASSERT_TRUE(m_frame->OpenScenarioFile(b));
+    EXPECT_EQ(m_frame->recentFiles(), (QStringList{b, a}));
+    ASSERT_TRUE(m_frame->OnFileClose());  // B, the active one
+    ASSERT_TRUE(m_frame->OpenDocumentFile(b));
+    EXPECT_EQ(m_frame->recentFiles(), (QStringList{b, a}));
+    while (m_frame->scenarioCount() < 20) ASSERT_NE(m_frame->OnFileNew(), nullptr);
+    m_boxes.clear();
+    EXPECT_FALSE(m_frame->OpenDocumentFile(saveScenario("C.scn")));
+    EXPECT_EQ(m_boxes.size(), 1);
+}
+
+}  // namespace
