@@ -1,4 +1,5 @@
 #include "reruzoziz/ChildView.h"
+#include "reruzoziz/EditCommand.h"
 
 #include "automaton/ReruzozizApp.h"
 #include "automaton/ToolSettings.h"
@@ -151,7 +152,13 @@ void CChildView::OnEditDelete() {
 
 bool CChildView::runEditor(int index, int mode) {
     const CommandLineEditor& editor = editorHook();
-    if (!editor) return false;
+    if (!editor) {
+        int lineIndex = index;
+        if (!EditCommandLine(this, *m_part, lineIndex, static_cast<EditAction>(mode))) return false;
+        refreshList();
+        markChanged();
+        return true;
+    }
     CommandLineEdit request;
     request.senderPart = m_part->isSenderPart();
     request.index = index;

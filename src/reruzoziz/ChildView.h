@@ -48,7 +48,7 @@ struct CommandLineEdit {
 // The command line editor: shows its dialog over `parent`; on OK it fills `result` and returns
 // true. The pane then inserts or replaces the line.
 using CommandLineEditor = std::function<bool(QWidget* parent, const CommandLineEdit& request, ScenarioLine& result)>;
-// Installs the process's command line editor (an empty one: the commands do nothing).
+// Installs a command line editor in place of the command line dialog (tests; empty: the dialog).
 void setCommandLineEditor(CommandLineEditor editor);
 
 // The clipboards of the lines, shared by every open scenario.
@@ -85,6 +85,8 @@ public:
     void selectRow(int row, bool on);
     // The lines changed: the list follows the model.
     void refreshList();
+    // The scenario was edited: its document is modified and the part titles say so.
+    void markChanged();
 
     // The export's file dialog; tests install their own.
     std::function<QString()> m_askExportPath;
@@ -93,7 +95,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void markChanged();
     bool checkLineLimit();
     bool runEditor(int index, int mode);
 

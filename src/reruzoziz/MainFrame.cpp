@@ -7,8 +7,10 @@
 #include "reruzoziz/AboutDlg.h"
 #include "reruzoziz/ChildView.h"
 #include "reruzoziz/CommandList.h"
+#include "reruzoziz/EditionOptions.h"
 #include "reruzoziz/ResultsOptions.h"
 #include "reruzoziz/ScenarioWindowDoc.h"
+#include "reruzoziz/ShiftDateTime.h"
 #include "reruzoziz/SplitterFrame.h"
 #include "reruzoziz/ToolMessageBox.h"
 #include "widgets/ControlId.h"
@@ -63,6 +65,12 @@ CMainFrame::CMainFrame(CReruzozizApp& app, QWidget* parent) : QMainWindow(parent
         m_menuPinned = true;
         menu->exec(at);
         m_menuPinned = false;
+    };
+    m_timeReferenceOptions = [this] { OnTimeReferenceOptions(this, [this] { RepaintAllScenarios(); }); };
+    m_shiftDateTime = [this](CSplitterFrame& frame) {
+        if (!RunShiftDateTime(this, frame.model())) return;
+        frame.commandPane()->refreshList();
+        frame.commandPane()->markChanged();
     };
     m_mdi = new QMdiArea(this);
     setCentralWidget(m_mdi);

@@ -80,7 +80,7 @@ CComLoadContext::CComLoadContext(QWidget* parent) : CParamPanel(parent) {
     connect(m_browse, &QPushButton::clicked, this, [this] {
         const QString path =
             chooseFile(this, QStringLiteral("Load a Flowmill V2 context file"), m_path->text(),
-                       QStringLiteral("Flowmill V2 context (*.Ctx)"), g_PublicFolders.contextFiles);
+                       QStringLiteral("Flowmill V2 context (*.Ctx)"), g_PublicFolders.contextFilesDir);
         if (!path.isEmpty()) m_path->setText(path);
     });
     show(LoadContextForm{});

@@ -87,7 +87,7 @@ CComRegStats::CComRegStats(QWidget* parent, bool senderPart) : CParamPanel(paren
         const QString title = m_senderPart ? QStringLiteral("Export Sender statistics into a file")
                                            : QStringLiteral("Export Receiver statistics into a file");
         const QString path =
-            chooseFile(this, title, m_file->text(), QStringLiteral("Log files (*.Log)"), g_PublicFolders.contextFiles);
+            chooseFile(this, title, m_file->text(), QStringLiteral("Log files (*.Log)"), g_PublicFolders.contextFilesDir);
         if (!path.isEmpty()) m_file->setText(path);
     });
 }
