@@ -78,6 +78,15 @@ constexpr Entry kTexts[] = {
     {221, "Click to copy the IP address from connection #01 to all connections"},
     {222, "Click to change the port number easily"},
     {223, "Click to select the same protocol for all connections"},
+    {161, "Flowmill V2 can't find the 'Reruzoziz.exe' file to launch the Automation Tool.\nThe registry may "
+          "not contain the up-to-date path to the 'Reruzoziz.exe' file.\n\nLaunch 'Reruzoziz.exe' to upgrade "
+          "the registry. The setup has installed this file in the Flowmill V2 directory."},
+    {206, "Destination Parameters: IP Address or Host Name"},
+    {207, "Destination Parameters: Port"},
+    {208, "Destination Parameters: Protocol"},
+    {209, "Listening To: Protocol"},
+    {210, "Listening To: Port"},
+    {211, "Coming From: Remote IP Address or Host Name"},
     {61271, "Please, select an interface to use an IPv6 unicast connection."},
     {61273, "You must use the UDP protocol with a multicast address."},
     {61274, "You must use the UDP protocol with a broadcast address."},

@@ -1,6 +1,7 @@
 // FlowmillV2's entry point: installs the services and dialogs that live above the start-up's
 // own folders, then runs the program.
 #include "flowmill/FlowmillProgram.h"
+#include "mainwindow/MainDialogHooks.h"
 #include "pages/CParameterAutomatic.h"
 #include "pages/CParameterUnitary.h"
 #include "services/FileTransfer.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     installGeneratorDialog();
     installAutomaticDialog();
     InstallHelpService();
+    mainhooks::setFileDownloadingDialog([](QWidget*) { OpenFileTransferDialog(); });
     ProgramHooks hooks;
     hooks.startFileReceiver = [] { StartFileReceiving(); };
     hooks.stopFileReceiver = [] { ShutdownFileTransfer(); };
