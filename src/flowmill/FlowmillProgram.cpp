@@ -102,6 +102,20 @@ void stopAndJoinWorkers() {
 
 }  // namespace
 
+std::optional<int> RunStopOrUnload(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return std::nullopt;
+    CFlowmillApp options;
+    options.ParseCommandLineOptions(arguments);
+    if (options.m_bStopRequested == 0 && options.m_bUnload == 0) return std::nullopt;
+    // The presence probe's socket wants an application object; no window is needed.
+    std::unique_ptr<QCoreApplication> core;
+    int argc = 1;
+    char name[] = "FlowmillV2";
+    char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) core = std::make_unique<QCoreApplication>(argc, argv);
+    return StopOrUnloadRunningInstance(options.m_bUnload != 0);
+}
+
 int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, const ProgramHooks& hooks) {
     // A "-STOP" that arrives before the window can take it is dropped, not fatal.
     ::signal(SIGUSR1, SIG_IGN);

@@ -9,14 +9,17 @@
 
 #include <QApplication>
 #include <clocale>
+#include <optional>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");  // numbers are written with a dot
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    // "-STOP" and "-UNLOAD" act on the running instance without a display.
+    if (const std::optional<int> code = RunStopOrUnload(arguments)) return *code;
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");  // numbers are written with a dot
 
     installGeneratorDialog();
     installAutomaticDialog();

@@ -62,10 +62,17 @@ protected:
         return false;
     }
 
-    // A second start with `option` ("-STOP", "-UNLOAD"); its exit code, -1 when it hangs.
+    // A second start with `option` ("-STOP", "-UNLOAD") and no display at all; its exit code,
+    // -1 when it hangs.
     int secondStart(const char* option) {
         QProcess p;
-        start(p, {QString::fromLatin1(option)});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("FLOWMILL_PRESENCE_NAME"), QString::fromStdString(m_presence));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QString::fromLatin1(kProgram), {QString::fromLatin1(option)});
+        if (!p.waitForStarted(10000)) return -3;
         if (!p.waitForFinished(15000)) {
             p.kill();
             p.waitForFinished(5000);
