@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <signal.h>
 #include <string>
 #include <strings.h>
@@ -100,6 +101,22 @@ bool nameMatches(const std::string& exeName, const char* name) {
            ::strcasecmp(exeName.c_str() + len, ".exe") == 0;
 }
 
+// The real uid of a process (the first field of "Uid:" in its status), nullopt when unknown.
+std::optional<uid_t> realUidOf(unsigned id) {
+    const std::string status = readSmallFile("/proc/" + std::to_string(id) + "/status");
+    const std::size_t at = status.find("\nUid:");
+    if (at == std::string::npos) return std::nullopt;
+    unsigned long uid = 0;
+    if (std::sscanf(status.c_str() + at + 5, "%lu", &uid) != 1) return std::nullopt;
+    return static_cast<uid_t>(uid);
+}
+
+bool keep(unsigned id, const TaskFilter& filter) {
+    if (filter.excludeSelf && id == static_cast<unsigned>(::getpid())) return false;
+    if (filter.sameRealUser && realUidOf(id) != std::optional<uid_t>(::getuid())) return false;
+    return true;
+}
+
 void traceSystem(TraceWriter& trace) {
     utsname u{};
     int major = 0;
@@ -114,6 +131,10 @@ void traceSystem(TraceWriter& trace) {
 int GetTaskList(int* processIds, const char* name) { return GetTaskList(processIds, name, FlowmillTrace()); }
 
 int GetTaskList(int* processIds, const char* name, TraceWriter& trace) {
+    return GetTaskList(processIds, name, trace, TaskFilter{});
+}
+
+int GetTaskList(int* processIds, const char* name, TraceWriter& trace, TaskFilter filter) {
     std::fill_n(processIds, kTaskListMax, 0);
     traceSystem(trace);
     std::vector<TaskEntry> table;
@@ -127,7 +148,7 @@ int GetTaskList(int* processIds, const char* name, TraceWriter& trace) {
     for (std::size_t i = 0; i < table.size(); ++i) {
         trace.write(TraceLevel::Automation, "FMV2 : %2.2d comparing '%s' / '%s'", static_cast<int>(i),
                     table[i].exeName.c_str(), name);
-        if (found < kTaskListMax && nameMatches(table[i].exeName, name))
+        if (found < kTaskListMax && nameMatches(table[i].exeName, name) && keep(table[i].processId, filter))
             processIds[found++] = static_cast<int>(table[i].processId);
     }
     trace.write(TraceLevel::Automation, "FMV2 : TaskList found  %d / %d", found, static_cast<int>(table.size()));

@@ -20,6 +20,14 @@ constexpr std::int32_t kStatusFail = static_cast<std::int32_t>(0x80004005u);
 int GetTaskList(int* processIds, const char* name);
 int GetTaskList(int* processIds, const char* name, TraceWriter& trace);
 
+// What GetTaskList keeps besides the name: "-STOP" and "-UNLOAD" act only on the caller's own
+// user's other instances.
+struct TaskFilter {
+    bool sameRealUser = false;  // the process's real uid is the caller's
+    bool excludeSelf = false;   // the calling process is left out
+};
+int GetTaskList(int* processIds, const char* name, TraceWriter& trace, TaskFilter filter);
+
 // Stops the listed process `processId` with SIGKILL. 0 when it was signalled, -1 when no
 // listed process has this id (or it ended meanwhile), -2 when it may not be signalled.
 int KillTask(unsigned processId);

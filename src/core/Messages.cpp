@@ -85,12 +85,21 @@ constexpr Entry kTexts[] = {
     {120, "TCP Window Size should be included between 1,024 and 1,073,741,823 bytes."},
     {122, "SO_RCVBUF should be included between 1,024 and 6,553,500."},
     {123, "SO_SNDBUF should be included between 0 and 6,553,500."},
+    {161, "Flowmill V2 can't find the 'Reruzoziz.exe' file to launch the Automation Tool.\nThe registry may "
+          "not contain the up-to-date path to the 'Reruzoziz.exe' file.\n\nLaunch 'Reruzoziz.exe' to upgrade "
+          "the registry. The setup has installed this file in the Flowmill V2 directory."},
     {181, "Flowmill V2 can't open the export statistics file '%s'. Export of Statistics has been "
           "aborted."},
     {182, "The export stats file %s has reached the maximum size defined."},
     {191, "Flowmill V2 - Export Receiver Statistics (Application Level)"},
     {192, "Flowmill V2 - Export Sender Statistics (Application Level)"},
     {204, "You should reboot your computer to apply these new parameter's values."},
+    {206, "Destination Parameters: IP Address or Host Name"},
+    {207, "Destination Parameters: Port"},
+    {208, "Destination Parameters: Protocol"},
+    {209, "Listening To: Protocol"},
+    {210, "Listening To: Port"},
+    {211, "Coming From: Remote IP Address or Host Name"},
     {220, "TCP Receive Window Size (1,024 to 1,073,741,823 bytes)"},
     {224, "Enable the export of Sender statistics"},
     {225, "Enable the export of Receiver statistics"},

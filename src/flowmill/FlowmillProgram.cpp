@@ -1,6 +1,8 @@
 // InitInstance's steps, the dialog's run and the shut-down.
 #include "flowmill/FlowmillProgram.h"
 
+#include "flowmill/RunningInstance.h"
+
 #include "automation/RpcServer.h"
 #include "common/Trace.h"
 #include "controls/CxSkinButton.h"
@@ -40,6 +42,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -52,11 +55,7 @@ constexpr int kAutomationInfoCommand = 32806;
 constexpr int kAboutHelpCommand = 65535;
 const QString kContextSection = QStringLiteral("Context");
 
-// Test runs beside each other (and beside a user's instance) name their own presence socket.
-QString presenceName() {
-    const char* own = std::getenv("FLOWMILL_PRESENCE_NAME");
-    return own != nullptr && *own != '\0' ? QString::fromLocal8Bit(own) : platform::kFlowmillPresenceName;
-}
+QString presenceName() { return FlowmillPresenceName(); }
 
 // A start-up failure: a box unless the command line held options.
 void startupFailure(int id) {
@@ -97,13 +96,31 @@ ScenarioHooks& AutomationScenarioHooks() {
     return hooks;
 }
 
+std::optional<int> RunStopOrUnload(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) return std::nullopt;
+    CFlowmillApp options;
+    options.ParseCommandLineOptions(arguments);
+    if (options.m_bStopRequested == 0 && options.m_bUnload == 0) return std::nullopt;
+    // The presence probe's socket wants an application object; no window is needed.
+    std::unique_ptr<QCoreApplication> core;
+    int argc = 1;
+    char name[] = "FlowmillV2";
+    char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) core = std::make_unique<QCoreApplication>(argc, argv);
+    return StopOrUnloadRunningInstance(options.m_bUnload != 0);
+}
+
 int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, const ProgramHooks& hooks) {
+    // A "-STOP" that arrives before the window can take it is dropped, not fatal.
+    ::signal(SIGUSR1, SIG_IGN);
     WriteTrace(TraceLevel::General, "OsVersion Linux -> ID %d", platform::kOsClass);
     // Command line: without a start, action or context, start-up ends here.
     if (!arguments.empty()) {
         theApp.ParseCommandLineOptions(arguments);
         if (!commandLineLetsStartGoOn(theApp)) return kExitRefused;
     }
+    if (theApp.m_bStopRequested != 0 || theApp.m_bUnload != 0)
+        return StopOrUnloadRunningInstance(theApp.m_bUnload != 0);
     // Every thread made from here on inherits the fine timer slack.
     SetWorkerTimerSlack();
     platform::adoptInvokingUserFolders();
@@ -180,10 +197,9 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
             case MenuId::kFileOpen: theApp.OnFileOpen(); break;
             case MenuId::kFileSave: theApp.OnFileSave(); break;
             case MenuId::kFileSaveAs: theApp.OnFileSaveAs(); break;
-            case MenuId::kAppExit:
-                if (!theApp.StopFileReceiving(false)) ShowProgramMessageBox(MessageText(151), MessageIcon::Error);
-                else dlg.close();
-                break;
+            case MenuId::kOpenReruzoziz: OpenAutomationTool(theApp.m_ReruzozizPath); break;
+            case MenuId::kCloseReruzoziz: CloseAutomationTool(); break;
+            case MenuId::kBringReruzozizToTop: BringAutomationToolToTop(); break;
             case MenuId::kForewarnings: {
                 CForeWarnings forewarnings(&dlg);
                 forewarnings.exec();
@@ -204,15 +220,11 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
                 break;
             }
         });
-        dlg.setCloseGate([](bool endingSession) {
-            if (!endingSession && !theApp.StopFileReceiving(false)) return false;
-            if (!endingSession) theApp.SaveIfModified();
-            return true;
-        });
         platform::SignalBridge signals;
         QObject::connect(&signals, &platform::SignalBridge::sessionEnding, &dlg,
                          [&dlg] { dlg.closeForSessionEnd(); });
-        QObject::connect(&presence, &platform::PresenceServer::closeRequested, &dlg, [&dlg] { dlg.close(); });
+        QObject::connect(&signals, &platform::SignalBridge::stopRequested, &dlg, [&dlg] { dlg.OnStopRequested(); });
+        QObject::connect(&presence, &platform::PresenceServer::closeRequested, &dlg, [&dlg] { dlg.OnClose(); });
         QObject::connect(&presence, &platform::PresenceServer::raiseRequested, &dlg, [&dlg] {
             dlg.showNormal();
             dlg.raise();

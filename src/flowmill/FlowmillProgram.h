@@ -3,6 +3,7 @@
 // down again in order. Main (GUI) thread.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ constexpr int kExitRefused = 1;
 
 // Runs the program with `arguments` (without the program name) on `app`. Returns the exit code.
 int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, const ProgramHooks& hooks = {});
+
+// A second start with "-STOP" or "-UNLOAD" acts on the running instance and ends: its exit code.
+// Nothing (and no change to the application object) for any other command line. Needs no
+// display, so it runs before the GUI application exists.
+std::optional<int> RunStopOrUnload(const std::vector<std::string>& arguments);
 
 // Installs the pages that exist into the dialog (one line per page). GUI thread.
 void RegisterPages(CFlowmillDlg& dlg);

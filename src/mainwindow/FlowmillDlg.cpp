@@ -10,14 +10,19 @@
 #include "engine/stats/RuntimeRecords.h"
 #include "core/ContextFile.h"
 #include "core/FileCommands.h"
+#include "pages/AddressPage.h"
 #include "pages/ConnectionPages.h"
 #include "platform/Clock.h"
 #include "widgets/ColorRef.h"
 #include "widgets/ControlId.h"
 #include "widgets/DesignFonts.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/SystemColors.h"
+#include "pages/CSenderStatistics.h"
+#include "pages/SenderParametersLink.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -105,6 +110,7 @@ CFlowmillDlg::CFlowmillDlg(QWidget* parent) : QDialog(parent) {
             [this] {
                 if (page(PageStep::Receiver)) callPage(m_pages.refreshReceiverStatistics);
                 if (page(PageStep::SenderStatistics)) callPage(m_pages.refreshSenderStatistics);
+                UpdateStatusLine();
             },
             [this] {
                 if (page(PageStep::Throughput)) callPage(m_pages.repaintGraph);
@@ -141,19 +147,21 @@ void CFlowmillDlg::setCommandHandler(std::function<void(int)> handler) { m_comma
 
 void CFlowmillDlg::setStartupAssistant(std::function<void()> run) { m_startupAssistant = std::move(run); }
 
-void CFlowmillDlg::setCloseGate(std::function<bool(bool)> allowed) { m_closeGate = std::move(allowed); }
-
 void CFlowmillDlg::buildMenus() {
     m_menuBar = new QMenuBar(this);
     auto command = [this](QMenu* menu, const char* text, int id) {
         QAction* a = menu->addAction(QString::fromUtf8(text));
         a->setData(id);
-        connect(a, &QAction::triggered, this, [this, id] {
-            if (m_commandHandler) m_commandHandler(id);
-        });
+        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        m_commandActions[id] = a;
         return a;
     };
-    QMenu* file = m_menuBar->addMenu(QStringLiteral("&File"));
+    auto top = [this](MenuPosition position, const char* text) {
+        QMenu* menu = m_menuBar->addMenu(QString::fromUtf8(text));
+        m_topMenus[position] = menu;
+        return menu;
+    };
+    QMenu* file = top(kMenuFile, "&File");
     command(file, "&New", MenuId::kFileNew);
     command(file, "&Open ...", MenuId::kFileOpen);
     command(file, "&Save", MenuId::kFileSave);
@@ -167,10 +175,57 @@ void CFlowmillDlg::buildMenus() {
     m_recentMenu->setEnabled(false);
     file->addSeparator();
     command(file, "E&xit", MenuId::kAppExit);
-    QMenu* help = m_menuBar->addMenu(QStringLiteral("&Help"));
+
+    QMenu* edit = top(kMenuEdit, "&Edit");
+    for (QMenu*& popup : m_editPopups) popup = edit->addMenu(QString());
+    // The Edit commands belong to the dialog, so a popup that shows them again never deletes them.
+    for (const int id : editArrangement(false)[2].commands) {
+        auto* a = new QAction(this);
+        if (id == 0) {
+            a->setSeparator(true);
+        } else {
+            a->setText(QString::fromLatin1(editCommandText(id)));
+            a->setData(id);
+            connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+            m_commandActions[id] = a;
+        }
+        m_editActions.push_back(a);
+    }
+    for (const int id : {editcmd::kSelectTcpForAll, editcmd::kSelectUdpForAll, editcmd::kCopyAddressToAll}) {
+        auto* a = new QAction(QString::fromLatin1(editCommandText(id)), this);
+        a->setData(id);
+        connect(a, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        m_commandActions[id] = a;
+        m_editActions.push_back(a);
+    }
+    arrangeEdit(false);
+
+    QMenu* configuration = top(kMenuConfiguration, "&Configuration");
+    command(configuration, "&General Parameters", MenuId::kGeneralParameters);
+    command(configuration, "&Stack Parameters ", MenuId::kStackParameters);
+    command(configuration, "&AutoComplete ...", MenuId::kAutoCompleteParameters);
+
+    m_fileDownloading = m_menuBar->addAction(QStringLiteral("File &Downloading"));
+    m_fileDownloading->setData(MenuId::kFileDownloading);
+    m_commandActions[MenuId::kFileDownloading] = m_fileDownloading;
+    connect(m_fileDownloading, &QAction::triggered, this, [this] { OnCommand(MenuId::kFileDownloading); });
+
+    QMenu* tool = top(kMenuAutomationTool, "&Automation Tool");
+    command(tool, "&Open the Automation Tool ...", MenuId::kOpenReruzoziz);
+    command(tool, "&Close the Automation Tool", MenuId::kCloseReruzoziz);
+    command(tool, "&Bring the Automation Tool to the Top", MenuId::kBringReruzozizToTop);
+    tool->addSeparator();
+    command(tool, "Automation Tool, what for? ...", MenuId::kReruzozizInfo);
+
+    QMenu* help = top(kMenuHelp, "&Help");
+    command(help, "Help", MenuId::kHelp);
+    command(help, "Getting Started (IPv4) ...", MenuId::kGettingStarted);
     command(help, "Forewarnings...", MenuId::kForewarnings);
     help->addSeparator();
-    command(help, "&About Flowmill...", MenuId::kAbout);
+    command(help, "About Flowmill V2", MenuId::kAboutItem);
+
+    for (QMenu* menu : m_menuBar->findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateMenus(true); });
 }
 
 void CFlowmillDlg::buildControls() {
@@ -195,6 +250,7 @@ void CFlowmillDlg::buildControls() {
         controls::setCtrlId(*g, id);
         du.place(*g, r.x, r.y, r.w, r.h);
         g->PreSubclassWindow(QString::fromLatin1(text), 0, 0);
+        g->SetTextColors(controls::rgb(0x80, 0x40, 0x40), g->m_crTextBk, false);
         g->lower();
         return g;
     };
@@ -203,6 +259,9 @@ void CFlowmillDlg::buildControls() {
     auto fields = [&](const auto& table) {
         for (const SummaryControl& c : table) {
             QWidget* w;
+            QPalette pal = palette();
+            pal.setColor(QPalette::WindowText, controls::fromColorRef(controls::kNavy));
+            pal.setColor(QPalette::Text, controls::fromColorRef(controls::kNavy));
             if (c.text) {
                 auto* l = new QLabel(QString::fromLatin1(c.text), m_client);
                 l->setWordWrap(c.id == 1928 || c.id == 1929);
@@ -211,8 +270,14 @@ void CFlowmillDlg::buildControls() {
                 auto* e = new QLineEdit(m_client);
                 e->setReadOnly(true);
                 e->setFocusPolicy(Qt::NoFocus);
+                // Navy on white; a greyed field on the button face.
+                pal.setColor(QPalette::Active, QPalette::Base, Qt::white);
+                pal.setColor(QPalette::Inactive, QPalette::Base, Qt::white);
+                pal.setColor(QPalette::Disabled, QPalette::Base,
+                             controls::fromColorRef(controls::GetSysColor(controls::kColorBtnFace)));
                 w = e;
             }
+            w->setPalette(pal);
             controls::setCtrlId(*w, c.id);
             du.place(*w, c.r.x, c.r.y, c.r.w, c.r.h);
         }
@@ -234,6 +299,8 @@ void CFlowmillDlg::buildControls() {
     m_btnStartAll = mainButton(1849, "Start Sender and\nReceiver", kStartAllRect);
     m_btnStopAll = mainButton(1996, "Stop Sender and\nReceiver", kStopAllRect);
     CxSkinButton::SetMainButtons(m_btnStartAll, m_btnStopAll);
+    connect(m_btnStartAll, &QPushButton::clicked, this, &CFlowmillDlg::OnStartAll);
+    connect(m_btnStopAll, &QPushButton::clicked, this, &CFlowmillDlg::OnStopAll);
 }
 
 void CFlowmillDlg::OnInitDialog() {
@@ -267,6 +334,7 @@ void CFlowmillDlg::OnInitDialog() {
     EnableReceiverSummary(false);
     m_btnStopAll->EnableButton(false);
     m_btnStartAll->EnableButton(true);
+    UpdateMenus();
 }
 
 void CFlowmillDlg::postNextPage() {
@@ -347,6 +415,7 @@ void CFlowmillDlg::runStartupActions() {
                     callPage(m_pages.startStopConnection, i);
         }
     }
+    UpdateMenus();
     Q_EMIT pagesReady();
 }
 
@@ -376,8 +445,17 @@ void CFlowmillDlg::selectTab(int tab) {
 }
 
 void CFlowmillDlg::onTabChanged(int tab) {
-    m_lastTab = tab;
-    selectTab(tab);
+    m_btnStartAll->setFocus();
+    if (tab == 0 && theApp.m_bScenarioRunning.load() != 0) {
+        // The sender parameters cannot change while a scenario runs: the tab goes back.
+        const QSignalBlocker block(m_tab);
+        m_tab->setCurrentIndex(m_lastTab == 0 ? 1 : m_lastTab);
+    } else {
+        HideAllPages();
+        selectTab(tab);
+    }
+    m_lastTab = m_tab->currentIndex();
+    UpdateMenus();
 }
 
 void CFlowmillDlg::OnTimer() { m_timerWork->tick(platform::TickCount()); }
@@ -399,19 +477,38 @@ void CFlowmillDlg::setRecentContexts(const std::vector<std::string>& paths) {
 
 void CFlowmillDlg::EnableSenderSummary(bool on) {
     m_senderSummaryOn = on ? 1 : 0;
-    enableSummary(*m_senderGroup, kSenderControls, on);
+    m_senderGroup->setEnabled(on);
+    for (const SummaryControl& c : kSenderControls)
+        if (QWidget* w = controls::findCtrl(m_client, c.id)) w->setEnabled(on);
+    auto* statistics = qobject_cast<CSenderStatistics*>(page(PageStep::SenderStatistics));
+    if (on && statistics) statistics->exportParametersButton()->setEnabled(false);
+    const bool schedulerRuns = g_Context.automaticRunning != 0;
+    if (page(PageStep::Receiver) && !IsAnySenderCnxActive() && !schedulerRuns) {
+        if (statistics) {
+            statistics->clearOnStopBox()->setEnabled(true);
+            statistics->stopAllButton()->SetBkColor(controls::GetSysColor(controls::kColorBtnFace));
+            statistics->stopAllButton()->update();
+            statistics->startAllButton()->EnableButton(CanStartAnySenderCnx());
+            statistics->exportParametersButton()->setEnabled(true);
+        }
+        if (page(PageStep::SenderParameters)) {
+            senderParametersPage().enableAutoParameters(g_Context.unitaryMode == 0);
+            senderParametersPage().enableModeRadios(true);
+        }
+        m_btnStartAll->EnableButton(true);
+    }
+    const int idle = CountStartableIdleSenderCnx();
+    if (CountActiveSenderCnx() != idle && !schedulerRuns && statistics && idle != 0)
+        statistics->startAllButton()->EnableButton(true);
+    UpdateStatusLine();
 }
 
 void CFlowmillDlg::EnableReceiverSummary(bool enable) {
     m_receiverSummaryOn = enable ? 1 : 0;
-    enableSummary(*m_receiverGroup, kReceiverControls, enable);
-}
-
-template <std::size_t N>
-void CFlowmillDlg::enableSummary(QWidget& group, const SummaryControl (&controls)[N], bool on) {
-    group.setEnabled(on);
-    for (const SummaryControl& c : controls)
-        if (QWidget* w = controls::findCtrl(m_client, c.id)) w->setEnabled(on);
+    m_receiverGroup->setEnabled(enable);
+    for (const SummaryControl& c : kReceiverControls)
+        if (QWidget* w = controls::findCtrl(m_client, c.id)) w->setEnabled(enable);
+    UpdateStatusLine();
     m_btnStartAll->EnableButton(true);
 }
 
@@ -438,23 +535,5 @@ void CFlowmillDlg::keyPressEvent(QKeyEvent* event) {
 
 void CFlowmillDlg::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (m_closing) return;
-    const bool ending = theApp.m_bEndingSession.load() != 0;
-    if (m_closeGate && !m_closeGate(ending)) return;
-    finishClose();
-}
-
-void CFlowmillDlg::closeForSessionEnd() {
-    theApp.m_bEndingSession = 1;
-    if (m_closing) return;
-    if (m_closeGate) m_closeGate(true);
-    finishClose();
-}
-
-void CFlowmillDlg::finishClose() {
-    m_closing = true;
-    m_timer->stop();
-    theApp.m_bStopRequested = 1;
-    callPage(m_pages.stopAllTraffic);
-    QDialog::done(0);
+    OnSysClose();
 }

@@ -3,6 +3,7 @@
 // runs the start-up actions after the last one and drives the one-second timer. GUI thread only,
 // except where a member says otherwise.
 #pragma once
+#include "mainwindow/MainMenus.h"
 #include "mainwindow/MainPages.h"
 #include "mainwindow/MainTimerWork.h"
 #include "pages/MainWindowLink.h"
@@ -13,8 +14,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CEnTabCtrl;
 class CSxGroupBox;
@@ -34,18 +37,6 @@ extern int g_PageOriginY;
 // Set once the start-up actions after the last page ran; the automation handlers wait for it
 // before they touch a page. Any thread reads it.
 extern std::atomic<bool> g_bPagesReady;
-
-// Menu commands of the designed menu 128.
-namespace MenuId {
-constexpr int kFileNew = 57600;
-constexpr int kFileOpen = 57601;
-constexpr int kFileSave = 57603;
-constexpr int kFileSaveAs = 32774;
-constexpr int kFileMru1 = 57616;  // the four recent contexts: 57616..57619
-constexpr int kAppExit = 32775;
-constexpr int kForewarnings = 32781;
-constexpr int kAbout = 16;
-}  // namespace MenuId
 
 class CFlowmillDlg : public QDialog, public MainWindowLink {
     Q_OBJECT
@@ -88,11 +79,50 @@ public:
     // The busy byte (kept on the main Start button). Any thread.
     void setBusy(bool busy);
 
-    // The close path without prompts (the session ends): stops the traffic and ends the dialog.
+    // ---- Closing ----
+    // The system menu's close (title bar, Alt+F4, File Exit): file downloading, the scenario and
+    // running-connection questions, the save prompt, then the dialog ends. `trafficAgreed`: the
+    // caller already asked about running connections.
+    void OnSysClose(bool trafficAgreed = false);
+    // The close another program asks for (a "CLOSE" line): comes to the top, asks when traffic
+    // runs, then takes the Exit command's path.
+    void OnClose();
+    // The session ends (SIGTERM): m_bEndingSession = 1, no question, traffic stopped, the dialog
+    // ends.
     void closeForSessionEnd();
-    // The close the user asks for (window close, Exit); `allowed` decides whether it may
-    // (the file-transfer receiver, the save prompt).
-    void setCloseGate(std::function<bool(bool endingSession)> allowed);
+    // File Exit: refused with message 151 while a file is served, else the system menu's close.
+    void OnAppExit();
+
+    // ---- Menus ----
+    // The menu bar for the tab shown (tab change, scenario start and end) or, with `popupOnly`,
+    // the popup about to open; both apply computeMenus to every item.
+    void UpdateMenus(bool popupOnly = false);
+    MenuInputs menuInputs() const;
+    QMenuBar* mainMenu() const { return m_menuBar; }
+    // The top-level menu of `position`, the Edit popup `i` (0..2), the action of `command`.
+    QMenu* topMenu(int position) const { return m_topMenus[static_cast<std::size_t>(position)]; }
+    QAction* topAction(int position) const;
+    QMenu* editPopup(int i) const { return m_editPopups[static_cast<std::size_t>(i)]; }
+    QAction* commandAction(int command) const;
+    // Runs menu command `command` as its item does.
+    void OnCommand(int command);
+    // The Edit commands: the receiver page's on every tab but 0, the sender parameters page's
+    // on tab 0.
+    void OnEditCommand(int command);
+
+    // ---- Main buttons, summaries, requests ----
+    void OnStartAll();
+    void OnStopAll();
+    // A second instance's "-STOP" (SIGUSR1): stops the receiver and the sender connections.
+    void OnStopRequested();
+    void UpdateStatusLine();
+    void HideAllPages();
+    bool IsReruzozizWindowRegistered() const;
+
+    // ---- Scenario mode (the automation server posts these; see PostAutomationStart) ----
+    void OnAutomationStart();
+    void OnAutomationEnd(bool stopAll);
+    void OnShowAutomationInfo();
 
     // Template rectangles and the summary groups' controls (FlowmillDlg.cpp).
     struct Rect;
@@ -117,8 +147,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    template <std::size_t N>
-    void enableSummary(QWidget& group, const SummaryControl (&controls)[N], bool on);
     void OnInitDialog();
     void buildControls();
     void buildMenus();
@@ -127,6 +155,10 @@ private:
     void runStartupActions();
     void selectTab(int tab);
     void onTabChanged(int tab);
+    void applyMenus(const MenuStates& states, QMenu* popup);
+    void arrangeEdit(bool receiverSide);
+    bool anyTrafficRuns() const;
+    void OnGeneralParameters();
     void OnTimer();
     QWidget* pageForTab(int tab) const;
     void finishClose();
@@ -137,6 +169,12 @@ private:
     QWidget* m_tabFrame = nullptr;
     CSxGroupBox* m_senderGroup = nullptr;
     CSxGroupBox* m_receiverGroup = nullptr;
+    std::array<QMenu*, kMenuPositions> m_topMenus{};  // null for "File &Downloading"
+    QAction* m_fileDownloading = nullptr;
+    std::array<QMenu*, 3> m_editPopups{};
+    std::map<int, QAction*> m_commandActions;
+    std::vector<QAction*> m_editActions;  // owned by the dialog; the popups show them
+    int m_editArrangement = -1;           // 0 sender, 1 receiver, -1 not yet built
     QMenu* m_recentMenu = nullptr;
     std::array<QAction*, 4> m_recentActions{};
     std::array<PageFactory, kPageSteps> m_factories;
@@ -144,7 +182,6 @@ private:
     QWidget* m_shownPage = nullptr;
     PageOperations m_pages;
     std::function<void(int)> m_commandHandler;
-    std::function<bool(bool)> m_closeGate;
     std::function<void()> m_startupAssistant;
     QTimer* m_timer = nullptr;
     std::unique_ptr<MainTimerWork> m_timerWork;
@@ -152,3 +189,12 @@ private:
     bool m_startupDone = false;
     bool m_closing = false;
 };
+
+// Scenario mode from the automation server, any thread: m_bScenarioRunning is set (cleared) at
+// once, so the next automation call already sees it, then the window's part is queued.
+void PostAutomationStart();
+void PostAutomationEnd(bool stopAll);
+// The information window request of "Automation Tool, what for? ...", queued. Any thread.
+void PostShowAutomationInfo();
+// The stop request of a second instance, queued. Any thread.
+void PostStopTraffic();

@@ -51,6 +51,10 @@ struct PageOperations {
     std::function<void()> markExportFilesClosed;
     // The close path: stop every sender connection and the receiver, without prompts.
     std::function<void()> stopAllTraffic;
+    // Scenario start: the read-only views take the current figures (CAutoSenderStats::FillDialog,
+    // CAutoReceiverStats::FillDialog); called only when the view exists.
+    std::function<void()> fillAutoSenderStats;
+    std::function<void()> fillAutoReceiverStats;
 };
 
 // Calls `fn` when it is installed.

@@ -200,3 +200,33 @@ TEST_F(TaskListTest, TracesTheComparisons) {
     EXPECT_TRUE(compared);
     EXPECT_EQ(last.rfind("FMV2 : TaskList found  0 / ", 0), 0u) << last;
 }
+
+TEST_F(TaskListTest, TheFilterLeavesOutTheCallerAndOtherUsers) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").filename();
+    auto listFiltered = [](const std::string& name, TaskFilter filter) {
+        int ids[kTaskListMax];
+        const int n = GetTaskList(ids, name.c_str(), FlowmillTrace(), filter);
+        return std::vector<int>(ids, ids + std::max(n, 0));
+    };
+    EXPECT_TRUE(contains(listFiltered(self, {true, false}), ::getpid()));
+    EXPECT_FALSE(contains(listFiltered(self, {false, true}), ::getpid()));
+
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
+    Sleeper sleeper(m_env.path(), m_name);
+    ASSERT_GT(sleeper.pid(), 0);
+    waitForExec(sleeper.pid(), m_name);
+    // Seen by another user: listed by name, left out by the same-user filter.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        const bool listed = contains(listFiltered(m_name, {}), sleeper.pid());
+        const bool filtered = contains(listFiltered(m_name, {true, false}), sleeper.pid());
+        ::_exit(listed && !filtered ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(contains(listFiltered(m_name, {true, true}), sleeper.pid()));
+}

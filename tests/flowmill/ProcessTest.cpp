@@ -1,6 +1,7 @@
 // FlowmillV2 as a real process: it comes up and answers the readiness query, a second start is
-// refused while the first lives on, a session-end close writes the last session, and a context
-// with a receiver and a sender started from the command line moves traffic on loopback.
+// refused while the first lives on, a session-end close writes the last session, a context
+// with a receiver and a sender started from the command line moves traffic on loopback, and a
+// second start with "-STOP" or "-UNLOAD" stops or ends the running instance.
 #include "FlowmillEnv.h"
 
 #include "automation/AutomationClient.h"
@@ -15,6 +16,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 namespace {
@@ -29,20 +31,20 @@ protected:
         m_presence = fmtest::ownPresenceName("process");
     }
     void TearDown() override {
-        for (QProcess* p : {&m_first, &m_second}) {
+        for (QProcess* p : {&m_first, &m_second, &m_other}) {
             if (p->state() == QProcess::NotRunning) continue;
             p->kill();
             p->waitForFinished(5000);
         }
     }
 
-    void start(QProcess& p, const QStringList& args) {
+    void start(QProcess& p, const QStringList& args, const QString& program = QString::fromLatin1(kProgram)) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("FLOWMILL_PRESENCE_NAME"), QString::fromStdString(m_presence));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(QString::fromLatin1(kProgram), args);
+        p.start(program, args);
         ASSERT_TRUE(p.waitForStarted(10000));
     }
 
@@ -58,6 +60,33 @@ protected:
             QThread::msleep(100);
         }
         return false;
+    }
+
+    // A second start with `option` ("-STOP", "-UNLOAD") and no display at all; its exit code,
+    // -1 when it hangs.
+    int secondStart(const char* option) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("FLOWMILL_PRESENCE_NAME"), QString::fromStdString(m_presence));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(QString::fromLatin1(kProgram), {QString::fromLatin1(option)});
+        if (!p.waitForStarted(10000)) return -3;
+        if (!p.waitForFinished(15000)) {
+            p.kill();
+            p.waitForFinished(5000);
+            return -1;
+        }
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    }
+
+    // A process whose name only begins with the program's, in the same test run.
+    void startLookalike() {
+        const std::string exe = m_env.file("FlowmillV2x");
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), QString::fromStdString(exe)));
+        QFile::setPermissions(QString::fromStdString(exe), QFile::ReadOwner | QFile::ExeOwner);
+        start(m_other, {"60"}, QString::fromStdString(exe));
     }
 
     int closeForSessionEnd(QProcess& p) {
@@ -82,6 +111,7 @@ protected:
     std::string m_presence;
     QProcess m_first;
     QProcess m_second;
+    QProcess m_other;
 };
 
 TEST_F(FlowmillProcess, SecondStartIsRefusedAndTheFirstLivesOn) {
@@ -159,6 +189,60 @@ TEST_F(FlowmillProcess, AllSendersAndTheReceiverWriteBothExportFiles) {
     EXPECT_EQ(closeForSessionEnd(m_first), 0);
     // Only the one sender with an address ran.
     EXPECT_FALSE(anyLineStartsWith(exportLines(m_env.file("sender-export.txt")), "Connection #02"));
+}
+
+// A receiver fed over UDP by the instance's own sender #01, traced to a file of the test.
+ContextBlock udpLoopback(std::uint16_t port) {
+    ContextBlock b = MakeLoopbackContext(port);
+    b.receiver[0].protocol = static_cast<std::int32_t>(TrafficProtocol::Udp);
+    b.sender[0].protocol = static_cast<std::int32_t>(TrafficProtocol::Udp);
+    return b;
+}
+
+bool fileHasLine(const std::string& path, const QString& text) {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    return QString::fromLatin1(f.readAll()).contains(text);
+}
+
+TEST_F(FlowmillProcess, StopFromASecondStartEndsTheTrafficAndKeepsTheInstance) {
+    const std::string trace = m_env.file("trace.log");
+    {
+        platform::SettingsStore store(QStringLiteral("FlowmillV2"));
+        store.setValue(QStringLiteral("Settings"), QStringLiteral("DebugLevel"), TraceLevel::ToFile | TraceLevel::Automation);
+        store.setValue(QStringLiteral("Settings"), QStringLiteral("DebugFileName"), QString::fromStdString(trace));
+        store.sync();
+    }
+    startLookalike();
+    const std::string path = saveContext(udpLoopback(fmtest::freePort()));
+    start(m_first, {QString::fromStdString("-CONTEXT:" + path), "-R", "-S01"});
+    ASSERT_TRUE(waitForReadiness(4));  // receiver and sender running
+    EXPECT_EQ(secondStart("-STOP"), 0);
+    // Nothing runs any more (bounded wait), the request is traced, the instance lives on.
+    EXPECT_TRUE(waitForReadiness(0, 5000));
+    EXPECT_TRUE(fileHasLine(trace, QStringLiteral("Stop requested")));
+    EXPECT_EQ(m_first.state(), QProcess::Running);
+    EXPECT_EQ(m_other.state(), QProcess::Running);
+    EXPECT_EQ(closeForSessionEnd(m_first), 0);
+}
+
+TEST_F(FlowmillProcess, UnloadFromASecondStartKillsTheInstanceOnly) {
+    startLookalike();
+    start(m_first, {"-R"});
+    ASSERT_TRUE(waitForReadiness(0));
+    const qint64 pid = m_first.processId();
+    EXPECT_EQ(secondStart("-UNLOAD"), 0);
+    ASSERT_TRUE(m_first.waitForFinished(10000));
+    EXPECT_EQ(m_first.exitStatus(), QProcess::CrashExit);  // SIGKILL
+    EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0);
+    EXPECT_EQ(m_other.state(), QProcess::Running);
+}
+
+TEST_F(FlowmillProcess, StopOrUnloadWithoutARunningInstanceExitsWithOne) {
+    startLookalike();
+    EXPECT_EQ(secondStart("-STOP"), 1);
+    EXPECT_EQ(secondStart("-UNLOAD"), 1);
+    EXPECT_EQ(m_other.state(), QProcess::Running);
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+// What a second start does to the instance that runs already ("-STOP", "-UNLOAD"), and the
+// Automation Tool menu's commands on the automation tool. Main (GUI) thread.
+#pragma once
+#include <QString>
+#include <string>
+#include <vector>
+
+// The presence name of this program: FLOWMILL_PRESENCE_NAME when set (test runs beside each
+// other and beside a user's instance), else the designed one.
+QString FlowmillPresenceName();
+
+// The other running instances of this user that a second start acts on: the processes named
+// "FlowmillV2" (whole name) of our real user, without this process, that share our presence
+// name (so a test run never reaches another run's or the user's instance).
+std::vector<int> OtherFlowmillInstances();
+
+// "-STOP" (SIGUSR1 to each other instance) or "-UNLOAD" (SIGKILL to each). Returns the exit
+// code: 0 after the action, 1 when no instance runs.
+int StopOrUnloadRunningInstance(bool unload);
+
+// "&Open the Automation Tool ...": starts `path` without arguments when it is an existing
+// executable file, else message 161. Run as root for a user (PKEXEC_UID, SUDO_UID), the tool
+// runs as that user. False when nothing was started.
+bool OpenAutomationTool(const std::string& path);
+// "&Close the Automation Tool" and "&Bring the Automation Tool to the Top": a "CLOSE" or "RAISE"
+// line on the tool's presence socket, when the tool registered itself.
+void CloseAutomationTool();
+void BringAutomationToolToTop();

@@ -1,0 +1,36 @@
+#include "mainwindow/MainDialogHooks.h"
+
+#include <utility>
+
+namespace mainhooks {
+
+namespace {
+
+enum Slot { kGeneral, kStack, kAutoComplete, kFileDownloading, kGettingStarted, kAutomationInfo, kSlots };
+Dialog g_dialogs[kSlots];
+
+bool run(Slot slot, QWidget* mainWindow) {
+    // A copy: the dialog may install another hook while it runs.
+    const Dialog dialog = g_dialogs[slot];
+    if (!dialog) return false;
+    dialog(mainWindow);
+    return true;
+}
+
+}  // namespace
+
+void setGeneralParametersDialog(Dialog dialog) { g_dialogs[kGeneral] = std::move(dialog); }
+void setStackParametersDialog(Dialog dialog) { g_dialogs[kStack] = std::move(dialog); }
+void setAutoCompleteDialog(Dialog dialog) { g_dialogs[kAutoComplete] = std::move(dialog); }
+void setFileDownloadingDialog(Dialog dialog) { g_dialogs[kFileDownloading] = std::move(dialog); }
+void setGettingStartedAssistant(Dialog dialog) { g_dialogs[kGettingStarted] = std::move(dialog); }
+void setAutomationInfoWindow(Dialog dialog) { g_dialogs[kAutomationInfo] = std::move(dialog); }
+
+bool runGeneralParametersDialog(QWidget* mainWindow) { return run(kGeneral, mainWindow); }
+bool runStackParametersDialog(QWidget* mainWindow) { return run(kStack, mainWindow); }
+bool runAutoCompleteDialog(QWidget* mainWindow) { return run(kAutoComplete, mainWindow); }
+bool runFileDownloadingDialog(QWidget* mainWindow) { return run(kFileDownloading, mainWindow); }
+bool runGettingStartedAssistant(QWidget* mainWindow) { return run(kGettingStarted, mainWindow); }
+bool showAutomationInfoWindow(QWidget* mainWindow) { return run(kAutomationInfo, mainWindow); }
+
+}  // namespace mainhooks
