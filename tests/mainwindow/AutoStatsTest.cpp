@@ -10,6 +10,7 @@
 #include "core/Context.h"
 #include "core/ReceiverPageState.h"
 #include "engine/receiver/ReceiveThreads.h"
+#include "engine/receiver/ReceiverContext.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "TestPorts.h"
 #include "mainwindow/AutoStatsLayout.h"

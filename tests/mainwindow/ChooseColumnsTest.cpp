@@ -187,8 +187,8 @@ TEST_F(Chooser, OkWithThreeColumnsEmptiesTheOtherUsedSlots) {
 TEST_F(Chooser, CancelChangesNothing) {
     const auto before = g_Context.receiverColumns;
     auto d = open(false);
-    select(*d->availableList(2), "Jitter");
-    d->addButton()->click();
+    select(*d->shownList(), d->shownList()->item(0)->text().toLatin1().constData());
+    d->removeButton()->click();
     d->reject();
     EXPECT_EQ(g_Context.receiverColumns, before);
 }
