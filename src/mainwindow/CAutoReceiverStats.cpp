@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <vector>
 
 CAutoReceiverStats* pCAutoReceiverStats = nullptr;
@@ -32,7 +33,6 @@ constexpr int kRowStep = 14;
 constexpr int kProtocolX = 49;
 constexpr int kAddressX = 104;
 constexpr int kAddressEndX = 273;
-constexpr int kRowsWidthDu = 188;
 constexpr const char* kHeadings[] = {"Throughput", "Data received", "Data sent", "Seq. numb. errors",
                                      "Data not echoed"};
 
@@ -60,12 +60,14 @@ CAutoReceiverStats::~CAutoReceiverStats() {
 void CAutoReceiverStats::buildControls() {
     PageBuild b(*this, kWidthDu, kHeightDu);
     const int listHeight = kRowStep * 16;
-    b.group(1994, QStringLiteral("Listening To ..."), 54, 4, 70, 254, kGroupCaption);
-    b.group(1995, QStringLiteral("Coming From ..."), 124, 4, kRowsWidthDu - 62, 254, kGroupCaption);
-    b.group(1396, QStringLiteral("Working Mode"), 252, 4, 66, 254, kGroupCaption);
-    b.group(1397, QStringLiteral("Statistics (based on application data)"), 318, 4, 250, 254, kGroupCaption);
+    // The row list ends just after its second separator; the frames follow it in dialog units.
+    b.group(1994, QStringLiteral("Listening To ..."), 54, 4, 63, 254, kGroupCaption);
+    b.group(1995, QStringLiteral("Coming From ..."), 117, 4, 103, 254, kGroupCaption);
+    b.group(1396, QStringLiteral("Working Mode"), 222, 4, 66, 254, kGroupCaption);
+    b.group(1397, QStringLiteral("Statistics (based on application data)"), 290, 4, 278, 254, kGroupCaption);
 
-    m_lstRows = b.put(new CMyListCtrl2(this), 1979, 58, kRowTop, kRowsWidthDu, listHeight);
+    m_lstRows = b.put(new CMyListCtrl2(this), 1979, 58, kRowTop, 158, listHeight);
+    m_lstRows->resize(kAddressEndX + 3, m_lstRows->height());
     m_lstRows->m_bDestinations = 0;
     m_lstRows->m_bSeparators = 1;
     m_lstRows->m_bLinesAt49And273 = 1;
@@ -74,22 +76,23 @@ void CAutoReceiverStats::buildControls() {
     m_lstAddress->setGeometry(m_lstRows->x() + kAddressX, m_lstRows->y(), kAddressEndX - kAddressX - 1,
                               m_lstRows->height());
     m_lstAddress->m_bDestinations = 0;
-    m_lstMode = b.put(new CMyListCtrl2(this), 1974, 256, kRowTop, 58, listHeight);
+    m_lstMode = b.put(new CMyListCtrl2(this), 1974, 226, kRowTop, 58, listHeight);
     m_lstMode->m_bDestinations = 0;
-    m_StatsList = b.put(new CMyListCtrl(this), 1978, 322, kRowTop, 242, listHeight);
+    m_StatsList = b.put(new CMyListCtrl(this), 1978, 294, kRowTop, 270, listHeight);
 
     const int headerY = b.units().y(16);
     auto header = [&](int id, const char* text, int x0, int x1) {
         QLabel* l = b.label(id, QString::fromLatin1(text), 0, 0, 0, 0, controls::kNavy);
         l->setGeometry(m_lstRows->x() + x0, headerY, x1 - x0, b.units().y(9));
+        l->resize(std::max(l->width(), l->sizeHint().width()), l->height());
     };
     header(1231, "Port", 4, kProtocolX);
     header(1232, "Protocol", kProtocolX + 4, kAddressX);
     header(1230, "Remote IP Address or Host Name", kAddressX + 4, kAddressEndX);
-    b.label(1398, QStringLiteral("Mode"), 260, 16, 50, 9, controls::kNavy);
+    b.label(1398, QStringLiteral("Mode"), 230, 16, 50, 9, controls::kNavy);
     std::vector<QLabel*> headings;
     for (int k = 0; k < 5; ++k) {
-        QLabel* h = b.label(1954 + k, QString::fromLatin1(kHeadings[k]), 322 + 48 * k, 12, 48, 17, controls::kNavy);
+        QLabel* h = b.label(1954 + k, QString::fromLatin1(kHeadings[k]), 294 + 54 * k, 12, 54, 17, controls::kNavy);
         h->setAlignment(Qt::AlignCenter);
         h->setWordWrap(true);
         m_lblHeading[static_cast<std::size_t>(k)] = h;

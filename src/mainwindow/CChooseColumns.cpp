@@ -48,8 +48,8 @@ void CChooseColumns::buildControls() {
         du.place(*f, l, t, w, h);
         return f;
     };
-    m_frames = {frame(1986, "Available columns", 5, 3, 152, 172), frame(1987, "Show these columns in this order", 250, 3, 136, 120),
-                frame(2011, "Add or Remove the selected column", 162, 3, 83, 120), frame(1930, "Note", 162, 127, 280, 48)};
+    m_frames = {frame(1986, "Available columns", 5, 3, 125, 172), frame(1987, "Show these columns in this order", 290, 3, 152, 120),
+                frame(2011, "Add or Remove the selected column", 135, 3, 150, 120), frame(1930, "Note", 135, 127, 255, 48)};
     auto label = [&](int id, const QString& text, int l, int t, int w, int h) {
         auto* lbl = new QLabel(text, this);
         setCtrlId(*lbl, id);
@@ -72,20 +72,20 @@ void CChooseColumns::buildControls() {
     };
     const char* groupLabels[] = {"Transmitting Statistics", "Receiving Statistics", "Other Statistics"};
     for (int g = 0; g < ColumnChoice::kGroups; ++g) {
-        QLabel* l = label(1898 + g, QString::fromLatin1(groupLabels[g]), 12, 14 + 52 * g, 136, 8);
+        QLabel* l = label(1898 + g, QString::fromLatin1(groupLabels[g]), 12, 14 + 52 * g, 111, 8);
         colourText(*l, QPalette::WindowText, kNavy);
-        m_lstAvailable[static_cast<std::size_t>(g)] = list(kAvailableIds[g], 12, 23 + 52 * g, 138, g == 2 ? 46 : 40);
+        m_lstAvailable[static_cast<std::size_t>(g)] = list(kAvailableIds[g], 12, 23 + 52 * g, 111, g == 2 ? 46 : 40);
     }
-    m_lstShown = list(1947, 257, 15, 122, 84);
-    m_btnAdd = button(1848, "Add >>", 171, 44, 64, 14);
-    m_btnRemove = button(1944, "<< Remove", 171, 64, 64, 14);
-    m_btnUp = button(1946, "Move Up", 257, 103, 58, 14);
-    m_btnDown = button(1945, "Move Down", 321, 103, 58, 14);
-    m_btnOk = button(kIdOk, "OK", 392, 8, 50, 14);
+    m_lstShown = list(1947, 297, 15, 138, 84);
+    m_btnAdd = button(1848, "Add >>", 178, 44, 64, 14);
+    m_btnRemove = button(1944, "<< Remove", 178, 64, 64, 14);
+    m_btnUp = button(1946, "Move Up", 297, 103, 66, 14);
+    m_btnDown = button(1945, "Move Down", 369, 103, 66, 14);
+    m_btnOk = button(kIdOk, "OK", 395, 134, 47, 14);
     m_btnOk->setDefault(true);
-    m_btnCancel = button(kIdCancel, "Cancel", 392, 26, 50, 14);
-    m_lblLimit = label(2009, QString(), 169, 138, 266, 10);
-    m_lblExplanation = label(2012, noSelectionText(), 169, 150, 266, 22);
+    m_btnCancel = button(kIdCancel, "Cancel", 395, 155, 47, 14);
+    m_lblLimit = label(2009, QString(), 142, 138, 242, 10);
+    m_lblExplanation = label(2012, noSelectionText(), 142, 150, 242, 22);
     m_lblExplanation->setWordWrap(true);
     m_lblExplanation->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 

@@ -84,11 +84,21 @@ void renderAutoReceiverStats(gallery::Shooter& s) {
     // The receiving state without threads: the page's start, then the view's rows greyed.
     page->BeginStartReceiving();
     g_bReceiverRunning = 0;
+    for (int n = 0; n < 4; ++n) {
+        ReceiverRuntimeRecord& r = g_ReceiverRecords[static_cast<std::size_t>(n)];
+        r.started = 1;
+        r.callAccepted = 1;
+        r.startOk = 1;
+        r.bytesReceived = 1'234'567ULL * static_cast<unsigned>(n + 1);
+        r.packetsReceived = 1'000;
+        r.rxBitRate = 2.5e6;
+    }
     page->RefreshStatistics();
     view->UpdateRowStates();
     view->show();
     s.shot(QStringLiteral("receiving"));
     page->OnStopReceiving();
+    for (ReceiverRuntimeRecord& r : g_ReceiverRecords) r.clear();
     g_pReceiver = nullptr;
     g_Context = MakeDefaultContext();
 }
