@@ -15,6 +15,7 @@
 #include "TestPorts.h"
 #include "mainwindow/AutoStatsLayout.h"
 #include "mainwindow/AutoStatsRows.h"
+#include "mainwindow/FlowmillDlg.h"
 #include "pages/CReceiver.h"
 #include "pages/CSenderParameters.h"
 #include "pages/ConnectionPages.h"
@@ -303,6 +304,31 @@ TEST_F(ReceiverView, ReceivingGreysEveryFieldAndStoppingEnablesThem) {
     for (std::size_t i = 0; i < 16; ++i) {
         for (const CMyEdit* f : {view->m_edtPort[i], view->m_edtAddress[i], view->m_edtProtocol[i], view->m_edtMode[i]})
             EXPECT_TRUE(f->isEnabled()) << i;
+    }
+}
+
+TEST(ScenarioViews, TheMainWindowPassesThePagesRowRefreshesOn) {
+    g_Context = MakeDefaultContext();
+    sender(2, "192.0.2.9", 7001, kUdp, 1);
+    CAutoSenderStats senderView;
+    CAutoReceiverStats receiverView;
+    pCAutoSenderStats = &senderView;
+    pCAutoReceiverStats = &receiverView;
+    {
+        CFlowmillDlg dlg;
+        MainWindowLink& link = dlg;
+        link.updateAutomationSenderRow(2);
+        EXPECT_EQ(text(senderView.m_edtAddress[2]), "192.0.2.9");
+        EXPECT_EQ(text(senderView.m_edtPort[2]), "7001");
+        g_ReceiverPageState.m_bReceiving = true;
+        link.updateAutomationReceiverRow(3);
+        EXPECT_FALSE(receiverView.m_edtPort[0]->isEnabled());
+        EXPECT_FALSE(receiverView.m_edtMode[15]->isEnabled());
+        g_ReceiverPageState.m_bReceiving = false;
+        pCAutoSenderStats = nullptr;
+        pCAutoReceiverStats = nullptr;
+        link.updateAutomationSenderRow(2);  // without the views: nothing
+        link.updateAutomationReceiverRow(2);
     }
 }
 
