@@ -93,6 +93,14 @@ const StatisticsLine& CMyListCtrl::line(int n) const {
     return n >= 0 && n < 16 ? m_lines[static_cast<std::size_t>(n)] : kNone;
 }
 
+void CMyListCtrl::setLineSource(CMyListCtrl* source) {
+    if (source == this) source = nullptr;
+    if (m_lineSource != source) {
+        m_lineSource = source;
+        update();
+    }
+}
+
 void CMyListCtrl::refreshLines() {
     const std::vector<int> c = columns();
     for (int n = 0; n < 16; ++n) {
@@ -123,10 +131,11 @@ void CMyListCtrl::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), fromColorRef(kWhite));
     p.setFont(font());
+    const std::array<StatisticsLine, 16>& lines = m_lineSource ? m_lineSource->m_lines : m_lines;
     for (int n = 0; n < 16; ++n) {
         const QRect r = statisticsLineRect(n, width(), height());
         fillStripe(p, n, r);
-        const StatisticsLine& l = m_lines[static_cast<std::size_t>(n)];
+        const StatisticsLine& l = lines[static_cast<std::size_t>(n)];
         const int columnCount = l.columnCount > 0 ? l.columnCount : kSenderTableColumns;
         const int w = width() / columnCount;
         if (l.kind == StatisticsLine::Kind::Text) {

@@ -37,6 +37,9 @@ public:
     // Computes the 16 lines and applies their effects, then schedules a repaint.
     void refreshLines();
     const StatisticsLine& line(int n) const;
+    // Paints the lines of `source` instead of its own (a read-only copy of a page's table);
+    // nullptr, or a source that is destroyed, paints its own again.
+    void setLineSource(CMyListCtrl* source);
 
     // The heading labels of the pages and views of one side, in slot order. Labels that are
     // destroyed are skipped.
@@ -56,6 +59,7 @@ private:
     void writeHeadings() const;
 
     StatisticsRows* m_rows = nullptr;
+    QPointer<CMyListCtrl> m_lineSource;
     std::array<QPointer<CxSkinButton>, 16> m_rowStartButtons;
     std::array<StatisticsLine, 16> m_lines;
 };

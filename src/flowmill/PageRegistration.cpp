@@ -1,6 +1,11 @@
 // The pages of the main dialog: each existing page is installed here with one line; steps
 // without a line get the dialog's placeholder.
 #include "flowmill/FlowmillProgram.h"
+#include "controls/MyListCtrl.h"
+#include "mainwindow/CAutoReceiverStats.h"
+#include "mainwindow/CAutoSenderStats.h"
+#include "mainwindow/CChooseColumns.h"
+#include "mainwindow/CMetafile.h"
 #include "mainwindow/CThroughput.h"
 #include "mainwindow/FlowmillDlg.h"
 #include "mainwindow/GettingStarted.h"
@@ -45,8 +50,18 @@ std::function<void()> onPage(CFlowmillDlg& dlg, PageStep step, Fn fn) {
 void RegisterPages(CFlowmillDlg& dlg) {
     dlg.setPageFactory(PageStep::Receiver, pageOf<CReceiver>(g_pReceiver));
     dlg.setPageFactory(PageStep::SenderParameters, pageOf<CSenderParameters>(g_pSenderParameters));
-    dlg.setPageFactory(PageStep::SenderStatistics, pageOf<CSenderStatistics>(g_pSenderStatistics));
+    // The Automatic mode's bracket in place of the statistics page's Start buttons.
+    dlg.setPageFactory(PageStep::SenderStatistics,
+                       [make = pageOf<CSenderStatistics>(g_pSenderStatistics)](QWidget* parent) -> QWidget* {
+                           QWidget* page = make(parent);
+                           attachModeBracket(*page, 1493, 5, 32, 40, 192);
+                           return page;
+                       });
+    dlg.setPageFactory(PageStep::AutoReceiverStats, pageOf<CAutoReceiverStats>(pCAutoReceiverStats));
+    dlg.setPageFactory(PageStep::AutoSenderStats, pageOf<CAutoSenderStats>(pCAutoSenderStats));
     dlg.setPageFactory(PageStep::Throughput, [](QWidget* parent) -> QWidget* { return new CThroughput(parent); });
+
+    CMyListCtrl::setColumnChooser([](bool senderTable) { return runColumnChooser(g_pMainDlg, senderTable); });
 
     PageOperations& ops = dlg.pageOperations();
     ops.receiverInit = onPage<CReceiver>(dlg, PageStep::Receiver, [](CReceiver& p) {

@@ -8,6 +8,8 @@
 #include "core/FlowmillApp.h"
 #include "engine/StartabilityChecks.h"
 #include "engine/stats/RuntimeRecords.h"
+#include "mainwindow/CAutoReceiverStats.h"
+#include "mainwindow/CAutoSenderStats.h"
 #include "core/ContextFile.h"
 #include "core/FileCommands.h"
 #include "pages/AddressPage.h"
@@ -513,6 +515,14 @@ void CFlowmillDlg::EnableReceiverSummary(bool enable) {
 }
 
 void CFlowmillDlg::focusStartSenderAndReceiver() { m_btnStartAll->setFocus(); }
+
+void CFlowmillDlg::updateAutomationSenderRow(int cnx) {
+    if (pCAutoSenderStats != nullptr) pCAutoSenderStats->UpdateConnectionRow(cnx);
+}
+
+void CFlowmillDlg::updateAutomationReceiverRow(int cnx) {
+    if (pCAutoReceiverStats != nullptr) pCAutoReceiverStats->UpdateRowState(cnx);
+}
 
 void CFlowmillDlg::setBusy(bool busy) {
     if (m_btnStartAll) m_btnStartAll->m_busy = busy ? 1 : 0;

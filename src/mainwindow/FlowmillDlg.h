@@ -75,6 +75,10 @@ public:
     void EnableReceiverSummary(bool enable) override;
     bool senderSummaryOn() const override { return m_senderSummaryOn.load() != 0; }
     void focusStartSenderAndReceiver() override;
+    // The scenario-mode views' rows (CAutoSenderStats::UpdateConnectionRow,
+    // CAutoReceiverStats::UpdateRowState); nothing while a view does not exist.
+    void updateAutomationSenderRow(int cnx) override;
+    void updateAutomationReceiverRow(int cnx) override;
 
     // The busy byte (kept on the main Start button). Any thread.
     void setBusy(bool busy);

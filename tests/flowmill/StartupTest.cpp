@@ -9,6 +9,8 @@
 #include "core/ContextBlock.h"
 #include "core/FlowmillApp.h"
 #include "core/Messages.h"
+#include "mainwindow/CAutoReceiverStats.h"
+#include "mainwindow/CAutoSenderStats.h"
 #include "mainwindow/FlowmillDlg.h"
 #include "platform/EventLog.h"
 
@@ -29,6 +31,7 @@ struct StartupRun {
     std::vector<std::string> events;
     std::string title;
     bool defaults = false;
+    bool scenarioViews = false;  // the scenario-mode views are the pages of their steps
 };
 
 class Startup : public fmtest::TempEnvTest {
@@ -56,6 +59,9 @@ protected:
             m_run.tab = dlg.currentTab();
             m_run.title = dlg.windowTitle().toStdString();
             m_run.defaults = !ContextsDiffer(g_Context, MakeDefaultContext());
+            m_run.scenarioViews = qobject_cast<CAutoSenderStats*>(dlg.page(PageStep::AutoSenderStats)) == pCAutoSenderStats &&
+                                  qobject_cast<CAutoReceiverStats*>(dlg.page(PageStep::AutoReceiverStats)) == pCAutoReceiverStats &&
+                                  pCAutoSenderStats != nullptr && pCAutoReceiverStats != nullptr;
             QTimer::singleShot(0, &dlg, [&dlg] { dlg.closeForSessionEnd(); });
         };
         // Bounded: a start-up that never reaches its last page ends the run after 20 s.
@@ -87,6 +93,7 @@ TEST_F(Startup, ReceiverThenSender3OnTheSenderStatisticsTab) {
     EXPECT_EQ(r.actions, (std::vector<std::string>{"receiver", "unitary mode", "sender 3"}));
     EXPECT_EQ(r.title, "Flowmill V2 - " + path);
     EXPECT_TRUE(r.boxes.empty());
+    EXPECT_TRUE(r.scenarioViews);
 }
 
 TEST_F(Startup, AutomaticWithNothingStartableStartsNothing) {
