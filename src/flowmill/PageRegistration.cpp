@@ -13,6 +13,7 @@
 #include "pages/CSenderParameters.h"
 #include "pages/CSenderStatistics.h"
 #include "pages/ConnectionPages.h"
+#include "services/QtAutomationOps.h"
 
 #include <QObject>
 
@@ -105,4 +106,26 @@ void RegisterPages(CFlowmillDlg& dlg) {
               if (p.m_bReceiving.load() != 0) p.OnStopReceiving();
           }));
     dlg.setStartupAssistant([&dlg] { RunGettingStarted(dlg); });
+
+    // Scenario mode: the read-only views and the main dialog's start and end, for the main dialog
+    // and for the automation server.
+    ops.fillAutoSenderStats =
+        onPage<CAutoSenderStats>(dlg, PageStep::AutoSenderStats, [](CAutoSenderStats& p) { p.FillDialog(); });
+    ops.fillAutoReceiverStats =
+        onPage<CAutoReceiverStats>(dlg, PageStep::AutoReceiverStats, [](CAutoReceiverStats& p) { p.FillDialog(); });
+    ScenarioHooks& scenario = AutomationScenarioHooks();
+    scenario.fillSenderView = [] {
+        if (pCAutoSenderStats != nullptr) pCAutoSenderStats->FillDialog();
+    };
+    scenario.fillReceiverView = [] {
+        if (pCAutoReceiverStats != nullptr) pCAutoReceiverStats->FillDialog();
+    };
+    scenario.updateReceiverViewRowStates = [] {
+        if (pCAutoReceiverStats != nullptr) pCAutoReceiverStats->UpdateRowStates();
+    };
+    // FillDialog sets the columns up again after copying the rows.
+    scenario.setupSenderViewColumns = scenario.fillSenderView;
+    scenario.setupReceiverViewColumns = scenario.fillReceiverView;
+    scenario.automationStart = [] { PostAutomationStart(); };
+    scenario.automationEnd = [](bool stopAll) { PostAutomationEnd(stopAll); };
 }
