@@ -76,7 +76,7 @@ private:
     // Sends the packet of `size` data bytes; false ends the routine.
     bool sendAndBook(std::int32_t size, std::uint32_t events);
     bool handleSendError(int error, std::size_t size);
-    void pace(std::uint32_t start, std::int32_t size, std::uint32_t events);
+    void pace(std::uint64_t startUs, std::int32_t size, std::uint32_t events);
     bool loopTest();
     void reportLine(const char* fmt, ...);
 
@@ -118,12 +118,12 @@ void Loop::setUpRegulator() {
     window = window < 1 ? 1 : (window > 60 ? 60 : window);
     if (g.limitKbpsOn && g.limitKbps != 0) {
         const std::int32_t kbps = g.limitKbps < 8 ? 8 : g.limitKbps;
-        m_reg.Init(kbps, window, g.adjustDelay, 0, m_set.binaryUnits);
+        m_reg.InitUs(kbps, window, g.adjustDelay, 0, m_set.binaryUnits, platform::NowUs());
     }
     const bool ppsAllowed = m_side.isUdp() || (!m_side.receiverSide() && IsSctp(m_cfg));
     if (g.limitPpsOn && g.limitPps != 0 && ppsAllowed) {
         const std::int32_t pps = g.limitPps < 1 ? 1 : g.limitPps;
-        m_reg.Init(pps, window, 1, 1, m_set.binaryUnits);
+        m_reg.InitUs(pps, window, 1, 1, m_set.binaryUnits, platform::NowUs());
     }
     m_side.storeRegulator(m_reg);
 }
@@ -203,14 +203,14 @@ RoutineEnd Loop::run() {
 }
 
 bool Loop::packet() {
-    const std::uint32_t start = platform::NowMs();
+    const std::uint64_t start = platform::NowUs();
     const std::int32_t hdr = static_cast<std::int32_t>(m_header);
     const std::int32_t room = static_cast<std::int32_t>(kSendBufferBytes) - hdr;
     std::int32_t size;
     m_paced = false;
     if (m_reg.IsActive(1) && m_reg.GetAdjustMode() == 0) {
         const std::uint32_t maxSize = m_set.maxPacketSize > 0 ? static_cast<std::uint32_t>(m_set.maxPacketSize) : 1460u;
-        const std::uint32_t allowed = m_reg.GetVolume(maxSize);
+        const std::uint32_t allowed = m_reg.GetVolume(maxSize, static_cast<std::uint32_t>(start / 1000u));
         size = static_cast<std::int32_t>(allowed > static_cast<std::uint32_t>(room) ? room : allowed);
         if (size != 0 && hdr != 0) {
             size -= hdr;
@@ -371,15 +371,17 @@ bool Loop::handleSendError(int error, std::size_t) {
     return false;
 }
 
-void Loop::pace(std::uint32_t start, std::int32_t size, std::uint32_t) {
+void Loop::pace(std::uint64_t startUs, std::int32_t size, std::uint32_t) {
     m_paced = true;
-    std::int32_t delay;
+    const auto setDelayUs = [this] { return std::int64_t{m_side.interPacketDelay()} * 1000; };
+    std::int64_t delay;
     if (m_reg.IsActive(1)) {
         const std::int32_t booked = size + (m_cfg.generator.rttOption ? static_cast<std::int32_t>(kRttHeaderBytes) : 0);
-        m_reg.AddVolume(start, static_cast<std::uint32_t>(booked));
-        delay = m_reg.GetAdjustMode() != 0 ? m_reg.GetDelay() : m_side.interPacketDelay();
+        const std::uint64_t now = platform::NowUs();
+        m_reg.AddVolumeUs(startUs, static_cast<std::uint32_t>(booked), now);
+        delay = m_reg.GetAdjustMode() != 0 ? m_reg.GetDelayUs(now) : setDelayUs();
     } else {
-        delay = m_side.interPacketDelay();
+        delay = setDelayUs();
     }
     const std::uint32_t events = std::exchange(m_pending, 0u);
     if (!m_side.pace(delay, events, m_routine == SendRoutine::Generator)) {
