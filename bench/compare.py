@@ -10,8 +10,8 @@ Measures, in one run on this machine:
   5. CPU per Gbit/s.
 Wire timings come from a tcpdump capture on lo (needs root or CAP_NET_RAW), the same for both
 programs; CPU times are the rusage of every process of a run (iperf3: server and client).
---congestion runs everything in a network namespace of its own (its lo only) whose default TCP
-congestion control is the one named; the output names the congestion control either way.
+--congestion gives every TCP socket of both programs the congestion control named (through
+bench/congestion/congestion_preload.c, built on first use); the output names it either way.
 --cpus pins both programs to the same two processors (ours: the process; iperf3: server on the
 first, client on the second).
 """
@@ -31,11 +31,14 @@ TOOL = os.path.join(HERE, "..", "build", "tools", "flowmill-loopback", "flowmill
 PIN = {"ours": [], "server": [], "client": []}  # taskset prefixes, set by --cpus
 
 
-def congestion_control():
+def congestion_control(forced):
     with open("/proc/sys/net/ipv4/tcp_congestion_control") as f:
         cc = f.read().strip()
     with open("/proc/sys/net/core/default_qdisc") as f:
-        return "%s (default qdisc %s)" % (cc, f.read().strip())
+        qdisc = f.read().strip()
+    if forced:
+        return "%s (forced on every socket; machine default %s, qdisc %s)" % (forced, cc, qdisc)
+    return "%s (machine default, qdisc %s)" % (cc, qdisc)
 
 
 def load_average():
@@ -43,15 +46,13 @@ def load_average():
         return " ".join(f.read().split()[:3])
 
 
-def enter_namespace(congestion):
-    """Re-runs this script in a new network namespace with `congestion` as its default."""
-    if os.environ.get("FLOWMILL_COMPARE_NETNS") == congestion:
-        subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
-        with open("/proc/sys/net/ipv4/tcp_congestion_control", "w") as f:
-            f.write(congestion)
-        return
-    env = dict(os.environ, FLOWMILL_COMPARE_NETNS=congestion)
-    sys.exit(subprocess.run(["unshare", "--net", "--", sys.executable] + sys.argv, env=env).returncode)
+def force_congestion(name):
+    """Builds the preload helper and sets the environment every child inherits."""
+    src = os.path.join(HERE, "congestion", "congestion_preload.c")
+    lib = os.path.join(tempfile.gettempdir(), "flowmill-congestion-preload.so")
+    subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", lib, src, "-ldl"], check=True)
+    os.environ["LD_PRELOAD"] = lib
+    os.environ["FLOWMILL_BENCH_CONGESTION"] = name
 
 
 def free_port():
@@ -202,7 +203,7 @@ def main():
     ap.add_argument("--tool-args", default="", help="extra flowmill-loopback options, e.g. '--socket-buffer 4194304'")
     ap.add_argument("--json", help="also write every figure to this file")
     ap.add_argument("--tool", default=TOOL, help="the flowmill-loopback to run (default: this tree's build)")
-    ap.add_argument("--congestion", help="run in a namespace of its own with this TCP congestion control, e.g. cubic")
+    ap.add_argument("--congestion", help="TCP congestion control of every socket of both programs, e.g. cubic")
     ap.add_argument("--cpus", help="pin both programs to these two processors, e.g. 4,5")
     ap.add_argument("--only", default="tcp,udp,rate,pacing", help="tests to run (default: tcp,udp,rate,pacing)")
     opts = ap.parse_args()
@@ -211,7 +212,7 @@ def main():
         sys.exit("build flowmill-loopback first: " + tool)
     globals()["TOOL"] = tool
     if opts.congestion:
-        enter_namespace(opts.congestion)
+        force_congestion(opts.congestion)
     if opts.cpus:
         a, b = opts.cpus.split(",")
         PIN.update(ours=["taskset", "-c", opts.cpus], server=["taskset", "-c", a], client=["taskset", "-c", b])
@@ -219,7 +220,7 @@ def main():
     opts.tool_args = opts.tool_args.split()
     secs = opts.seconds
     isecs = max(1, int(round(secs)))
-    out = {"congestionControl": congestion_control(), "loadAverageStart": load_average(), "cpus": opts.cpus or "any"}
+    out = {"congestionControl": congestion_control(opts.congestion), "loadAverageStart": load_average(), "cpus": opts.cpus or "any"}
     print("TCP congestion control %s, processors %s, load average %s"
           % (out["congestionControl"], out["cpus"], out["loadAverageStart"]))
 
