@@ -132,9 +132,13 @@ SendOutcome SenderSide::sendPacket(const std::uint8_t* data, std::size_t length,
 
 bool SenderSide::pace(std::int64_t delayUs, std::uint32_t events, bool generatorSleep) {
     if (generatorSleep) {
-        if (delayUs > 0) {
-            const std::uint64_t deadline = platform::NowUs() + static_cast<std::uint64_t>(delayUs);
+        // A plain sleep, whose overrun the next sleep pays back like the socket waits do.
+        const std::int64_t delay = TakeDelayCarry(m_ctx.delayCarryUs, delayUs);
+        if (delay > 0) {
+            const std::uint64_t deadline = platform::NowUs() + static_cast<std::uint64_t>(delay);
             while (running() && platform::NowUs() < deadline) PollUntilUs(-1, 0, deadline, 100);
+            const std::uint64_t now = platform::NowUs();
+            m_ctx.delayCarryUs = now > deadline ? static_cast<std::int64_t>(now - deadline) : 0;
         }
         return true;
     }
