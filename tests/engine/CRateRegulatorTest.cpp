@@ -161,6 +161,17 @@ TEST(RateRegulator, SecondSentAheadStaysBookedWhenItSlidesOut) {
     EXPECT_EQ(reg.GetDelayUs(7'000'600), 49'900);
 }
 
+TEST(RateRegulator, RestartForgetsTheTimeBeforeIt) {
+    CRateRegulator reg;
+    reg.InitUs(800, 2, 1, 0, false, 1'000'000);
+    reg.AddVolumeUs(1'000'000, 500, 1'000'000);
+    reg.RestartUs(1'700'250);  // 700 ms later: no 70,000-byte debt, nothing booked
+    EXPECT_EQ(reg.bin(1), 0u);
+    reg.AddVolumeUs(1'700'250, 1'000, 1'700'250);
+    EXPECT_EQ(reg.GetDelayUs(1'700'250), 10'000);
+    EXPECT_DOUBLE_EQ(reg.ratePerMs.load(), 100.0);
+}
+
 TEST(RateRegulator, MillisecondCallsKeepTheirResults) {
     CRateRegulator us;
     us.InitUs(800, 2, 1, 0, false, std::uint64_t{kT0} * 1000);

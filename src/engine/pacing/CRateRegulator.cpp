@@ -35,6 +35,13 @@ void CRateRegulator::InitUs(std::int32_t rate, std::int32_t windowBinsArg, std::
     packetsUnit = unitPackets;
 }
 
+void CRateRegulator::RestartUs(std::uint64_t nowUs) {
+    for (auto& b : bins) b = 0;
+    currentBin = 1;
+    windowStart = static_cast<std::uint32_t>(nowUs / 1000u);
+    windowStartSubUs = static_cast<std::uint32_t>(nowUs % 1000u);
+}
+
 std::int64_t CRateRegulator::elapsedUs(std::uint64_t tUs) const {
     const std::int32_t ms = msDiff(windowStart, static_cast<std::uint32_t>(tUs / 1000u));
     return std::int64_t{ms} * 1000 + static_cast<std::int64_t>(tUs % 1000u) - windowStartSubUs.load();

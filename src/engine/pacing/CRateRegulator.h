@@ -24,6 +24,9 @@ public:
     void InitUs(std::int32_t rate, std::int32_t windowBins, std::uint8_t adjustDelay, std::uint8_t packetsUnit,
                 bool kbit1024, std::uint64_t nowUs);
 
+    // Empties the window and starts it again at `nowUs`, with the same rate and units.
+    void RestartUs(std::uint64_t nowUs);
+
     bool IsActive(std::uint8_t value) const { return active.load() == value; }
     std::uint8_t GetAdjustMode() const { return adjustDelay; }
 

@@ -120,6 +120,7 @@ private:
     bool m_eof = false;
     std::uint32_t m_pending = 0;  // socket events seen since the last pause
     bool m_paced = false;         // the packet already took its pause
+    bool m_first = true;          // no packet was made yet
     int m_fillByte = -1;          // generator content the buffer holds, over m_filled bytes
     std::int32_t m_filled = 0;
     int m_result = 1;
@@ -216,6 +217,10 @@ RoutineEnd Loop::run() {
 
 bool Loop::packet() {
     const std::uint64_t start = platform::NowUs();
+    if (std::exchange(m_first, false) && m_reg.IsActive(1)) {
+        // The rate counts from the first packet: time spent getting ready is no debt to pay in a burst.
+        m_reg.RestartUs(start);
+    }
     const std::int32_t hdr = static_cast<std::int32_t>(m_header);
     const std::int32_t room = static_cast<std::int32_t>(kSendBufferBytes) - hdr;
     std::int32_t size;
