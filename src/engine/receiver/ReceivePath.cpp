@@ -160,7 +160,8 @@ std::size_t piecesPerReceive(const ReceiverContext& ctx, std::size_t pieceBytes)
 }
 
 ReceiveOutcome receiveStream(ReceiverContext& ctx, int n, bool* more) {
-    const std::size_t piece = ctx.receiveDescriptors[0].iov_len;
+    std::size_t piece = ctx.receiveDescriptors[0].iov_len;
+    if (piece == 0 || piece > kReceiveBufferBytes) piece = kReceiveBufferBytes;  // a slot never set up
     std::uint8_t* data = ctx.receiveBuffers[0];
     const std::size_t want = piece * piecesPerReceive(ctx, piece);
     ssize_t got = -1;
