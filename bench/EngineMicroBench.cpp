@@ -2,6 +2,7 @@
 // generators, the RTT header codec and echo parser, and the per-second series writers.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "engine/sender/EchoParser.h"
 #include "engine/sender/EchoSink.h"
 #include "engine/net/RttHeader.h"
+#include "engine/pacing/CRateRegulator.h"
+#include "engine/receiver/ReceivePath.h"
+#include "engine/receiver/ReceiverContext.h"
 #include "engine/stats/RuntimeStats.h"
 #include "engine/stats/SecondSeries.h"
 #include "engine/pacing/ValueGenerators.h"
@@ -117,6 +121,41 @@ void BM_ParseTcpEcho(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
 }
 BENCHMARK(BM_ParseTcpEcho)->Arg(1000)->Arg(8192)->Arg(65536);
+
+// The receiver's TCP stream parser over reads of a given size: messages are parsed where they
+// lie, only a message a read cuts in two is moved.
+void BM_ParseTcpReceive(benchmark::State& state) {
+    constexpr std::size_t kMessage = 1460;
+    std::vector<std::uint8_t> stream(kMessage * 64, 0x5A);
+    for (std::size_t i = 0; i < 64; ++i)
+        WriteRttHeader(stream.data() + i * kMessage, RttHeader{RTT_MAGIC_SENDER, 0, 0, kMessage - 14});
+    ReceiverContext& ctx = g_ReceiverContext[0];
+    ResetReceiverContext(ctx);
+    ctx.workingMode = static_cast<std::int32_t>(ReceiverWorkingMode::Absorber);
+    const std::size_t piece = static_cast<std::size_t>(state.range(0));
+    std::uint32_t seq = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < 64; ++i, ++seq) std::memcpy(stream.data() + i * kMessage + 4, &seq, 4);
+        for (std::size_t at = 0; at < stream.size(); at += piece) {
+            const auto bytes = static_cast<std::uint32_t>(std::min(piece, stream.size() - at));
+            ParseTcpRttStreamAt(0, stream.data() + at, bytes, 0);
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
+}
+BENCHMARK(BM_ParseTcpReceive)->Arg(1000)->Arg(8192)->Arg(65536);
+
+// What the regulator costs a paced packet: its booking and the next delay, in microseconds.
+void BM_RegulatorPace(benchmark::State& state) {
+    CRateRegulator reg;
+    std::uint64_t now = 1'000'000;
+    reg.InitUs(100'000, 2, 1, 0, false, now);
+    for (auto _ : state) {
+        reg.AddVolumeUs(now, 1470, now);
+        now += static_cast<std::uint64_t>(reg.GetDelayUs(now));
+    }
+}
+BENCHMARK(BM_RegulatorPace);
 
 void BM_VolumeSeriesAdd(benchmark::State& state) {
     static VolumeSeries series;

@@ -2,13 +2,18 @@
 """Runs flowmill-loopback and iperf3 side by side on loopback and prints their ratios.
 
 Measures, in one run on this machine:
-  1. TCP throughput of one connection with 64 KiB sends;
+  1. TCP throughput of one connection with 60,000-byte sends: the context's own socket buffers
+     against iperf3's defaults, and 4 MiB buffers with 64 KiB reads against iperf3 -w 4M;
   2. UDP packet rate at 64- and 1,470-byte payloads, no rate limit;
   3. rate accuracy at 100 Mbit/s and 1 Gbit/s UDP (long-term error, worst 100 ms window);
   4. pacing at a fixed 1 ms and 10 ms between packets (gaps on the wire, CPU used);
   5. CPU per Gbit/s.
 Wire timings come from a tcpdump capture on lo (needs root or CAP_NET_RAW), the same for both
 programs; CPU times are the rusage of every process of a run (iperf3: server and client).
+--congestion gives every TCP socket of both programs the congestion control named (through
+bench/congestion/congestion_preload.c, built on first use); the output names it either way.
+--cpus pins both programs to the same two processors (ours: the process; iperf3: server on the
+first, client on the second).
 """
 import argparse
 import json
@@ -23,6 +28,31 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOL = os.path.join(HERE, "..", "build", "tools", "flowmill-loopback", "flowmill-loopback")
+PIN = {"ours": [], "server": [], "client": []}  # taskset prefixes, set by --cpus
+
+
+def congestion_control(forced):
+    with open("/proc/sys/net/ipv4/tcp_congestion_control") as f:
+        cc = f.read().strip()
+    with open("/proc/sys/net/core/default_qdisc") as f:
+        qdisc = f.read().strip()
+    if forced:
+        return "%s (forced on every socket; machine default %s, qdisc %s)" % (forced, cc, qdisc)
+    return "%s (machine default, qdisc %s)" % (cc, qdisc)
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def force_congestion(name):
+    """Builds the preload helper and sets the environment every child inherits."""
+    src = os.path.join(HERE, "congestion", "congestion_preload.c")
+    lib = os.path.join(tempfile.gettempdir(), "flowmill-congestion-preload.so")
+    subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", lib, src, "-ldl"], check=True)
+    os.environ["LD_PRELOAD"] = lib
+    os.environ["FLOWMILL_BENCH_CONGESTION"] = name
 
 
 def free_port():
@@ -95,7 +125,7 @@ class Capture:
 
 
 def run_ours(seconds, sets, tool_args=()):
-    args = [TOOL, "--trace", "0", "--seconds", str(seconds)] + list(tool_args)
+    args = PIN["ours"] + [TOOL, "--trace", "0", "--seconds", str(seconds)] + list(tool_args)
     for s in sets:
         args += ["--set", s]
     p = Proc(args).wait()
@@ -105,13 +135,13 @@ def run_ours(seconds, sets, tool_args=()):
 
 
 def run_iperf(seconds, port, client_args):
-    server = Proc(["iperf3", "-s", "-1", "-p", str(port)])
+    server = Proc(PIN["server"] + ["iperf3", "-s", "-1", "-p", str(port)])
     for _ in range(300):  # until it listens (a probe connection would count as its one test)
         listening = subprocess.run(["ss", "-Hltn", "sport = :%d" % port], capture_output=True, text=True).stdout
         if listening.strip():
             break
         time.sleep(0.01)
-    client = Proc(["iperf3", "-c", "127.0.0.1", "-p", str(port), "-t", str(seconds), "--json"] + client_args).wait()
+    client = Proc(PIN["client"] + ["iperf3", "-c", "127.0.0.1", "-p", str(port), "-t", str(seconds), "--json"] + client_args).wait()
     server.wait(30)
     result = json.loads(client.stdout())
     if "error" in result:
@@ -172,90 +202,118 @@ def main():
     ap.add_argument("--repeat", type=int, default=3, help="alternating runs of tests 1 and 2 (default 3)")
     ap.add_argument("--tool-args", default="", help="extra flowmill-loopback options, e.g. '--socket-buffer 4194304'")
     ap.add_argument("--json", help="also write every figure to this file")
+    ap.add_argument("--tool", default=TOOL, help="the flowmill-loopback to run (default: this tree's build)")
+    ap.add_argument("--congestion", help="TCP congestion control of every socket of both programs, e.g. cubic")
+    ap.add_argument("--cpus", help="pin both programs to these two processors, e.g. 4,5")
+    ap.add_argument("--only", default="tcp,udp,rate,pacing", help="tests to run (default: tcp,udp,rate,pacing)")
     opts = ap.parse_args()
-    if not os.access(TOOL, os.X_OK):
-        sys.exit("build flowmill-loopback first: " + TOOL)
+    tool = opts.tool
+    if not os.access(tool, os.X_OK):
+        sys.exit("build flowmill-loopback first: " + tool)
+    globals()["TOOL"] = tool
+    if opts.congestion:
+        force_congestion(opts.congestion)
+    if opts.cpus:
+        a, b = opts.cpus.split(",")
+        PIN.update(ours=["taskset", "-c", opts.cpus], server=["taskset", "-c", a], client=["taskset", "-c", b])
+    only = opts.only.split(",")
     opts.tool_args = opts.tool_args.split()
     secs = opts.seconds
     isecs = max(1, int(round(secs)))
-    out = {}
+    out = {"congestionControl": congestion_control(opts.congestion), "loadAverageStart": load_average(), "cpus": opts.cpus or "any"}
+    print("TCP congestion control %s, processors %s, load average %s"
+          % (out["congestionControl"], out["cpus"], out["loadAverageStart"]))
 
-    print("1. TCP throughput, one connection, 64 KiB sends (median of %d alternating runs)" % opts.repeat)
-    runs = []
-    for _ in range(opts.repeat):
-        port = free_port()
-        ours, ours_cpu = run_ours(secs, ["s1.port=%d" % port, "r1.port=%d" % port, "s1.size=65535"], opts.tool_args)
-        ip, ip_cpu = run_iperf(isecs, free_port(), ["-l", "64K"])
-        e = ip["end"]["sum_received"]
-        runs.append((ours_rate_bps(ours["receivers"][0]), ours_cpu / secs, e["bits_per_second"], ip_cpu / e["seconds"]))
-    ours_bps, ours_cores, ip_bps, ip_cores = (median([r[i] for r in runs]) for i in range(4))
-    out["tcp"] = {"oursGbps": ours_bps / 1e9, "iperf3Gbps": ip_bps / 1e9, "ratio": ours_bps / ip_bps,
-                  "oursRunsGbps": [r[0] / 1e9 for r in runs], "iperf3RunsGbps": [r[2] / 1e9 for r in runs],
-                  "oursCpuPerGbps": ours_cores / (ours_bps / 1e9), "iperf3CpuPerGbps": ip_cores / (ip_bps / 1e9)}
-    print("   ours %.2f Gbit/s, iperf3 %.2f Gbit/s, ratio %.2f  (runs: ours %s, iperf3 %s)"
-          % (ours_bps / 1e9, ip_bps / 1e9, ours_bps / ip_bps, fmt(out["tcp"]["oursRunsGbps"]), fmt(out["tcp"]["iperf3RunsGbps"])))
-
-    print("2. UDP packet rate, no rate limit (received packets per second, median of %d)" % opts.repeat)
-    for size in (64, 1470):
+    tcp_cases = (("tcp", "context's socket buffers / iperf3 defaults", [], []),
+                 ("tcp4m", "4 MiB buffers, 64 KiB reads / iperf3 -w 4M",
+                  ["--socket-buffer", "4194304", "--tcp-receive-size", "65536"], ["-w", "4M"]))
+    for key, title, ours_args, ip_args in tcp_cases if "tcp" in only else ():
+        print("1. TCP throughput, one connection, 60,000-byte sends, %s (median of %d alternating runs)"
+              % (title, opts.repeat))
         runs = []
         for _ in range(opts.repeat):
             port = free_port()
-            ours, ours_cpu = run_ours(secs, udp_sets(port, size), opts.tool_args)
-            r = ours["receivers"][0]
-            lost = ours["senders"][0]["packetsSent"] - r["packetsReceived"]
-            ip, ip_cpu = run_iperf(isecs, free_port(), ["-u", "-b", "0", "-l", str(size)])
-            e = ip["end"]["sum"]
-            runs.append((ours_rate_bps(r) / 8 / size, ours_rate_bps(ours["senders"][0]) / 8 / size, lost, ours_cpu / secs,
-                         (e["packets"] - e["lost_packets"]) / e["seconds"], e["packets"] / e["seconds"], e["lost_packets"],
-                         ip_cpu / e["seconds"]))
-        m = [median([r[i] for r in runs]) for i in range(8)]
-        key = "udp%d" % size
-        out[key] = {"oursPps": m[0], "oursSentPps": m[1], "oursLost": m[2], "iperf3Pps": m[4], "iperf3SentPps": m[5],
-                    "iperf3Lost": m[6], "ratio": m[0] / m[4], "oursRunsPps": [r[0] for r in runs],
-                    "iperf3RunsPps": [r[4] for r in runs],
-                    "oursCpuPerGbps": m[3] / (m[0] * size * 8 / 1e9), "iperf3CpuPerGbps": m[7] / (m[4] * size * 8 / 1e9)}
-        print("   %4d bytes: ours %.0f p/s (sent %.0f, lost %d), iperf3 %.0f p/s (sent %.0f, lost %d), ratio %.2f"
-              % (size, m[0], m[1], m[2], m[4], m[5], m[6], m[0] / m[4]))
+            ours, ours_cpu = run_ours(secs, ["s1.port=%d" % port, "r1.port=%d" % port, "s1.size=60000"],
+                                      opts.tool_args + ours_args)
+            ip, ip_cpu = run_iperf(isecs, free_port(), ["-l", "60000"] + ip_args)
+            e = ip["end"]["sum_received"]
+            runs.append((ours_rate_bps(ours["receivers"][0]), ours_cpu / secs, e["bits_per_second"], ip_cpu / e["seconds"]))
+        ours_bps, ours_cores, ip_bps, ip_cores = (median([r[i] for r in runs]) for i in range(4))
+        out[key] = {"oursGbps": ours_bps / 1e9, "iperf3Gbps": ip_bps / 1e9, "ratio": ours_bps / ip_bps,
+                    "oursRunsGbps": [r[0] / 1e9 for r in runs], "iperf3RunsGbps": [r[2] / 1e9 for r in runs],
+                    "oursCpuPerGbps": ours_cores / (ours_bps / 1e9), "iperf3CpuPerGbps": ip_cores / (ip_bps / 1e9)}
+        print("   ours %.2f Gbit/s, iperf3 %.2f Gbit/s, ratio %.2f  (runs: ours %s, iperf3 %s)"
+              % (ours_bps / 1e9, ip_bps / 1e9, ours_bps / ip_bps, fmt(out[key]["oursRunsGbps"]),
+                 fmt(out[key]["iperf3RunsGbps"])))
 
-    print("3. Rate accuracy, UDP 1,470-byte payloads (from the capture)")
-    for mbps in (100, 1000):
-        port = free_port()
-        cap = Capture(port)
-        run_ours(secs, udp_sets(port, 1470, ["s1.kbps=%d" % (mbps * 1000)]), opts.tool_args)
-        ours = rate_figures(cap.stop(), mbps * 1e6)
-        port = free_port()
-        cap = Capture(port)
-        run_iperf(isecs, port, ["-u", "-b", "%dM" % mbps, "-l", "1470"])
-        ip = rate_figures(cap.stop(), mbps * 1e6)
-        out["rate%d" % mbps] = {"ours": ours, "iperf3": ip}
-        print("   %4d Mbit/s: ours %.2f Mbit/s (long-term %+.3f%%, worst 100 ms %.2f%%); iperf3 %.2f Mbit/s (%+.3f%%, %.2f%%)"
-              % (mbps, ours["achievedMbps"], ours["longTermErrorPct"], ours["worst100msErrorPct"],
-                 ip["achievedMbps"], ip["longTermErrorPct"], ip["worst100msErrorPct"]))
+    if "udp" in only:
+        print("2. UDP packet rate, no rate limit (received packets per second, median of %d)" % opts.repeat)
+        for size in (64, 1470):
+            runs = []
+            for _ in range(opts.repeat):
+                port = free_port()
+                ours, ours_cpu = run_ours(secs, udp_sets(port, size), opts.tool_args)
+                r = ours["receivers"][0]
+                lost = ours["senders"][0]["packetsSent"] - r["packetsReceived"]
+                ip, ip_cpu = run_iperf(isecs, free_port(), ["-u", "-b", "0", "-l", str(size)])
+                e = ip["end"]["sum"]
+                runs.append((ours_rate_bps(r) / 8 / size, ours_rate_bps(ours["senders"][0]) / 8 / size, lost, ours_cpu / secs,
+                             (e["packets"] - e["lost_packets"]) / e["seconds"], e["packets"] / e["seconds"], e["lost_packets"],
+                             ip_cpu / e["seconds"]))
+            m = [median([r[i] for r in runs]) for i in range(8)]
+            key = "udp%d" % size
+            out[key] = {"oursPps": m[0], "oursSentPps": m[1], "oursLost": m[2], "iperf3Pps": m[4], "iperf3SentPps": m[5],
+                        "iperf3Lost": m[6], "ratio": m[0] / m[4], "oursRunsPps": [r[0] for r in runs],
+                        "iperf3RunsPps": [r[4] for r in runs],
+                        "oursCpuPerGbps": m[3] / (m[0] * size * 8 / 1e9), "iperf3CpuPerGbps": m[7] / (m[4] * size * 8 / 1e9)}
+            print("   %4d bytes: ours %.0f p/s (sent %.0f, lost %d), iperf3 %.0f p/s (sent %.0f, lost %d), ratio %.2f"
+                  % (size, m[0], m[1], m[2], m[4], m[5], m[6], m[0] / m[4]))
 
-    print("4. Pacing, one 1,470-byte datagram every 1 ms and 10 ms (gaps on the wire)")
-    for delay in (1, 10):
-        port = free_port()
-        cap = Capture(port)
-        _, ours_cpu = run_ours(secs, udp_sets(port, 1470, ["s1.delay=%d" % delay]), opts.tool_args)
-        ours = gap_figures(cap.stop())
-        ours["cpuPct"] = 100.0 * ours_cpu / secs
-        port = free_port()
-        cap = Capture(port)
-        rate = 1470 * 8 * 1000 // delay
-        _, ip_cpu = run_iperf(isecs, port, ["-u", "-b", str(rate), "-l", "1470"])
-        ip = gap_figures(cap.stop())
-        ip["cpuPct"] = 100.0 * ip_cpu / isecs
-        out["pacing%d" % delay] = {"ours": ours, "iperf3": ip}
-        for name, g in (("ours", ours), ("iperf3", ip)):
-            print("   %2d ms %-6s median %.3f ms, p10 %.3f, p90 %.3f, p99 %.3f, max %.3f ms, CPU %.1f%% of a core"
-                  % (delay, name, g["medianMs"], g["p10Ms"], g["p90Ms"], g["p99Ms"], g["maxMs"], g["cpuPct"]))
+    if "rate" in only:
+        print("3. Rate accuracy, UDP 1,470-byte payloads (from the capture)")
+        for mbps in (100, 1000):
+            port = free_port()
+            cap = Capture(port)
+            run_ours(secs, udp_sets(port, 1470, ["s1.kbps=%d" % (mbps * 1000)]), opts.tool_args)
+            ours = rate_figures(cap.stop(), mbps * 1e6)
+            port = free_port()
+            cap = Capture(port)
+            run_iperf(isecs, port, ["-u", "-b", "%dM" % mbps, "-l", "1470"])
+            ip = rate_figures(cap.stop(), mbps * 1e6)
+            out["rate%d" % mbps] = {"ours": ours, "iperf3": ip}
+            print("   %4d Mbit/s: ours %.2f Mbit/s (long-term %+.3f%%, worst 100 ms %.2f%%); iperf3 %.2f Mbit/s (%+.3f%%, %.2f%%)"
+                  % (mbps, ours["achievedMbps"], ours["longTermErrorPct"], ours["worst100msErrorPct"],
+                     ip["achievedMbps"], ip["longTermErrorPct"], ip["worst100msErrorPct"]))
+
+    if "pacing" in only:
+        print("4. Pacing, one 1,470-byte datagram every 1 ms and 10 ms (gaps on the wire)")
+        for delay in (1, 10):
+            port = free_port()
+            cap = Capture(port)
+            _, ours_cpu = run_ours(secs, udp_sets(port, 1470, ["s1.delay=%d" % delay]), opts.tool_args)
+            ours = gap_figures(cap.stop())
+            ours["cpuPct"] = 100.0 * ours_cpu / secs
+            port = free_port()
+            cap = Capture(port)
+            rate = 1470 * 8 * 1000 // delay
+            _, ip_cpu = run_iperf(isecs, port, ["-u", "-b", str(rate), "-l", "1470"])
+            ip = gap_figures(cap.stop())
+            ip["cpuPct"] = 100.0 * ip_cpu / isecs
+            out["pacing%d" % delay] = {"ours": ours, "iperf3": ip}
+            for name, g in (("ours", ours), ("iperf3", ip)):
+                print("   %2d ms %-6s median %.3f ms, p10 %.3f, p90 %.3f, p99 %.3f, max %.3f ms, CPU %.1f%% of a core"
+                      % (delay, name, g["medianMs"], g["p10Ms"], g["p90Ms"], g["p99Ms"], g["maxMs"], g["cpuPct"]))
 
     print("5. CPU per Gbit/s (CPU seconds per second, i.e. cores, for each Gbit/s carried)")
-    for key in ("tcp", "udp1470", "udp64"):
+    for key in ("tcp", "tcp4m", "udp1470", "udp64"):
+        if key not in out:
+            continue
         o = out[key]
         print("   %-8s ours %.2f cores/Gbit/s, iperf3 %.2f cores/Gbit/s, ratio %.2f"
               % (key, o["oursCpuPerGbps"], o["iperf3CpuPerGbps"], o["oursCpuPerGbps"] / o["iperf3CpuPerGbps"]))
 
+    out["loadAverageEnd"] = load_average()
+    print("load average at the end %s" % out["loadAverageEnd"])
     if opts.json:
         with open(opts.json, "w") as f:
             json.dump(out, f, indent=1)

@@ -24,4 +24,7 @@ constexpr bool msReached(std::uint32_t t, std::uint32_t deadline) { return msDif
 // Monotonic time in nanoseconds (for deadline waits and benchmarks).
 std::uint64_t NowNs();
 
+// The same clock in microseconds; NowMs() is its value / 1000 truncated to 32 bits.
+inline std::uint64_t NowUs() { return NowNs() / 1000u; }
+
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "engine/pacing/CRateRegulator.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,83 @@ TEST(RateRegulator, WindowIsClampedAndCopied) {
     EXPECT_EQ(copy.bin(1), 700u);
     EXPECT_EQ(copy.GetAdjustMode(), 1);
     EXPECT_DOUBLE_EQ(copy.ratePerMs.load(), 125.0);
+}
+
+// A sender that sends 1,470 bytes whenever the regulator lets it, woken `lateUs` after each
+// delay ends: the bytes of every 100 ms window stay within one datagram of the rate, over a
+// window of 2 s that slides many times.
+struct PacedCase {
+    const char* name;
+    std::int32_t kbps;
+    std::uint64_t lateUs;
+};
+
+class RegulatorPacing : public ::testing::TestWithParam<PacedCase> {};
+
+TEST_P(RegulatorPacing, EveryWindowHoldsTheRate) {
+    const PacedCase& c = GetParam();
+    constexpr std::uint32_t kDatagram = 1470;
+    constexpr std::uint64_t kWindowUs = 100'000;
+    constexpr std::uint64_t kRunUs = 10'000'000;
+    const std::uint64_t t0 = 7'123'456'789;  // microseconds, mid-millisecond
+    CRateRegulator reg;
+    reg.InitUs(c.kbps, 2, 1, 0, false, t0);
+    const double bytesPerUs = c.kbps * 1000.0 / 8e6;
+    std::vector<std::uint64_t> windows(kRunUs / kWindowUs, 0);
+    std::uint64_t t = t0;
+    std::uint64_t total = 0;
+    while (t - t0 < kRunUs) {
+        windows[(t - t0) / kWindowUs] += kDatagram;
+        total += kDatagram;
+        reg.AddVolumeUs(t, kDatagram, t);
+        const std::int64_t delay = reg.GetDelayUs(t);
+        ASSERT_GE(delay, 0);
+        t += static_cast<std::uint64_t>(delay) + c.lateUs;
+    }
+    const double perWindow = bytesPerUs * kWindowUs;
+    for (std::size_t i = 1; i < windows.size(); ++i)
+        EXPECT_LE(std::abs(static_cast<double>(windows[i]) - perWindow), kDatagram) << "window " << i;
+    // The run ends anywhere within a datagram's time, and the wake-up lag holds back less than one.
+    EXPECT_LE(std::abs(static_cast<double>(total) - bytesPerUs * kRunUs), 2 * kDatagram);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegulatorPacing, ::testing::Values(
+    PacedCase{"mbit100_on_time", 100'000, 0},
+    PacedCase{"mbit100_woken_late", 100'000, 57},
+    PacedCase{"mbit1000_woken_late", 1'000'000, 9},
+    PacedCase{"mbit3_woken_late", 3'000, 250}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RateRegulator, SecondSentAheadStaysBookedWhenItSlidesOut) {
+    CRateRegulator reg;
+    reg.InitUs(800, 2, 1, 0, false, 5'000'500);  // 100 bytes per ms, 100,000 per second
+    reg.AddVolumeUs(5'000'500, 105'000, 5'000'500);  // 5,000 ahead in the first second
+    reg.AddVolumeUs(6'500'500, 100'000, 6'500'500);
+    EXPECT_EQ(reg.GetDelayUs(7'000'500), 50'000);
+    reg.AddVolumeUs(7'000'600, 0, 7'000'600);  // the first second slides out
+    EXPECT_EQ(reg.windowStart.load(), 6'000u);
+    EXPECT_EQ(reg.bin(1), 105'000u);
+    // Still 50 ms ahead: no catch-up burst follows the slide.
+    EXPECT_EQ(reg.GetDelayUs(7'000'600), 49'900);
+}
+
+TEST(RateRegulator, RestartForgetsTheTimeBeforeIt) {
+    CRateRegulator reg;
+    reg.InitUs(800, 2, 1, 0, false, 1'000'000);
+    reg.AddVolumeUs(1'000'000, 500, 1'000'000);
+    reg.RestartUs(1'700'250);  // 700 ms later: no 70,000-byte debt, nothing booked
+    EXPECT_EQ(reg.bin(1), 0u);
+    reg.AddVolumeUs(1'700'250, 1'000, 1'700'250);
+    EXPECT_EQ(reg.GetDelayUs(1'700'250), 10'000);
+    EXPECT_DOUBLE_EQ(reg.ratePerMs.load(), 100.0);
+}
+
+TEST(RateRegulator, MillisecondCallsKeepTheirResults) {
+    CRateRegulator us;
+    us.InitUs(800, 2, 1, 0, false, std::uint64_t{kT0} * 1000);
+    us.AddVolumeUs(std::uint64_t{kT0} * 1000, 150'000, std::uint64_t{kT0} * 1000);
+    EXPECT_EQ(us.GetDelayUs(std::uint64_t{kT0 + 1000} * 1000), 500'000);
+    EXPECT_EQ(us.GetDelay(kT0 + 1000), 500);
 }
 
 }  // namespace

@@ -10,17 +10,16 @@ namespace {
 
 // A clock that a wait moves: each wait ends at its deadline plus the next scheduled overrun.
 struct FakePort : WaitPort {
-    std::uint32_t clock = 0xFFFFFFF0u;  // near the wrap on purpose
+    std::uint64_t clock = 0xFFFFFFF0u;  // past 32 bits on the first waits
     std::vector<std::uint32_t> overruns;
-    std::uint32_t eventAt = 0;   // clock value at which `event` fires (0: never)
+    std::uint64_t eventAt = 0;   // clock value at which `event` fires (0: never)
     std::uint32_t event = 0;
     bool run = true;
     int waits = 0;
-    std::uint32_t nowMs() override { return clock; }
-    std::uint32_t waitEvents(std::uint32_t deadline, int&) override {
+    std::uint64_t nowUs() override { return clock; }
+    std::uint32_t waitEvents(std::uint64_t deadline, int&) override {
         ++waits;
-        if (event != 0 && static_cast<std::int32_t>(eventAt - clock) >= 0 &&
-            static_cast<std::int32_t>(deadline - eventAt) > 0) {
+        if (event != 0 && eventAt >= clock && deadline > eventAt) {
             clock = eventAt;
             return std::exchange(event, 0u);
         }
@@ -34,11 +33,11 @@ struct FakePort : WaitPort {
 
 struct CarryCase {
     const char* name;
-    std::int32_t carry;
-    std::vector<std::int32_t> delays;
+    std::int64_t carry;
+    std::vector<std::int64_t> delays;
     std::vector<std::uint32_t> overruns;
     std::vector<std::uint32_t> lasted;    // how long each wait lasted
-    std::vector<std::int32_t> carryAfter;
+    std::vector<std::int64_t> carryAfter;
 };
 
 void PrintTo(const CarryCase& c, std::ostream* os) { *os << c.name; }
@@ -51,9 +50,9 @@ TEST_P(CarryTable, WaitsPayTheirDebt) {
     const CarryCase& c = GetParam();
     FakePort port;
     port.overruns = c.overruns;
-    std::int32_t carry = c.carry;
+    std::int64_t carry = c.carry;
     for (std::size_t i = 0; i < c.delays.size(); ++i) {
-        const std::uint32_t before = port.clock;
+        const std::uint64_t before = port.clock;
         CarriedWait(carry, c.delays[i], 0, port);
         EXPECT_EQ(port.clock - before, c.lasted[i]) << "wait " << i;
         EXPECT_EQ(carry, c.carryAfter[i]) << "wait " << i;
@@ -72,7 +71,7 @@ TEST(CarriedWait, CloseEndsTheWaitAtOnceWithoutCarry) {
     port.clock = 100;
     port.eventAt = 104;
     port.event = platform::FD_CLOSE;
-    std::int32_t carry = 0;
+    std::int64_t carry = 0;
     const CarriedWaitResult r = CarriedWait(carry, 50, 0, port);
     EXPECT_EQ(r.events & platform::FD_CLOSE, platform::FD_CLOSE);
     EXPECT_EQ(port.clock, 104u);
@@ -84,7 +83,7 @@ TEST(CarriedWait, WriteEventDoesNotShortenTheWait) {
     port.clock = 0;
     port.eventAt = 3;
     port.event = platform::FD_WRITE;
-    std::int32_t carry = 0;
+    std::int64_t carry = 0;
     const CarriedWaitResult r = CarriedWait(carry, 10, 0, port);
     EXPECT_EQ(r.events, platform::FD_WRITE);
     EXPECT_EQ(port.clock, 10u);
@@ -93,7 +92,7 @@ TEST(CarriedWait, WriteEventDoesNotShortenTheWait) {
 
 TEST(CarriedWait, PendingCloseReturnsWithoutWaiting) {
     FakePort port;
-    std::int32_t carry = 0;
+    std::int64_t carry = 0;
     CarriedWait(carry, 10, platform::FD_CLOSE, port);
     EXPECT_EQ(port.waits, 0);
 }

@@ -122,24 +122,36 @@ TEST_F(ReceivePathTest, TcpRawStreamGoesToTheFileWhole) {
     EXPECT_EQ(sequenceErrors(), 0u);
 }
 
+// The row as a TCP call over a local stream pair: pair[0] is its socket, reads of `readSize`.
+bool attachStreamPair(int (&pair)[2], std::size_t readSize) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    g_Context.receiver[kRow].protocol = static_cast<std::int32_t>(TrafficProtocol::Tcp);
+    ReceiverContext& ctx = g_ReceiverContext[kRow];
+    ctx.socket = pair[0];
+    ctx.inUse = 1;
+    ctx.receiveDescriptors[0].iov_len = readSize;
+    return true;
+}
+
+void detachStreamPair(int (&pair)[2]) {
+    for (int& fd : pair) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    g_ReceiverContext[kRow].socket = -1;
+    g_ReceiverContext[kRow].inUse = 0;
+}
+
 // The echo queue of a TCP row over a local stream pair: ten reads wait, the eleventh is not echoed.
 class EchoQueueTest : public ReceivePathTest {
 protected:
     void SetUp() override {
         ReceivePathTest::SetUp();
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, m_pair), 0);
-        g_Context.receiver[kRow].protocol = static_cast<std::int32_t>(TrafficProtocol::Tcp);
-        ReceiverContext& ctx = g_ReceiverContext[kRow];
-        ctx.workingMode = static_cast<std::int32_t>(ReceiverWorkingMode::Echoer);
-        ctx.socket = m_pair[0];
-        ctx.inUse = 1;
-        ctx.receiveDescriptors[0].iov_len = 10;
+        ASSERT_TRUE(attachStreamPair(m_pair, 10));
+        g_ReceiverContext[kRow].workingMode = static_cast<std::int32_t>(ReceiverWorkingMode::Echoer);
     }
     void TearDown() override {
-        ::close(m_pair[0]);
-        if (m_pair[1] >= 0) ::close(m_pair[1]);
-        g_ReceiverContext[kRow].socket = -1;
-        g_ReceiverContext[kRow].inUse = 0;
+        detachStreamPair(m_pair);
         ReceivePathTest::TearDown();
     }
     int m_pair[2] = {-1, -1};
@@ -169,6 +181,48 @@ TEST_F(EchoQueueTest, EchoToAPeerThatIsGoneReleasesTheSlot) {
     EXPECT_EQ(EchoSend(kRow), 0);
     EXPECT_EQ(g_ReceiverContext[kRow].inUse.load(), 0);
     EXPECT_EQ(g_ReceiverRecords[kRow].bytesSent.load(), 0u);
+}
+
+// A stream read from a local socket in the file mode: one receive takes several pieces of the
+// read size, and each piece counts as one read, as reads of that size would.
+class StreamReadTest : public ReceivePathTest, public ::testing::WithParamInterface<std::size_t> {
+protected:
+    void SetUp() override {
+        ReceivePathTest::SetUp();
+        ASSERT_TRUE(attachStreamPair(m_pair, GetParam()));
+    }
+    void TearDown() override {
+        detachStreamPair(m_pair);
+        ReceivePathTest::TearDown();
+    }
+    int m_pair[2] = {-1, -1};
+};
+
+TEST_P(StreamReadTest, EveryPieceCountsAsOneRead) {
+    const std::size_t piece = GetParam();
+    const Stream s = makeStream(7);
+    ASSERT_EQ(::write(m_pair[1], s.bytes.data(), s.bytes.size()), static_cast<ssize_t>(s.bytes.size()));
+    int receives = 0;
+    for (int i = 0; i < 100000 && ReceiveOnce(kRow) == ReceiveOutcome::Taken; ++i) ++receives;
+    EXPECT_EQ(fileText(m_file), s.data);
+    EXPECT_EQ(sequenceErrors(), 0u);
+    EXPECT_EQ(g_ReceiverContext[kRow].reassemblyFill, 0u);
+    EXPECT_EQ(g_ReceiverRecords[kRow].bytesReceived.load(), s.bytes.size());
+    // Everything was queued before the first receive, so every piece but the last is full.
+    EXPECT_EQ(g_ReceiverRecords[kRow].packetsReceived.load(), (s.bytes.size() + piece - 1) / piece);
+    EXPECT_LT(static_cast<std::size_t>(receives), g_ReceiverRecords[kRow].packetsReceived.load() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StreamReadTest, ::testing::Values(std::size_t{1}, std::size_t{10}, std::size_t{8192},
+                                                                  std::size_t{65536}));
+
+TEST_F(ReceivePathTest, TcpRawAfterAHeldPartHeaderGoesToTheFileWhole) {
+    const auto m = rttMessage(0, 4, 'q');
+    feedTcp(m.data(), 2);  // two bytes of the magic: held until the next receive
+    const std::string rest = "not a header at all";
+    feedTcp(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
+    EXPECT_EQ(fileText(m_file), std::string(reinterpret_cast<const char*>(m.data()), 2) + rest);
+    EXPECT_EQ(g_ReceiverContext[kRow].reassemblyFill, 0u);
 }
 
 struct DatagramCase {

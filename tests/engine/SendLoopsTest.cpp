@@ -69,7 +69,7 @@ public:
         error = s.error;
         return s.outcome;
     }
-    bool pace(std::int32_t, std::uint32_t, bool) override { return true; }
+    bool pace(std::int64_t, std::uint32_t, bool) override { return true; }
     bool startEchoReceiver() override { return true; }
     int sourceFile() override { return -1; }
     bool reopenSourceFile() override { return false; }

@@ -32,9 +32,9 @@ TEST(SocketWait, PeerCloseEndsAPacingWaitAtOnce) {
     RelaxedAtomic<std::uint8_t> running{1};
     std::uint8_t sendAllowed = 1;
     SocketWaitPort port(client.get(), true, running, sendAllowed, nullptr);
-    std::int32_t carry = 0;
+    std::int64_t carry = 0;
     const std::uint32_t start = platform::NowMs();
-    const CarriedWaitResult r = CarriedWait(carry, 60'000, 0, port);
+    const CarriedWaitResult r = CarriedWait(carry, 60'000'000, 0, port);
     EXPECT_TRUE(r.events & platform::FD_CLOSE);
     EXPECT_LT(platform::msElapsed(start, platform::NowMs()), 10'000u);
 }

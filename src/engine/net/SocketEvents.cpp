@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 
 #include <cerrno>
+#include <utility>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -18,6 +19,7 @@ void SocketEvents::Select(int fd, long mask) {
     m_closeReported = false;
     m_hungUp = false;
     m_pending = platform::NetworkEvents{};
+    m_justPolled = false;
     m_datagramError = 0;
     int type = SOCK_STREAM;
     socklen_t len = sizeof type;
@@ -30,6 +32,7 @@ void SocketEvents::Select(int fd, long mask) {
 void SocketEvents::Deselect() {
     m_fd = -1;
     m_mask = 0;
+    m_justPolled = false;
     m_pending = platform::NetworkEvents{};
 }
 
@@ -113,15 +116,19 @@ bool SocketEvents::pollOnce(const timespec* ts, int* wsaError, bool* failed) {
 }
 
 WaitResult SocketEvents::WaitUntil(std::uint64_t deadlineNs, int* wsaError) {
-    bool failed = false;
-    if (pollOnce(nullptr, wsaError, &failed)) return WaitResult::Signalled;
-    if (failed) return WaitResult::Failed;
+    // One poll per wake-up: a ready socket ends the timed poll at once, and Enumerate takes the
+    // events this poll found instead of polling again.
+    if (m_pending.lNetworkEvents != 0) return WaitResult::Signalled;
     for (;;) {
+        bool failed = false;
         const std::uint64_t now = platform::NowNs();
-        if (now >= deadlineNs) return WaitResult::TimedOut;
-        const timespec left = TimeLeft(deadlineNs);
-        if (pollOnce(&left, wsaError, &failed)) return WaitResult::Signalled;
+        const timespec left = now >= deadlineNs ? timespec{} : TimeLeft(deadlineNs);
+        if (pollOnce(&left, wsaError, &failed)) {
+            m_justPolled = true;
+            return WaitResult::Signalled;
+        }
         if (failed) return WaitResult::Failed;
+        if (now >= deadlineNs) return WaitResult::TimedOut;
     }
 }
 
@@ -132,7 +139,7 @@ WaitResult SocketEvents::Wait(std::int32_t timeoutMs, int* wsaError) {
 
 platform::NetworkEvents SocketEvents::Enumerate() {
     bool failed = false;
-    pollOnce(nullptr, nullptr, &failed);
+    if (!std::exchange(m_justPolled, false)) pollOnce(nullptr, nullptr, &failed);
     const platform::NetworkEvents out = m_pending;
     m_pending = platform::NetworkEvents{};
     return out;

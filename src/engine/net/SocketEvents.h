@@ -53,6 +53,7 @@ private:
     long m_mask = 0;
     bool m_stream = true;
     bool m_listening = false;
+    bool m_justPolled = false;  // the last Wait's poll found the pending events
     bool m_writeArmed = true;
     bool m_connectPending = false;
     bool m_closeReported = false;

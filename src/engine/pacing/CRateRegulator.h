@@ -19,6 +19,13 @@ public:
     // `windowBins` is clamped to 1..60. `adjustDelay` 1 asks GetDelay, 0 asks GetVolume.
     void Init(std::int32_t rate, std::int32_t windowBins, std::uint8_t adjustDelay,
               std::uint8_t packetsUnit, bool kbit1024, std::uint32_t nowMs = platform::NowMs());
+    // The same, started at `nowUs` on the microsecond clock (NowUs): the window then starts
+    // within its millisecond, so that expected volumes and delays hold to the microsecond.
+    void InitUs(std::int32_t rate, std::int32_t windowBins, std::uint8_t adjustDelay, std::uint8_t packetsUnit,
+                bool kbit1024, std::uint64_t nowUs);
+
+    // Empties the window and starts it again at `nowUs`, with the same rate and units.
+    void RestartUs(std::uint64_t nowUs);
 
     bool IsActive(std::uint8_t value) const { return active.load() == value; }
     std::uint8_t GetAdjustMode() const { return adjustDelay; }
@@ -26,12 +33,17 @@ public:
     // Books one send of `volume` bytes that began at `startMs` (engine clock) and ended at
     // `nowMs`. In packets unit every send counts one packet, even one that spans two bins.
     void AddVolume(std::uint32_t startMs, std::uint32_t volume, std::uint32_t nowMs = platform::NowMs());
+    void AddVolumeUs(std::uint64_t startUs, std::uint32_t volume, std::uint64_t nowUs);
 
     // Bytes that may be sent now, at most `maxPacketSize`; 0 when ahead of the limit.
     std::uint32_t GetVolume(std::uint32_t maxPacketSize, std::uint32_t nowMs = platform::NowMs()) const;
 
     // Milliseconds to wait before the next send.
     std::int32_t GetDelay(std::uint32_t nowMs = platform::NowMs()) const;
+
+    // Microseconds until the expected volume reaches the booked one, the instant the next send
+    // keeps the rate exactly (0 when it is due now).
+    std::int64_t GetDelayUs(std::uint64_t nowUs) const;
 
     void CopyFrom(const CRateRegulator& other) { *this = other; }
 
@@ -46,12 +58,15 @@ public:
     RelaxedAtomic<std::int32_t> windowBins{0};
     RelaxedAtomic<std::int32_t> currentBin{0};
     RelaxedAtomic<std::uint32_t> windowStart{0};
+    RelaxedAtomic<std::uint32_t> windowStartSubUs{0};  // microseconds of the window start past windowStart
 
 private:
-    void Advance(std::uint32_t t);
-    std::uint32_t currentBinEnd() const;
+    static std::uint64_t usOf(std::uint32_t ms) { return std::uint64_t{ms} * 1000u; }
+    // Microseconds from the window start to `tUs` (negative before it).
+    std::int64_t elapsedUs(std::uint64_t tUs) const;
+    void Advance(std::uint64_t tUs);
     std::uint64_t bookedVolume() const;
-    std::uint64_t expectedVolume(std::uint32_t nowMs) const;
+    std::uint64_t expectedVolume(std::uint64_t nowUs) const;
 };
 
 static_assert(sizeof(CRateRegulator) == 272);

@@ -1,36 +1,35 @@
 #include "engine/pacing/CarriedWait.h"
 
 #include "engine/pacing/WaitPort.h"
-#include "platform/Clock.h"
 
-std::int32_t TakeDelayCarry(std::int32_t& carryMs, std::int32_t delayMs) {
-    if (carryMs > 0 && delayMs > 0) {
-        if (carryMs >= delayMs) {
-            carryMs -= delayMs;
+std::int64_t TakeDelayCarry(std::int64_t& carryUs, std::int64_t delayUs) {
+    if (carryUs > 0 && delayUs > 0) {
+        if (carryUs >= delayUs) {
+            carryUs -= delayUs;
             return 0;
         }
-        delayMs -= carryMs;
-        carryMs = 0;
+        delayUs -= carryUs;
+        carryUs = 0;
     }
-    return delayMs;
+    return delayUs;
 }
 
-CarriedWaitResult CarriedWait(std::int32_t& carryMs, std::int32_t delayMs, std::uint32_t pending, WaitPort& port) {
+CarriedWaitResult CarriedWait(std::int64_t& carryUs, std::int64_t delayUs, std::uint32_t pending, WaitPort& port) {
     CarriedWaitResult r;
-    const std::int32_t delay = TakeDelayCarry(carryMs, delayMs);
+    const std::int64_t delay = TakeDelayCarry(carryUs, delayUs);
     if (delay < 1) return r;
     r.waited = true;
-    const std::uint32_t start = port.nowMs();
-    const std::uint32_t deadline = start + static_cast<std::uint32_t>(delay);
+    const std::uint64_t start = port.nowUs();
+    const std::uint64_t deadline = start + static_cast<std::uint64_t>(delay);
     std::uint32_t events = pending;
     for (;;) {
         r.events |= events;
         if (events & platform::FD_CLOSE) return r;  // the peer is gone: no point in waiting
-        if (platform::msReached(port.nowMs(), deadline) || !port.running()) break;
+        if (port.nowUs() >= deadline || !port.running()) break;
         events = port.waitEvents(deadline, r.error);
         if (r.error != 0) return r;
     }
-    const std::int32_t overrun = platform::msDiff(start, port.nowMs()) - delay;
-    carryMs = overrun > 0 ? overrun : 0;
+    const std::int64_t overrun = static_cast<std::int64_t>(port.nowUs() - start) - delay;
+    carryUs = overrun > 0 ? overrun : 0;
     return r;
 }

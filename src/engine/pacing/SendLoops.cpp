@@ -35,52 +35,76 @@ double wholeVolume(double drawn) {
 }
 
 
-// The texts of each routine, in SendRoutine order. Arguments: `timeout` the connection number,
-// the packets sent and 0; `waitFailed` and `sendFailed` the Winsock number and the connection
-// number (a format uses the arguments it names).
+// The texts of a routine. Arguments: `timeout` the connection number, the packets sent and 0;
+// `waitFailed` and `sendFailed` the Winsock number and the connection number (a format uses the
+// arguments it names).
 struct RoutineTexts {
     const char* name;
     const char* timeout;
     const char* waitFailed;
     const char* sendFailed;
 };
-constexpr RoutineTexts kRoutineTexts[] = {
-    {"SendWithLaw", "Fmill:SendWithLaw timeout for Cnx %d",
-     "Fmill:WaitForSingleObject (in WaitForStateSend) err is %d for Cnx %d",
-     "Fmill:SendWithLaw WaitForSingleOject err is %d for Cnx %d"},
-    {"SendWithGenerator", "Fmill:SendWithGenerator timeout for Cnx %d (LS %d RTT %d)",
-     "Fmill:SendWithGenerator WaitForSingleObject WSAGetLastError %d for Cnx %d",
-     "Fmill:WaitForSingleObject (in SendWithGenerator) err is %d for Cnx %d"},
-    {"SendWithFile", "Fmill:SendWithFile WaitForSingleOject timeoutfor Cnx %d",
-     "Fmill:SendWithFile WaitForSingleOject WSAGetLastError %d for Cnx %d",
-     "Fmill:WaitForSingleObject (in SendWithFile) err is %d for Cnx %d"},
+
+// How one packet's data was made ready.
+enum class Fill { Send, Skip };
+
+class Loop;
+
+// What sets one routine apart from the others; one row per routine, in SendRoutine order.
+struct RoutineBehaviour {
+    RoutineTexts texts;
+    bool (Loop::*setUp)();
+    bool (Loop::*more)() const;                           // the loop test, besides the run flag
+    Fill (Loop::*fill)(std::uint8_t* data, std::int32_t& size);
+    void (Loop::*book)(std::int32_t size, std::size_t total);  // a packet sent whole
+    bool countsTotalSent;     // the echo's total counts this routine's bytes
+    bool repeats;             // runs its loops with an idle time between them
+    bool sleepsBetween;       // paces with a plain sleep (no echo drain)
+    bool resetEndsUdp;        // a UDP reset ends the routine whatever the setting
+    bool stopsBrokenTcp;      // a broken stream stops the sender's run
+    bool headerInAutomatic;   // keeps the RTT header in the Automatic mode
+    const char* noBufferTrace;  // sender's trace of a full buffer (null: none), of the
+    bool noBufferNamesError;    // error and connection numbers, or of the connection alone
 };
 
-const RoutineTexts& textsOf(SendRoutine r) { return kRoutineTexts[static_cast<int>(r)]; }
+const RoutineBehaviour& behaviourOf(SendRoutine r);
 
 bool traceOn(std::int32_t level) { return FlowmillTrace().enabled(level); }
 
 class Loop {
 public:
     Loop(SendRoutine routine, SendSide& side, bool automaticMode)
-        : m_routine(routine), m_side(side), m_n(side.connection()), m_set(side.settings()), m_cfg(m_set.row),
+        : m_how(behaviourOf(routine)), m_side(side), m_n(side.connection()), m_set(side.settings()), m_cfg(m_set.row),
           m_automatic(automaticMode) {}
 
     RoutineEnd run();
 
 private:
+    friend const RoutineBehaviour& behaviourOf(SendRoutine r);
+    bool setUpLaw();
+    bool setUpGenerator();
+    bool setUpFile();
+    bool moreLaw() const { return m_sent < m_volume; }
+    bool moreGenerator() const { return m_packets < m_packetLimit; }
+    bool moreFile() const { return !m_eof; }
+    Fill fillLaw(std::uint8_t* data, std::int32_t& size);
+    Fill fillGenerator(std::uint8_t* data, std::int32_t& size);
+    Fill fillFile(std::uint8_t* data, std::int32_t& size);
+    void bookLaw(std::int32_t size, std::size_t total);
+    void bookGenerator(std::int32_t size, std::size_t total);
+    void bookFile(std::int32_t size, std::size_t total);
+
     void setUpRegulator();
-    bool setUpRoutine();
     // One packet; false when the routine must end, with m_result set.
     bool packet();
     // Sends the packet of `size` data bytes; false ends the routine.
     bool sendAndBook(std::int32_t size, std::uint32_t events);
     bool handleSendError(int error, std::size_t size);
-    void pace(std::uint32_t start, std::int32_t size, std::uint32_t events);
+    void pace(std::uint64_t startUs, std::int32_t size, std::uint32_t events);
     bool loopTest();
     void reportLine(const char* fmt, ...);
 
-    SendRoutine m_routine;
+    const RoutineBehaviour& m_how;
     SendSide& m_side;
     int m_n;
     SendLoopSettings& m_set;
@@ -96,6 +120,7 @@ private:
     bool m_eof = false;
     std::uint32_t m_pending = 0;  // socket events seen since the last pause
     bool m_paced = false;         // the packet already took its pause
+    bool m_first = true;          // no packet was made yet
     int m_fillByte = -1;          // generator content the buffer holds, over m_filled bytes
     std::int32_t m_filled = 0;
     int m_result = 1;
@@ -118,74 +143,62 @@ void Loop::setUpRegulator() {
     window = window < 1 ? 1 : (window > 60 ? 60 : window);
     if (g.limitKbpsOn && g.limitKbps != 0) {
         const std::int32_t kbps = g.limitKbps < 8 ? 8 : g.limitKbps;
-        m_reg.Init(kbps, window, g.adjustDelay, 0, m_set.binaryUnits);
+        m_reg.InitUs(kbps, window, g.adjustDelay, 0, m_set.binaryUnits, platform::NowUs());
     }
     const bool ppsAllowed = m_side.isUdp() || (!m_side.receiverSide() && IsSctp(m_cfg));
     if (g.limitPpsOn && g.limitPps != 0 && ppsAllowed) {
         const std::int32_t pps = g.limitPps < 1 ? 1 : g.limitPps;
-        m_reg.Init(pps, window, 1, 1, m_set.binaryUnits);
+        m_reg.InitUs(pps, window, 1, 1, m_set.binaryUnits, platform::NowUs());
     }
     m_side.storeRegulator(m_reg);
 }
 
-bool Loop::setUpRoutine() {
-    const GeneratorParameters& g = m_cfg.generator;
-    switch (m_routine) {
-    case SendRoutine::Law: {
-        for (std::size_t i = 0; i < kSendBufferBytes; ++i) m_buf[i] = static_cast<std::uint8_t>(i);
-        const LawRecord& law = m_set.volumeLaw;
-        double drawn = 0.0;
-        for (int i = 0; i < kMaxZeroDraws && drawn == 0.0; ++i) drawn = SampleLaw(law);
-        if (drawn == 0.0) {
-            WriteTrace(TraceLevel::General, "Fmill:%s law %d draws only 0 for cnx %d", textsOf(m_routine).name,
-                       law.kind, m_n + 1);
-            return false;
-        }
-        m_volume = wholeVolume(drawn);
-        WriteTrace(TraceLevel::Detail, "Fmill:SendWithLaw %f bytes for cnx %d", m_volume, m_n);
-        m_side.setVolumes(m_volume, m_volume);
-        return true;
+bool Loop::setUpLaw() {
+    for (std::size_t i = 0; i < kSendBufferBytes; ++i) m_buf[i] = static_cast<std::uint8_t>(i);
+    const LawRecord& law = m_set.volumeLaw;
+    double drawn = 0.0;
+    for (int i = 0; i < kMaxZeroDraws && drawn == 0.0; ++i) drawn = SampleLaw(law);
+    if (drawn == 0.0) {
+        WriteTrace(TraceLevel::General, "Fmill:%s law %d draws only 0 for cnx %d", m_how.texts.name, law.kind, m_n + 1);
+        return false;
     }
-    case SendRoutine::Generator:
-        if (!m_side.startEchoReceiver()) {
-            WriteTrace(TraceLevel::General,
-                       "Fmill:SendWithGenerator FAILED TO START THE RECEIVER THREAD for cnx %d cause %d/%d", m_n + 1,
-                       errno, errno);
-            return false;
-        }
-        m_packetLimit = g.packetsNumber == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(g.packetsNumber);
-        WriteTrace(TraceLevel::PerPacket, "Fmill:SendWithGenerator %d packets for cnx %d",
-                   static_cast<int>(m_packetLimit), m_n);
-        m_side.setVolumes(-1.0, -1.0);
-        return true;
-    case SendRoutine::File: {
-        const off_t size = ::lseek(m_side.sourceFile(), 0, SEEK_END);
-        ::lseek(m_side.sourceFile(), 0, SEEK_SET);
-        const double fileBytes = size > 0 ? static_cast<double>(size) : 0.0;
-        m_volume = g.loopCount > 0 ? fileBytes * g.loopCount : fileBytes;
-        m_side.setVolumes(m_volume, m_volume);
-        return true;
-    }
-    }
-    return false;
+    m_volume = wholeVolume(drawn);
+    WriteTrace(TraceLevel::Detail, "Fmill:SendWithLaw %f bytes for cnx %d", m_volume, m_n);
+    m_side.setVolumes(m_volume, m_volume);
+    return true;
 }
 
-bool Loop::loopTest() {
-    if (!m_side.running()) return false;
-    switch (m_routine) {
-    case SendRoutine::Law: return m_sent < m_volume;
-    case SendRoutine::Generator: return m_packets < m_packetLimit;
-    case SendRoutine::File: return !m_eof;
+bool Loop::setUpGenerator() {
+    if (!m_side.startEchoReceiver()) {
+        WriteTrace(TraceLevel::General, "Fmill:SendWithGenerator FAILED TO START THE RECEIVER THREAD for cnx %d cause %d/%d",
+                   m_n + 1, errno, errno);
+        return false;
     }
-    return false;
+    const GeneratorParameters& g = m_cfg.generator;
+    m_packetLimit = g.packetsNumber == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(g.packetsNumber);
+    WriteTrace(TraceLevel::PerPacket, "Fmill:SendWithGenerator %d packets for cnx %d", static_cast<int>(m_packetLimit), m_n);
+    m_side.setVolumes(-1.0, -1.0);
+    return true;
 }
+
+bool Loop::setUpFile() {
+    const off_t size = ::lseek(m_side.sourceFile(), 0, SEEK_END);
+    ::lseek(m_side.sourceFile(), 0, SEEK_SET);
+    const double fileBytes = size > 0 ? static_cast<double>(size) : 0.0;
+    const std::int32_t loops = m_cfg.generator.loopCount;
+    m_volume = loops > 0 ? fileBytes * loops : fileBytes;
+    m_side.setVolumes(m_volume, m_volume);
+    return true;
+}
+
+bool Loop::loopTest() { return m_side.running() && (this->*m_how.more)(); }
 
 RoutineEnd Loop::run() {
     m_buf = m_side.sendBuffer();
     setUpRegulator();
-    const bool rtt = m_cfg.generator.rttOption != 0 && !(m_routine == SendRoutine::Law && m_automatic);
+    const bool rtt = m_cfg.generator.rttOption != 0 && (m_how.headerInAutomatic || !m_automatic);
     m_header = rtt ? kRttHeaderBytes : 0;
-    if (!setUpRoutine()) return RoutineEnd::Failed;
+    if (!(this->*m_how.setUp)()) return RoutineEnd::Failed;
 
     std::int32_t loopsLeft = m_cfg.generator.loopCount;
     const std::int32_t loopIdleMs = m_cfg.generator.loopIdleSeconds * 1000;
@@ -193,7 +206,7 @@ RoutineEnd Loop::run() {
         while (loopTest()) {
             if (!packet()) return m_result != 0 ? RoutineEnd::Completed : RoutineEnd::Failed;
         }
-        if (m_routine != SendRoutine::File) return RoutineEnd::Completed;
+        if (!m_how.repeats) return RoutineEnd::Completed;
         if (--loopsLeft < 1 || !m_side.running()) break;
         m_side.idleBetweenLoops(loopIdleMs);
         if (!m_side.running() || !m_side.reopenSourceFile()) break;
@@ -203,14 +216,18 @@ RoutineEnd Loop::run() {
 }
 
 bool Loop::packet() {
-    const std::uint32_t start = platform::NowMs();
+    const std::uint64_t start = platform::NowUs();
+    if (std::exchange(m_first, false) && m_reg.IsActive(1)) {
+        // The rate counts from the first packet: time spent getting ready is no debt to pay in a burst.
+        m_reg.RestartUs(start);
+    }
     const std::int32_t hdr = static_cast<std::int32_t>(m_header);
     const std::int32_t room = static_cast<std::int32_t>(kSendBufferBytes) - hdr;
     std::int32_t size;
     m_paced = false;
     if (m_reg.IsActive(1) && m_reg.GetAdjustMode() == 0) {
         const std::uint32_t maxSize = m_set.maxPacketSize > 0 ? static_cast<std::uint32_t>(m_set.maxPacketSize) : 1460u;
-        const std::uint32_t allowed = m_reg.GetVolume(maxSize);
+        const std::uint32_t allowed = m_reg.GetVolume(maxSize, static_cast<std::uint32_t>(start / 1000u));
         size = static_cast<std::int32_t>(allowed > static_cast<std::uint32_t>(room) ? room : allowed);
         if (size != 0 && hdr != 0) {
             size -= hdr;
@@ -239,38 +256,7 @@ bool Loop::packet() {
     if (size > room) size = room;  // what the send buffer holds
     std::uint8_t* data = m_buf + m_header;
 
-    switch (m_routine) {
-    case SendRoutine::Law:
-        if (m_sent + size > m_volume) size = static_cast<std::int32_t>(m_volume - m_sent);
-        break;
-    case SendRoutine::Generator: {
-        const std::uint8_t c = m_side.packetContent();
-        // The buffer keeps the last fill: only a new byte or a longer packet is filled again.
-        if (c != m_fillByte || size > m_filled) {
-            std::memset(data, c, static_cast<std::size_t>(size));
-            m_fillByte = c;
-            m_filled = size;
-        }
-        if (traceOn(TraceLevel::Detail))
-            WriteTrace(TraceLevel::Detail, "Fmill:SendWithGenerator packet filled with char x%x (%c) for cnx %d", c,
-                       c, m_n);
-        break;
-    }
-    case SendRoutine::File: {
-        const ssize_t got = ::read(m_side.sourceFile(), data, static_cast<std::size_t>(size));
-        if (got <= 0) {
-            if (got < 0) WriteTrace(TraceLevel::General, "Fmill:Read file cnx %d failed %d", m_n, errno);
-            m_eof = true;
-            return true;
-        }
-        if (traceOn(TraceLevel::Detail))
-            WriteTrace(TraceLevel::Detail, "Fmill:Read file %d bytes for cnx %d", static_cast<int>(got), m_n);
-        size = static_cast<std::int32_t>(got);
-        if (m_side.receiverSide())
-            WriteTrace(TraceLevel::General, "Packet of file. Packet size %d for cnx %d", size, m_n);
-        break;
-    }
-    }
+    if ((this->*m_how.fill)(data, size) == Fill::Skip) return true;
 
     std::uint32_t events = 0;
     if (m_side.permission(events)) {
@@ -278,6 +264,38 @@ bool Loop::packet() {
     }
     if (!m_paced && m_side.running()) pace(start, size, 0);
     return m_result != 0;
+}
+
+Fill Loop::fillLaw(std::uint8_t*, std::int32_t& size) {
+    if (m_sent + size > m_volume) size = static_cast<std::int32_t>(m_volume - m_sent);
+    return Fill::Send;
+}
+
+Fill Loop::fillGenerator(std::uint8_t* data, std::int32_t& size) {
+    const std::uint8_t c = m_side.packetContent();
+    // The buffer keeps the last fill: only a new byte or a longer packet is filled again.
+    if (c != m_fillByte || size > m_filled) {
+        std::memset(data, c, static_cast<std::size_t>(size));
+        m_fillByte = c;
+        m_filled = size;
+    }
+    if (traceOn(TraceLevel::Detail))
+        WriteTrace(TraceLevel::Detail, "Fmill:SendWithGenerator packet filled with char x%x (%c) for cnx %d", c, c, m_n);
+    return Fill::Send;
+}
+
+Fill Loop::fillFile(std::uint8_t* data, std::int32_t& size) {
+    const ssize_t got = ::read(m_side.sourceFile(), data, static_cast<std::size_t>(size));
+    if (got <= 0) {
+        if (got < 0) WriteTrace(TraceLevel::General, "Fmill:Read file cnx %d failed %d", m_n, errno);
+        m_eof = true;
+        return Fill::Skip;
+    }
+    if (traceOn(TraceLevel::Detail))
+        WriteTrace(TraceLevel::Detail, "Fmill:Read file %d bytes for cnx %d", static_cast<int>(got), m_n);
+    size = static_cast<std::int32_t>(got);
+    if (m_side.receiverSide()) WriteTrace(TraceLevel::General, "Packet of file. Packet size %d for cnx %d", size, m_n);
+    return Fill::Send;
 }
 
 bool Loop::sendAndBook(std::int32_t size, std::uint32_t events) {
@@ -295,25 +313,25 @@ bool Loop::sendAndBook(std::int32_t size, std::uint32_t events) {
             // The peer gets the part of the packet a stream already took: it counts as sent.
             if (stoppedAfter != 0) {
                 m_side.bookSent(static_cast<std::int32_t>(stoppedAfter));
-                if (m_routine != SendRoutine::File) m_side.addTotalSent(stoppedAfter);
+                if (m_how.countsTotalSent) m_side.addTotalSent(stoppedAfter);
             }
             return true;
         }
         if (out == SendOutcome::Timeout) {
-            reportLine(textsOf(m_routine).timeout, m_n + 1, static_cast<int>(m_packets), 0);
+            reportLine(m_how.texts.timeout, m_n + 1, static_cast<int>(m_packets), 0);
             m_result = 0;
             return false;
         }
         if (out == SendOutcome::WaitFailed) {
-            reportLine(textsOf(m_routine).waitFailed, error, m_n + 1);
+            reportLine(m_how.texts.waitFailed, error, m_n + 1);
             m_result = 0;
             return false;
         }
         if (error == kWsaNoBufs) {
-            if (!m_side.receiverSide() && m_routine == SendRoutine::Law)
-                WriteTrace(TraceLevel::General, "Fmill:WsaSend failed cause WSAENOBUFS on cnx %d ", m_n);
-            if (!m_side.receiverSide() && m_routine == SendRoutine::File)
-                WriteTrace(TraceLevel::General, "Fmill:WsaSend failed cause %d on cnx %d ", error, m_n);
+            if (!m_side.receiverSide() && m_how.noBufferTrace != nullptr) {
+                if (m_how.noBufferNamesError) WriteTrace(TraceLevel::General, m_how.noBufferTrace, error, m_n);
+                else WriteTrace(TraceLevel::General, m_how.noBufferTrace, m_n);
+            }
             SleepMs(10);
             if (!m_side.running()) return true;
             continue;
@@ -328,30 +346,32 @@ bool Loop::sendAndBook(std::int32_t size, std::uint32_t events) {
     }
     m_pending |= events;
     m_side.bookSent(static_cast<std::int32_t>(total));
-    switch (m_routine) {
-    case SendRoutine::Law:
-        m_side.reduceRemaining(size);
-        m_sent += size;
-        m_side.addTotalSent(total);
-        if (traceOn(TraceLevel::PerPacket))
-            WriteTrace(TraceLevel::PerPacket, "Fmill:SendWithLaw %f bytes sent for cnx %d", m_sent, m_n);
-        break;
-    case SendRoutine::Generator:
-        ++m_packets;
-        m_side.addTotalSent(total);
-        if (traceOn(TraceLevel::PerPacket))
-            WriteTrace(TraceLevel::PerPacket, "Fmill:SendWithGenerator %d packets sent for cnx %d",
-                       static_cast<int>(m_packets), m_n);
-        break;
-    case SendRoutine::File: m_side.reduceRemaining(size); break;
-    }
+    (this->*m_how.book)(size, total);
     return true;
 }
+
+void Loop::bookLaw(std::int32_t size, std::size_t total) {
+    m_side.reduceRemaining(size);
+    m_sent += size;
+    m_side.addTotalSent(total);
+    if (traceOn(TraceLevel::PerPacket))
+        WriteTrace(TraceLevel::PerPacket, "Fmill:SendWithLaw %f bytes sent for cnx %d", m_sent, m_n);
+}
+
+void Loop::bookGenerator(std::int32_t, std::size_t total) {
+    ++m_packets;
+    m_side.addTotalSent(total);
+    if (traceOn(TraceLevel::PerPacket))
+        WriteTrace(TraceLevel::PerPacket, "Fmill:SendWithGenerator %d packets sent for cnx %d", static_cast<int>(m_packets),
+                   m_n);
+}
+
+void Loop::bookFile(std::int32_t size, std::size_t) { m_side.reduceRemaining(size); }
 
 // True when the error lets the routine go on (an ignored UDP reset).
 bool Loop::handleSendError(int error, std::size_t) {
     const bool senderSide = !m_side.receiverSide();
-    if (error == kWsaConnReset && senderSide && m_routine != SendRoutine::Law) {
+    if (error == kWsaConnReset && senderSide && !m_how.resetEndsUdp) {
         const int ignore = theApp.m_bIgnoreUdpReset;
         WriteTrace(TraceLevel::General, "#%2.2d Got WASCONNRESET proto %d bIgnore %d", m_n + 1, m_cfg.protocol, ignore);
         if (m_side.isUdp() && ignore != 0) return true;
@@ -361,30 +381,57 @@ bool Loop::handleSendError(int error, std::size_t) {
         return false;
     }
     if (IsBrokenConnection(error)) {
-        if (m_side.isTcp() && (m_side.receiverSide() || m_routine == SendRoutine::Law)) m_side.stopOnBrokenTcp();
+        if (m_side.isTcp() && (m_side.receiverSide() || m_how.stopsBrokenTcp)) m_side.stopOnBrokenTcp();
         char line[TraceWriter::kLineBytes];
         FormatConnectionLine(line, sizeof line, "Fmill: ", error, m_n + 1);
         m_side.report(line);
         return false;
     }
-    reportLine(textsOf(m_routine).sendFailed, error, m_n + 1);
+    reportLine(m_how.texts.sendFailed, error, m_n + 1);
     return false;
 }
 
-void Loop::pace(std::uint32_t start, std::int32_t size, std::uint32_t) {
+void Loop::pace(std::uint64_t startUs, std::int32_t size, std::uint32_t) {
     m_paced = true;
-    std::int32_t delay;
+    const std::uint64_t now = platform::NowUs();
+    // The set delay separates the starts of two packets: the time this one took is part of it.
+    const auto setDelayUs = [&] {
+        const std::int64_t rest = std::int64_t{m_side.interPacketDelay()} * 1000 - static_cast<std::int64_t>(now - startUs);
+        return rest > 0 ? rest : 0;
+    };
+    std::int64_t delay;
     if (m_reg.IsActive(1)) {
         const std::int32_t booked = size + (m_cfg.generator.rttOption ? static_cast<std::int32_t>(kRttHeaderBytes) : 0);
-        m_reg.AddVolume(start, static_cast<std::uint32_t>(booked));
-        delay = m_reg.GetAdjustMode() != 0 ? m_reg.GetDelay() : m_side.interPacketDelay();
+        m_reg.AddVolumeUs(startUs, static_cast<std::uint32_t>(booked), now);
+        delay = m_reg.GetAdjustMode() != 0 ? m_reg.GetDelayUs(now) : setDelayUs();
     } else {
-        delay = m_side.interPacketDelay();
+        delay = setDelayUs();
     }
     const std::uint32_t events = std::exchange(m_pending, 0u);
-    if (!m_side.pace(delay, events, m_routine == SendRoutine::Generator)) {
+    if (!m_side.pace(delay, events, m_how.sleepsBetween)) {
         m_result = 0;
     }
+}
+
+const RoutineBehaviour& behaviourOf(SendRoutine r) {
+    static const RoutineBehaviour kBehaviours[] = {
+        {{"SendWithLaw", "Fmill:SendWithLaw timeout for Cnx %d",
+          "Fmill:WaitForSingleObject (in WaitForStateSend) err is %d for Cnx %d",
+          "Fmill:SendWithLaw WaitForSingleOject err is %d for Cnx %d"},
+         &Loop::setUpLaw, &Loop::moreLaw, &Loop::fillLaw, &Loop::bookLaw,
+         true, false, false, true, true, false, "Fmill:WsaSend failed cause WSAENOBUFS on cnx %d ", false},
+        {{"SendWithGenerator", "Fmill:SendWithGenerator timeout for Cnx %d (LS %d RTT %d)",
+          "Fmill:SendWithGenerator WaitForSingleObject WSAGetLastError %d for Cnx %d",
+          "Fmill:WaitForSingleObject (in SendWithGenerator) err is %d for Cnx %d"},
+         &Loop::setUpGenerator, &Loop::moreGenerator, &Loop::fillGenerator, &Loop::bookGenerator,
+         true, false, true, false, false, true, nullptr, false},
+        {{"SendWithFile", "Fmill:SendWithFile WaitForSingleOject timeoutfor Cnx %d",
+          "Fmill:SendWithFile WaitForSingleOject WSAGetLastError %d for Cnx %d",
+          "Fmill:WaitForSingleObject (in SendWithFile) err is %d for Cnx %d"},
+         &Loop::setUpFile, &Loop::moreFile, &Loop::fillFile, &Loop::bookFile,
+         false, true, false, false, false, true, "Fmill:WsaSend failed cause %d on cnx %d ", true},
+    };
+    return kBehaviours[static_cast<int>(r)];
 }
 
 }  // namespace

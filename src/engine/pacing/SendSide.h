@@ -43,8 +43,8 @@ public:
     // Sends `length` bytes whole; `error` gets the Winsock number of a failed send. On Stopped,
     // `stoppedAfter` gets the bytes already on their way (a stream gets part of the packet).
     virtual SendOutcome sendPacket(const std::uint8_t* data, std::size_t length, int& error, std::size_t& stoppedAfter) = 0;
-    // The pause after a packet; false ends the routine (receiver side).
-    virtual bool pace(std::int32_t delayMs, std::uint32_t events, bool generatorSleep) = 0;
+    // The pause of `delayUs` microseconds after a packet; false ends the routine (receiver side).
+    virtual bool pace(std::int64_t delayUs, std::uint32_t events, bool generatorSleep) = 0;
 
     virtual bool startEchoReceiver() = 0;     // packets generator of the sender
     virtual int sourceFile() = 0;             // open file of the file routine, -1 none

@@ -15,6 +15,14 @@ constexpr std::uint32_t kStopSliceMs = 100;  // a stop is seen within this time
 
 bool stillRunning(const RelaxedAtomic<std::uint8_t>& running) { return running.load() != 0; }
 
+int pollFor(int fd, short pollEvents, std::uint64_t waitNs) {
+    const timespec ts{static_cast<time_t>(waitNs / 1'000'000'000ull), static_cast<long>(waitNs % 1'000'000'000ull)};
+    pollfd p{fd, pollEvents, 0};
+    const int r = ::ppoll(&p, fd >= 0 ? 1 : 0, &ts, nullptr);
+    if (r < 0) return errno == EINTR ? 0 : -1;
+    return r == 0 ? 0 : p.revents;
+}
+
 }  // namespace
 
 int PollUntil(int fd, short pollEvents, std::uint32_t deadlineMs, std::uint32_t sliceMs) {
@@ -29,27 +37,31 @@ int PollUntil(int fd, short pollEvents, std::uint32_t deadlineMs, std::uint32_t 
         // The instant the millisecond clock reads the deadline.
         waitNs = (nowMsWide + static_cast<std::uint64_t>(left)) * 1'000'000ull - nowNs;
     }
-    const timespec ts{static_cast<time_t>(waitNs / 1'000'000'000ull), static_cast<long>(waitNs % 1'000'000'000ull)};
-    pollfd p{fd, pollEvents, 0};
-    const int r = ::ppoll(&p, fd >= 0 ? 1 : 0, &ts, nullptr);
-    if (r < 0) return errno == EINTR ? 0 : -1;
-    return r == 0 ? 0 : p.revents;
+    return pollFor(fd, pollEvents, waitNs);
+}
+
+int PollUntilUs(int fd, short pollEvents, std::uint64_t deadlineUs, std::uint32_t sliceMs) {
+    const std::uint64_t nowNs = platform::NowNs();
+    const std::uint64_t deadlineNs = deadlineUs * 1000u;
+    if (nowNs >= deadlineNs) return 0;
+    const std::uint64_t sliceNs = std::uint64_t{sliceMs} * 1'000'000ull;
+    return pollFor(fd, pollEvents, deadlineNs - nowNs < sliceNs ? deadlineNs - nowNs : sliceNs);
 }
 
 SocketWaitPort::SocketWaitPort(int fd, bool tcp, const RelaxedAtomic<std::uint8_t>& running, std::uint8_t& sendAllowed,
                                EchoDrain* drain)
     : m_fd(fd), m_tcp(tcp), m_running(running), m_sendAllowed(sendAllowed), m_drain(drain) {}
 
-std::uint32_t SocketWaitPort::nowMs() { return platform::NowMs(); }
+std::uint64_t SocketWaitPort::nowUs() { return platform::NowUs(); }
 
 bool SocketWaitPort::running() { return stillRunning(m_running); }
 
-std::uint32_t SocketWaitPort::waitEvents(std::uint32_t deadlineMs, int& error) {
+std::uint32_t SocketWaitPort::waitEvents(std::uint64_t deadlineUs, int& error) {
     short want = 0;
     if (m_drain != nullptr) want |= POLLIN;
     if (m_tcp) want |= POLLRDHUP;
     if (!m_sendAllowed) want |= POLLOUT;
-    const int r = PollUntil(m_fd, want, deadlineMs, kStopSliceMs);
+    const int r = PollUntilUs(m_fd, want, deadlineUs, kStopSliceMs);
     if (r < 0) {
         error = WinsockError(errno);
         return 0;

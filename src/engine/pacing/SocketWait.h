@@ -27,14 +27,17 @@ public:
 // revents, 0 at the deadline or slice end, -1 on a poll failure (errno set).
 int PollUntil(int fd, short pollEvents, std::uint32_t deadlineMs, std::uint32_t sliceMs);
 
+// The same to a deadline on the microsecond clock (platform::NowUs).
+int PollUntilUs(int fd, short pollEvents, std::uint64_t deadlineUs, std::uint32_t sliceMs);
+
 class SocketWaitPort final : public WaitPort {
 public:
     // `sendAllowed` is set once the socket reports that it can send; `drain` may be null (the
     // echoes are read by another thread then).
     SocketWaitPort(int fd, bool tcp, const RelaxedAtomic<std::uint8_t>& running, std::uint8_t& sendAllowed,
                    EchoDrain* drain);
-    std::uint32_t nowMs() override;
-    std::uint32_t waitEvents(std::uint32_t deadlineMs, int& error) override;
+    std::uint64_t nowUs() override;
+    std::uint32_t waitEvents(std::uint64_t deadlineUs, int& error) override;
     bool running() override;
 
 private:

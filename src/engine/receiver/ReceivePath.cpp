@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "common/Trace.h"
@@ -148,23 +149,40 @@ ReceiveOutcome receiveBatch(ReceiverContext& ctx, int n, bool* more) {
     return taken > 0 ? ReceiveOutcome::Taken : ReceiveOutcome::Filtered;
 }
 
+// Pieces of the read size one receive takes at most: the Echoer modes queue each piece in an
+// echo slot and take one; the other modes take as many as fit in 256 KiB of the receive buffers
+// (contiguous), which saves system calls without changing what is counted.
+std::size_t piecesPerReceive(const ReceiverContext& ctx, std::size_t pieceBytes) {
+    if (IsEchoMode(ctx.workingMode)) return 1;
+    constexpr std::size_t kBytesPerReceive = 256 * 1024;
+    const std::size_t pieces = kBytesPerReceive / pieceBytes;
+    return pieces < 1 ? 1 : (pieces > kReceiveDescriptors ? kReceiveDescriptors : pieces);
+}
+
 ReceiveOutcome receiveStream(ReceiverContext& ctx, int n, bool* more) {
-    const iovec& d = ctx.receiveDescriptors[0];
+    std::size_t piece = ctx.receiveDescriptors[0].iov_len;
+    if (piece == 0 || piece > kReceiveBufferBytes) piece = kReceiveBufferBytes;  // a slot never set up
+    std::uint8_t* data = ctx.receiveBuffers[0];
+    const std::size_t want = piece * piecesPerReceive(ctx, piece);
     ssize_t got = -1;
     do {
-        got = ::recv(ctx.socket.load(), d.iov_base, d.iov_len, MSG_DONTWAIT);
+        got = ::recv(ctx.socket.load(), data, want, MSG_DONTWAIT);
     } while (got < 0 && errno == EINTR);
     if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? ReceiveOutcome::Nothing : ReceiveOutcome::Closed;
     if (got == 0) return ReceiveOutcome::Closed;
-    const auto bytes = static_cast<std::uint32_t>(got);
     ReceiverRuntimeRecord& rec = g_ReceiverRecords[n];
-    ctx.receivedBytes = bytes;
-    if (IsEchoMode(ctx.workingMode)) queueEcho(ctx, rec, n, ctx.receiveBuffers[0], bytes, false, nullptr, 0);
-    WriteTrace(TraceLevel::Detail, "Fmill:RTh WSARecvXX %u bytes on socket %d for cnx %d", bytes, ctx.socket.load(), n + 1);
-    noteReceiveInterval(rec);
-    ParseTcpRttStream(n, bytes, 0);
+    // Each piece of the read size counts as one read of the stream, as a read of that size would.
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got); at += piece) {
+        const auto bytes = static_cast<std::uint32_t>(std::min(piece, static_cast<std::size_t>(got) - at));
+        ctx.receivedBytes = bytes;
+        if (IsEchoMode(ctx.workingMode)) queueEcho(ctx, rec, n, data + at, bytes, false, nullptr, 0);
+        WriteTrace(TraceLevel::Detail, "Fmill:RTh WSARecvXX %u bytes on socket %d for cnx %d", bytes, ctx.socket.load(),
+                   n + 1);
+        noteReceiveInterval(rec);
+        ParseTcpRttStreamAt(n, data + at, bytes, 0);
+    }
     ctx.receivedBytes = 0;
-    if (more != nullptr) *more = static_cast<std::size_t>(got) == d.iov_len;
+    if (more != nullptr) *more = static_cast<std::size_t>(got) == want;
     return ReceiveOutcome::Taken;
 }
 

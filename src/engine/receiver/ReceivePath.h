@@ -38,6 +38,8 @@ int EchoSend(int n);
 // Generator mode's receive wait (data go to an open destination file whatever the mode).
 void ParseUdpRttHeader(int n, std::uint32_t bytes, int generatorWait);
 void ParseTcpRttStream(int n, std::uint32_t bytes, int generatorWait);
+// The same over one read of `bytes` at `data`, parsed where it lies (counted as one packet).
+void ParseTcpRttStreamAt(int n, const std::uint8_t* data, std::uint32_t bytes, int generatorWait);
 
 // True when a datagram from `source` passes the row's Coming From filter: the row has no resolved
 // address, joined a multicast group, or `source` holds that address.

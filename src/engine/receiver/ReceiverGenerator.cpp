@@ -64,7 +64,10 @@ public:
         return SendWholeDraining(m_link.socket(), data, length, to, len, m_settings.sendTimeoutMs, g_ReceiverRecords[m_n].started,
                                  nullptr, error, &stoppedAfter);
     }
-    bool pace(std::int32_t delayMs, std::uint32_t events, bool) override { return RecvBis(m_link, delayMs, events); }
+    // The Generator mode's wait counts whole milliseconds; rounding up never sends early.
+    bool pace(std::int64_t delayUs, std::uint32_t events, bool) override {
+        return RecvBis(m_link, static_cast<std::int32_t>((delayUs + 999) / 1000), events);
+    }
     bool startEchoReceiver() override { return true; }
     int sourceFile() override { return m_link.sourceFile(); }
     bool reopenSourceFile() override {

@@ -260,7 +260,7 @@ bool Run::establish() {
 }
 
 RoutineEnd Run::sendRoutine() {
-    m_ctx.delayCarryMs = 0;
+    m_ctx.delayCarryUs = 0;
     if (IsIcmp(m_cfg)) {
         SendWithICMP(m_ctx.socket, m_n, m_settings);
         return RoutineEnd::Completed;

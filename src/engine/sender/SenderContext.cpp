@@ -33,7 +33,7 @@ void ResetSenderContext(SenderContext& ctx) {
     ctx.groupV4 = {};
     ctx.groupV6 = {};
     ctx.groupJoined = 0;
-    ctx.delayCarryMs = 0;
+    ctx.delayCarryUs = 0;
     ctx.icmpState = 0;
     ctx.icmpIdentifier = 0;
     ctx.resolvedAddress = {};

@@ -36,7 +36,7 @@ struct SenderContext {
     ip_mreq groupV4{};
     ipv6_mreq groupV6{};
     std::uint8_t groupJoined = 0;
-    std::int32_t delayCarryMs = 0;
+    std::int64_t delayCarryUs = 0;     // what the last pacing wait overran
     std::uint32_t icmpState = 0;
     std::uint32_t icmpIdentifier = 0;     // identifier of the last ICMP request
     sockaddr_storage resolvedAddress{};   // the destination as resolved at start

@@ -130,15 +130,19 @@ SendOutcome SenderSide::sendPacket(const std::uint8_t* data, std::size_t length,
                              g_SenderRecords[m_n].running, drain, error, &stoppedAfter);
 }
 
-bool SenderSide::pace(std::int32_t delayMs, std::uint32_t events, bool generatorSleep) {
+bool SenderSide::pace(std::int64_t delayUs, std::uint32_t events, bool generatorSleep) {
     if (generatorSleep) {
-        if (delayMs > 0) {
-            const std::uint32_t deadline = platform::NowMs() + static_cast<std::uint32_t>(delayMs);
-            while (running() && !platform::msReached(platform::NowMs(), deadline)) PollUntil(-1, 0, deadline, 100);
+        // A plain sleep, whose overrun the next sleep pays back like the socket waits do.
+        const std::int64_t delay = TakeDelayCarry(m_ctx.delayCarryUs, delayUs);
+        if (delay > 0) {
+            const std::uint64_t deadline = platform::NowUs() + static_cast<std::uint64_t>(delay);
+            while (running() && platform::NowUs() < deadline) PollUntilUs(-1, 0, deadline, 100);
+            const std::uint64_t now = platform::NowUs();
+            m_ctx.delayCarryUs = now > deadline ? static_cast<std::int64_t>(now - deadline) : 0;
         }
         return true;
     }
-    WaitAndRecv(m_n, delayMs, events);
+    WaitAndRecv(m_n, delayUs, events);
     return true;
 }
 
@@ -196,7 +200,7 @@ int WaitForStateSend(int n, std::uint32_t* events) {
     return 0;
 }
 
-void WaitAndRecv(int n, std::int32_t delayMs, std::uint32_t events) {
+void WaitAndRecv(int n, std::int64_t delayUs, std::uint32_t events) {
     if (n < 0 || n > 15) {
         WriteTrace(TraceLevel::General, "Fmill:RecvCb with invalid cnx %d", n);
         return;
@@ -205,9 +209,9 @@ void WaitAndRecv(int n, std::int32_t delayMs, std::uint32_t events) {
     SenderRuntimeRecord& rec = g_SenderRecords[n];
     const bool echoThread = ctx.echoThread.joinable();
     SenderEchoDrain drain(n);
-    if (delayMs < 1 && events == 0) {
+    if (delayUs < 1 && events == 0) {
         // Back-to-back sending: a look at the echoes now and then keeps an echoing peer moving.
-        if (!echoThread && ++ctx.readCalls >= kZeroDelayDrainEvery && ctx.delayCarryMs <= 0) {
+        if (!echoThread && ++ctx.readCalls >= kZeroDelayDrainEvery && ctx.delayCarryUs <= 0) {
             ctx.readCalls = 0;
             int error = 0;
             drain.drain(error);
@@ -215,7 +219,7 @@ void WaitAndRecv(int n, std::int32_t delayMs, std::uint32_t events) {
         return;
     }
     SocketWaitPort port(ctx.socket, tcpRow(n), rec.running, ctx.sendAllowed, echoThread ? nullptr : &drain);
-    const CarriedWaitResult r = CarriedWait(ctx.delayCarryMs, delayMs, events, port);
+    const CarriedWaitResult r = CarriedWait(ctx.delayCarryUs, delayUs, events, port);
     if (r.error != 0) {
         char line[TraceWriter::kLineBytes];
         std::snprintf(line, sizeof line, "Fmill:STh Recv WaitForSingleOject err is %d for Cnx %d", r.error, n + 1);

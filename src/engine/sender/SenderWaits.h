@@ -10,7 +10,7 @@ int WaitForStateSend(int n, std::uint32_t* events);
 // Waits `delayMs` less the carried overrun of sender n; echoes that arrive meanwhile are taken
 // in (unless the packets generator's echo thread reads them). A Close among the events ends the
 // wait at once.
-void WaitAndRecv(int n, std::int32_t delayMs, std::uint32_t events);
+void WaitAndRecv(int n, std::int64_t delayUs, std::uint32_t events);
 
 // The closing echo wait of sender n: takes the echoes in for `waitMs`; then a TCP sender
 // half-closes its side and goes on reading until the peer closes (at most `waitMs` more), so the
