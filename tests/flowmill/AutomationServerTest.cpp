@@ -139,7 +139,11 @@ TEST_F(AutomationInProgram, PrepareGreysEveryMenuButTheToolsAndEndsAgain) {
     EXPECT_EQ(end.value, 0);
     ASSERT_FALSE(during.menus.empty());
     for (const auto& [title, enabled] : during.menus) EXPECT_EQ(enabled, title == "&Automation Tool") << title;
-    for (const auto& [title, enabled] : after.menus) EXPECT_TRUE(enabled) << title;
+    // The Edit menu then follows the tab shown again (the statistics tab: no edit commands).
+    for (const auto& [title, enabled] : after.menus)
+        if (title != "&Edit") {
+            EXPECT_TRUE(enabled) << title;
+        }
     EXPECT_NE(during.title.find("The Automation Tool is executing a scenario"), std::string::npos) << during.title;
     EXPECT_EQ(after.title.find("The Automation Tool is executing a scenario"), std::string::npos) << after.title;
     EXPECT_EQ(theApp.m_ReruzozizWnd, 0);
