@@ -23,9 +23,7 @@
 #include "engine/sender/SendThread.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "mainwindow/CAboutDlg.h"
-#include "mainwindow/CInfo.h"
 #include "mainwindow/FlowmillDlg.h"
-#include "mainwindow/GettingStarted.h"
 #include "mainwindow/QtContextHost.h"
 #include "mainwindow/QtFilePrompts.h"
 #include "pages/QtEngineHost.h"
@@ -48,10 +46,7 @@
 namespace {
 
 const QString kProgram = QStringLiteral("FlowmillV2");
-// Help "Getting Started (IPv4) ...", Automation Tool "Automation Tool, what for? ..." and Help
-// "About Flowmill V2".
-constexpr int kGettingStartedCommand = 32800;
-constexpr int kAutomationInfoCommand = 32806;
+// Help "About Flowmill V2".
 constexpr int kAboutHelpCommand = 65535;
 const QString kContextSection = QStringLiteral("Context");
 
@@ -209,8 +204,6 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
             case kAboutHelpCommand:
                 ShowAboutBox(&dlg, theApp.m_ProductVersion, FLOWMILL_RELEASE_DATE);
                 break;
-            case kGettingStartedCommand: OnGettingStarted(dlg); break;
-            case kAutomationInfoCommand: OnShowAutomationInfo(&dlg); break;
             default:
                 if (command >= MenuId::kFileMru1 && command < MenuId::kFileMru1 + 4) {
                     const auto& paths = contextHost.recent().paths();
