@@ -249,6 +249,13 @@ TEST_F(AutomationInProgram, SenderSetStartAndStopOnThePages) {
         r.workingMode = static_cast<std::int32_t>(ReceiverWorkingMode::Absorber);
         r.interPacketDelay = -1;
         a.push_back(send(set, false));                         // 0
+        // The other rows listen on the default ports, which parallel tests may hold: off.
+        AutomationCommand others = commandOf(R_SET_CONNECTIONS);
+        for (int n = 1; n < kConnectionCount; ++n) others.params.setConnections.connection[n] = 1;
+        others.params.setConnections.workingMode = static_cast<std::int32_t>(ReceiverWorkingMode::Disable);
+        others.params.setConnections.interPacketDelay = -1;
+        const Answer disabled = send(others, false);
+        EXPECT_EQ(disabled.code, 0) << disabled.message;
         a.push_back(send(commandOf(R_START_RECEIVER), false));  // 1
 
         AutomationCommand start = commandOf(S_SET_AND_START_CONNECTIONS);
