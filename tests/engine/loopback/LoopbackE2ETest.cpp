@@ -178,7 +178,9 @@ TEST(LoopbackMany, SixteenSendersToSixteenReceiversAtOnce) {
     }
 }
 
-// Rows 2 to 16 share row 1's listener: each call gets a slot of its own.
+// Rows 2 to 16 share row 1's listener: each call gets a slot of its own. The calls last about a
+// second each, so all sixteen overlap even when a loaded machine starts them apart (a call that
+// ended frees its slot for a later one).
 TEST(LoopbackMany, SixteenCallsOnOneTcpPortLandInSixteenSlots) {
     const QString port = QString::number(fmtest::freePort());
     QStringList args{"--seconds", "10", "--senders", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16",
@@ -186,14 +188,14 @@ TEST(LoopbackMany, SixteenCallsOnOneTcpPortLandInSixteenSlots) {
     for (int i = 1; i <= 16; ++i) {
         const QString n = QString::number(i);
         args << "--set" << "s" + n + ".host=127.0.0.1" << "--set" << "s" + n + ".port=" + port << "--set"
-             << "r" + n + ".port=" + port << "--set" << "s" + n + ".count=200" << "--set" << "s" + n + ".delay=1";
+             << "r" + n + ".port=" + port << "--set" << "s" + n + ".count=1000" << "--set" << "s" + n + ".delay=1";
     }
     const LoopbackRun run = runLoopback(args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     for (int i = 0; i < 16; ++i) {
         SCOPED_TRACE("row " + std::to_string(i + 1));
-        EXPECT_EQ(u64(run.sender(i), "bytesSent"), 200u * 1460u);
-        EXPECT_EQ(u64(run.receiver(i), "bytesReceived"), 200u * 1460u);
+        EXPECT_EQ(u64(run.sender(i), "bytesSent"), 1000u * 1460u);
+        EXPECT_EQ(u64(run.receiver(i), "bytesReceived"), 1000u * 1460u);
     }
 }
 
