@@ -34,6 +34,7 @@
 #include "platform/PresenceProbe.h"
 #include "platform/PresenceServer.h"
 #include "platform/PublicFolders.h"
+#include "platform/Rights.h"
 #include "platform/SettingsStore.h"
 #include "platform/SignalBridge.h"
 #include "services/QtAutomationOps.h"
@@ -60,6 +61,19 @@ QString presenceName() { return FlowmillPresenceName(); }
 // A start-up failure: a box unless the command line held options.
 void startupFailure(int id) {
     if (theApp.m_bOptionsGiven == 0) ShowProgramMessageBox(MessageText(id), MessageIcon::Error);
+}
+
+// Each right the process lacks goes to the event log and the trace once; the designed boxes and
+// error texts follow where the right is used.
+void reportMissingRights() {
+    const std::string program = QCoreApplication::applicationFilePath().toStdString();
+    // Only a single instance serves automation.
+    const bool serves = theApp.m_bMultipleInstance == 0 && theApp.m_RpcPort > 0 && theApp.m_RpcPort < 65536;
+    const auto rpcPort = static_cast<std::uint16_t>(serves ? theApp.m_RpcPort : 0);
+    for (const std::string& note : platform::MissingRightNotes(platform::HeldNetworkRights(), rpcPort, program)) {
+        WriteTraceText(TraceLevel::General, (note + "\n").c_str());
+        MyReportEvent(note.c_str());
+    }
 }
 
 void readLastSession(const platform::SettingsStore& store) {
@@ -127,6 +141,7 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
     ReadSettings();
     theApp.m_ProductVersion = FLOWMILL_VERSION;
     WriteTrace(TraceLevel::General, "ProductVersion %s", theApp.m_ProductVersion.c_str());
+    reportMissingRights();
 
     controls::applyLook(app);
     SetMessageBoxSink(ShowProgramMessageBox);
