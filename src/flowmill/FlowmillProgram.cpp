@@ -63,17 +63,13 @@ void startupFailure(int id) {
     if (theApp.m_bOptionsGiven == 0) ShowProgramMessageBox(MessageText(id), MessageIcon::Error);
 }
 
-// Each right the process lacks goes to the event log and the trace once; the designed boxes and
-// error texts follow where the right is used.
+// Each right the process lacks is reported once; the designed boxes and error texts follow where
+// the right is used.
 void reportMissingRights() {
-    const std::string program = QCoreApplication::applicationFilePath().toStdString();
     // Only a single instance serves automation.
     const bool serves = theApp.m_bMultipleInstance == 0 && theApp.m_RpcPort > 0 && theApp.m_RpcPort < 65536;
-    const auto rpcPort = static_cast<std::uint16_t>(serves ? theApp.m_RpcPort : 0);
-    for (const std::string& note : platform::MissingRightNotes(platform::HeldNetworkRights(), rpcPort, program)) {
-        WriteTraceText(TraceLevel::General, (note + "\n").c_str());
-        MyReportEvent(note.c_str());
-    }
+    ReportMissingRights(platform::HeldNetworkRights(), static_cast<std::uint16_t>(serves ? theApp.m_RpcPort : 0),
+                        QCoreApplication::applicationFilePath().toStdString());
 }
 
 void readLastSession(const platform::SettingsStore& store) {
@@ -104,6 +100,13 @@ void stopAndJoinWorkers() {
 }
 
 }  // namespace
+
+void ReportMissingRights(const platform::NetworkRights& rights, std::uint16_t rpcPort, const std::string& program) {
+    for (const std::string& note : platform::MissingRightNotes(rights, rpcPort, program)) {
+        WriteTraceText(TraceLevel::General, (note + "\n").c_str());
+        MyReportEvent(note.c_str());
+    }
+}
 
 ScenarioHooks& AutomationScenarioHooks() {
     static ScenarioHooks hooks;

@@ -11,6 +11,8 @@
 #include "core/ContextBlock.h"
 #include "core/ContextFile.h"
 #include "core/LoopbackContext.h"
+#include "flowmill/FlowmillProgram.h"
+#include "platform/EventLog.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -221,7 +223,7 @@ protected:
         return most;
     }
 
-    // A session-end close once the window is up (the readiness query answers).
+    // A session-end close once the window is up (the readiness query says so).
     int closeForSessionEnd(std::uint16_t port) {
         AutomationClient client(FlowmillTrace(), port);
         client.BindRPC(1);
@@ -229,7 +231,7 @@ protected:
         t.start();
         while (t.elapsed() < 20000 && m_process.state() == QProcess::Running) {
             const RpcCallResult r = client.IsFMV2ReadyToExecuteScenario();
-            if (r.ok()) break;
+            if (r.ok() && r.value != 3) break;  // 3: not ready yet
             QThread::msleep(100);
         }
         m_process.terminate();
@@ -290,6 +292,24 @@ TEST_F(NetworkRights, NobodyWithoutTheRightsIsToldWhyAndGoesOn) {
     ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
     EXPECT_TRUE(lines[0].contains(QStringLiteral("setcap ") + kRights + QLatin1Char(' ') + m_program))
         << lines[0].toStdString();
+}
+
+TEST(MissingRights, EachMissingRightIsOneEventLogLineWithItsRemedy) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    platform::SetEventLogSink([&](const std::string& source, const std::string& text) { entries.emplace_back(source, text); });
+    ReportMissingRights({true, 1}, 1003, "/opt/fm/bin/FlowmillV2");
+    EXPECT_TRUE(entries.empty());
+    ReportMissingRights({false, 1024}, 1003, "/opt/fm/bin/FlowmillV2");
+    platform::SetEventLogSink({});
+    ASSERT_EQ(entries.size(), 2u);
+    const char* rights[] = {"CAP_NET_RAW", "CAP_NET_BIND_SERVICE"};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].first, "FlowmillV2");
+        EXPECT_NE(entries[i].second.find(rights[i]), std::string::npos) << entries[i].second;
+        EXPECT_NE(entries[i].second.find("setcap cap_net_raw,cap_net_bind_service+ep /opt/fm/bin/FlowmillV2"),
+                  std::string::npos)
+            << entries[i].second;
+    }
 }
 
 }  // namespace
