@@ -8,7 +8,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"${FLOWMILL_JOBS:-$(nproc)}" --target FlowmillV2 flowmill-ctx
-program=build/src/flowmill/FlowmillV2
+# The install step: as root it gives the installed program the rights for ping rows and the
+# automation server's port (file capabilities); as another user it prints the command.
+cmake --install build --prefix build/install
+program=build/install/bin/FlowmillV2
 
 # The install step: the user guide's page table and date, and the version server's settings, go
 # into FlowmillV2's system-scope settings (a file readable by its owner only).

@@ -32,6 +32,7 @@
 #include "platform/PresenceProbe.h"
 #include "platform/PresenceServer.h"
 #include "platform/PublicFolders.h"
+#include "platform/Rights.h"
 #include "platform/SettingsStore.h"
 #include "platform/SignalBridge.h"
 #include "services/QtAutomationOps.h"
@@ -55,6 +56,15 @@ QString presenceName() { return FlowmillPresenceName(); }
 // A start-up failure: a box unless the command line held options.
 void startupFailure(int id) {
     if (theApp.m_bOptionsGiven == 0) ShowProgramMessageBox(MessageText(id), MessageIcon::Error);
+}
+
+// Each right the process lacks is reported once; the designed boxes and error texts follow where
+// the right is used.
+void reportMissingRights() {
+    // Only a single instance serves automation.
+    const bool serves = theApp.m_bMultipleInstance == 0 && theApp.m_RpcPort > 0 && theApp.m_RpcPort < 65536;
+    ReportMissingRights(platform::HeldNetworkRights(), static_cast<std::uint16_t>(serves ? theApp.m_RpcPort : 0),
+                        QCoreApplication::applicationFilePath().toStdString());
 }
 
 void readLastSession(const platform::SettingsStore& store) {
@@ -85,6 +95,13 @@ void stopAndJoinWorkers() {
 }
 
 }  // namespace
+
+void ReportMissingRights(const platform::NetworkRights& rights, std::uint16_t rpcPort, const std::string& program) {
+    for (const std::string& note : platform::MissingRightNotes(rights, rpcPort, program)) {
+        WriteTraceText(TraceLevel::General, (note + "\n").c_str());
+        MyReportEvent(note.c_str());
+    }
+}
 
 ScenarioHooks& AutomationScenarioHooks() {
     static ScenarioHooks hooks;
@@ -122,6 +139,7 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
     ReadSettings();
     theApp.m_ProductVersion = FLOWMILL_VERSION;
     WriteTrace(TraceLevel::General, "ProductVersion %s", theApp.m_ProductVersion.c_str());
+    reportMissingRights();
 
     controls::applyLook(app);
     SetMessageBoxSink(ShowProgramMessageBox);

@@ -2,6 +2,9 @@
 // starts the automation server and the presence socket, runs the main dialog and takes it all
 // down again in order. Main (GUI) thread.
 #pragma once
+#include "platform/Rights.h"
+
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,6 +39,11 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
 // Nothing (and no change to the application object) for any other command line. Needs no
 // display, so it runs before the GUI application exists.
 std::optional<int> RunStopOrUnload(const std::vector<std::string>& arguments);
+
+// Each right of `rights` the program needs but lacks (raw sockets for ping rows, `rpcPort` for the
+// automation server, 0 when none is served) goes to the event log and the trace once, with the
+// Linux cause and the remedy for `program`.
+void ReportMissingRights(const platform::NetworkRights& rights, std::uint16_t rpcPort, const std::string& program);
 
 // Installs the pages that exist into the dialog (one line per page). GUI thread.
 void RegisterPages(CFlowmillDlg& dlg);

@@ -1,0 +1,315 @@
+// FlowmillV2 for a normal user: the install step gives the installed program exactly the rights
+// for raw ICMP sockets and ports below 1024; run as uid nobody it pings and serves automation on a low
+// port; without the rights it says which one is missing and how to mend it, and goes on.
+// Setting file capabilities needs root, setcap/getcap and a file system with extended
+// attributes: without them the tests skip.
+#include "TestPorts.h"
+
+#include "automation/AutomationClient.h"
+#include "automation/AutomationProcedures.h"
+#include "common/Trace.h"
+#include "core/ContextBlock.h"
+#include "core/ContextFile.h"
+#include "core/LoopbackContext.h"
+#include "flowmill/FlowmillProgram.h"
+#include "platform/EventLog.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <grp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+const QString kRights = QStringLiteral("cap_net_raw,cap_net_bind_service+ep");
+
+struct ToolRun {
+    int code = -1;
+    QString output;
+};
+
+ToolRun run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    ToolRun r;
+    if (!p.waitForStarted(10000)) return r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished(5000);
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.output = QString::fromLocal8Bit(p.readAll());
+    return r;
+}
+
+// A port below 1024 nobody listens on (root may bind it); 0 when none is free.
+std::uint16_t freeLowPort() {
+    for (std::uint16_t port = 1003; port > 900; --port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (free) return port;
+    }
+    return 0;
+}
+
+class NetworkRights : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "setting file capabilities and switching to uid nobody need root";
+        const QStringList sbin{QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")};
+        m_setcap = QStandardPaths::findExecutable(QStringLiteral("setcap"), sbin);
+        m_getcap = QStandardPaths::findExecutable(QStringLiteral("getcap"), sbin);
+        if (m_setcap.isEmpty() || m_getcap.isEmpty()) GTEST_SKIP() << "setcap/getcap missing (libcap2-bin)";
+        ASSERT_TRUE(m_dir.isValid());
+        // uid nobody must reach the installed program.
+        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        const QString prefix = m_dir.filePath(QStringLiteral("prefix"));
+        const ToolRun install = run(QStringLiteral(FLOWMILL_CMAKE_COMMAND),
+                                {"--install", FLOWMILL_BINARY_DIR, "--prefix", prefix});
+        ASSERT_EQ(install.code, 0) << install.output.toStdString();
+        m_installOutput = install.output;
+        m_program = prefix + QStringLiteral("/bin/FlowmillV2");
+        ASSERT_TRUE(QFile::exists(m_program));
+        makeNobodyHome();
+    }
+
+    void TearDown() override {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    // The capabilities getcap shows on the installed program ("" when none).
+    QString fileRights() {
+        const ToolRun r = run(m_getcap, {m_program});
+        QString text = r.output.trimmed();
+        if (!text.startsWith(m_program)) return {};
+        text = text.mid(m_program.size()).trimmed();
+        if (text.startsWith(QLatin1Char('='))) text = text.mid(1).trimmed();  // older getcap
+        return text;
+    }
+
+    // Skips when the install step could not set the rights (no CAP_SETFCAP, no xattrs).
+    bool rightsSet() { return !fileRights().isEmpty(); }
+
+    void makeNobodyHome() {
+        m_home = m_dir.filePath(QStringLiteral("home"));
+        for (const char* sub : {"", "/export", "/config/Orvane", "/data", "/cache", "/runtime", "/system"})
+            QDir().mkpath(m_home + QLatin1String(sub));
+        m_trace = m_home + QStringLiteral("/trace.log");
+        const ToolRun chowned = run(QStringLiteral("chown"), {"-R", QString::number(kNobody), m_home});
+        ASSERT_EQ(chowned.code, 0) << chowned.output.toStdString();
+        QFile::setPermissions(m_home + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void writeSettings(std::uint16_t rpcPort) {
+        const QString path = m_home + QStringLiteral("/config/Orvane/FlowmillV2.ini");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QStringLiteral("[Settings]\nRPCPort=%1\nCheckNewVersion=0\nStartingMode=1\nDebugLevel=%2\nDebugFileName=%3\n")
+                    .arg(rpcPort)
+                    .arg(TraceLevel::ToFile | TraceLevel::General)
+                    .arg(m_trace)
+                    .toUtf8());
+        f.close();
+        ASSERT_EQ(::chown(path.toLocal8Bit().constData(), kNobody, kNobody), 0);
+    }
+
+    // The installed program as uid nobody, offscreen, with its settings in nobody's folders.
+    void startAsNobody(const QStringList& args = {QStringLiteral("-R")}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"SUDO_UID", "SUDO_GID", "SUDO_USER", "PKEXEC_UID", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("HOME"), m_home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_home + QStringLiteral("/system"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("FLOWMILL_PRESENCE_NAME"), QStringLiteral("fmv2-test-rights-%1").arg(::getpid()));
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(m_home);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
+        });
+        m_process.start(m_program, args);
+        ASSERT_TRUE(m_process.waitForStarted(10000));
+    }
+
+    // The child could not become uid nobody (a container without CAP_SETUID).
+    bool couldNotSwitchUser() {
+        return m_process.state() == QProcess::NotRunning && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 126;
+    }
+
+    // Polls the version call until it answers; bounded.
+    std::optional<std::int32_t> versionAnswer(std::uint16_t port) {
+        AutomationClient client(FlowmillTrace(), port);
+        client.BindRPC(1);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000 && m_process.state() == QProcess::Running) {
+            const RpcCallResult r = client.VersionOfFMV2();
+            if (r.ok()) return r.value;
+            QThread::msleep(100);
+        }
+        return std::nullopt;
+    }
+
+    static std::string fileText(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : "(no file " + path.toStdString() + ")";
+    }
+
+    QStringList traceLinesWith(const QString& text) {
+        QFile f(m_trace);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+            if (line.contains(text)) lines << line;
+        return lines;
+    }
+
+    // A context whose sender #01 pings 127.0.0.1 and exports its statistics to nobody's folder.
+    QString savePingContext() {
+        ContextBlock b = MakeLoopbackContext(fmtest::freePort(), (m_home + QStringLiteral("/export")).toStdString(), 0);
+        ConnectionConfig& ping = b.sender[0];
+        ping.protocol = static_cast<std::int32_t>(TrafficProtocol::Icmp);
+        ping.ipVersionMode = static_cast<std::int32_t>(IpVersionMode::IPv4Only);
+        // 100-byte requests every 100 ms, as a ping does.
+        for (auto [g, value] : {std::pair{&ping.generator.size, 100}, std::pair{&ping.generator.delay, 100}}) {
+            g->mode = static_cast<std::int32_t>(ValueMode::Fixed);
+            g->fixed = value;
+        }
+        const std::string path = (m_home + QStringLiteral("/ping.Ctx")).toStdString();
+        std::string error;
+        EXPECT_TRUE(SaveContextFile(path, b, error)) << error;
+        EXPECT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+        return QString::fromStdString(path);
+    }
+
+    // The packets received by the ping row (the 11th field of its periodic export line).
+    std::int64_t pingReplies() {
+        QFile f(m_home + QStringLiteral("/export/sender-export.txt"));
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        std::int64_t most = 0;
+        for (const QString& line : QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"))) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() > 10 && fields[0] == QStringLiteral("Connection #01 (ICMP)"))
+                most = std::max<std::int64_t>(most, fields[10].toLongLong());
+        }
+        return most;
+    }
+
+    // A session-end close once the window is up (the readiness query says so).
+    int closeForSessionEnd(std::uint16_t port) {
+        AutomationClient client(FlowmillTrace(), port);
+        client.BindRPC(1);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000 && m_process.state() == QProcess::Running) {
+            const RpcCallResult r = client.IsFMV2ReadyToExecuteScenario();
+            if (r.ok() && r.value != 3) break;  // 3: not ready yet
+            QThread::msleep(100);
+        }
+        m_process.terminate();
+        if (!m_process.waitForFinished(15000)) return -1;
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_setcap;
+    QString m_getcap;
+    QString m_program;
+    QString m_installOutput;
+    QString m_home;
+    QString m_trace;
+    QProcess m_process;
+};
+
+TEST_F(NetworkRights, InstallAsRootSetsExactlyTheTwoRights) {
+    if (!rightsSet()) GTEST_SKIP() << "file capabilities could not be set here: " << m_installOutput.toStdString();
+    EXPECT_TRUE(m_installOutput.contains(QStringLiteral("Set ") + kRights)) << m_installOutput.toStdString();
+    const QString rights = fileRights();
+    EXPECT_TRUE(rights == QStringLiteral("cap_net_bind_service,cap_net_raw=ep") ||
+                rights == QStringLiteral("cap_net_bind_service,cap_net_raw+ep"))
+        << rights.toStdString();
+}
+
+TEST_F(NetworkRights, NobodyWithTheRightsPingsAndServesAutomationOnALowPort) {
+    if (!rightsSet()) GTEST_SKIP() << "file capabilities could not be set here: " << m_installOutput.toStdString();
+    const std::uint16_t port = freeLowPort();
+    if (port == 0) GTEST_SKIP() << "no free port below 1024";
+    writeSettings(port);
+    startAsNobody({QStringLiteral("-CONTEXT:") + savePingContext(), QStringLiteral("-S01")});
+    const std::optional<std::int32_t> version = versionAnswer(port);
+    if (couldNotSwitchUser()) GTEST_SKIP() << "cannot switch to uid nobody here";
+    EXPECT_EQ(version, std::optional<std::int32_t>(kAutomationVersionWord));
+    // The ping row gets replies (bounded wait).
+    QElapsedTimer t;
+    t.start();
+    while (pingReplies() == 0 && t.elapsed() < 15000 && m_process.state() == QProcess::Running) QThread::msleep(200);
+    EXPECT_GT(pingReplies(), 0) << fileText(m_home + QStringLiteral("/export/sender-export.txt")) << fileText(m_trace);
+    EXPECT_EQ(closeForSessionEnd(port), 0);
+    EXPECT_TRUE(traceLinesWith(QStringLiteral("CAP_NET")).isEmpty()) << traceLinesWith(QStringLiteral("CAP_NET")).join('\n').toStdString();
+}
+
+TEST_F(NetworkRights, NobodyWithoutTheRightsIsToldWhyAndGoesOn) {
+    if (rightsSet()) {
+        ASSERT_EQ(run(m_setcap, {"-r", m_program}).code, 0);
+    }
+    const std::uint16_t port = fmtest::freePort();
+    writeSettings(port);
+    startAsNobody();
+    // The program goes on: it answers on an ordinary port.
+    const std::optional<std::int32_t> version = versionAnswer(port);
+    if (couldNotSwitchUser()) GTEST_SKIP() << "cannot switch to uid nobody here";
+    EXPECT_EQ(version, std::optional<std::int32_t>(kAutomationVersionWord));
+    EXPECT_EQ(closeForSessionEnd(port), 0);
+    const QStringList lines = traceLinesWith(QStringLiteral("CAP_NET_RAW"));
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("setcap ") + kRights + QLatin1Char(' ') + m_program))
+        << lines[0].toStdString();
+}
+
+TEST(MissingRights, EachMissingRightIsOneEventLogLineWithItsRemedy) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    platform::SetEventLogSink([&](const std::string& source, const std::string& text) { entries.emplace_back(source, text); });
+    ReportMissingRights({true, 1}, 1003, "/opt/fm/bin/FlowmillV2");
+    EXPECT_TRUE(entries.empty());
+    ReportMissingRights({false, 1024}, 1003, "/opt/fm/bin/FlowmillV2");
+    platform::SetEventLogSink({});
+    ASSERT_EQ(entries.size(), 2u);
+    const char* rights[] = {"CAP_NET_RAW", "CAP_NET_BIND_SERVICE"};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(entries[i].first, "FlowmillV2");
+        EXPECT_NE(entries[i].second.find(rights[i]), std::string::npos) << entries[i].second;
+        EXPECT_NE(entries[i].second.find("setcap cap_net_raw,cap_net_bind_service+ep /opt/fm/bin/FlowmillV2"),
+                  std::string::npos)
+            << entries[i].second;
+    }
+}
+
+}  // namespace
