@@ -393,7 +393,7 @@ TEST(WaitForm, KindsWritten) {
         {WaitForm::Choice::Duration, false, {kWaitDuration, 0, 0, 0, 0, 0, 45}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.expected.kind);
+        SCOPED_TRACE(static_cast<int>(c.expected.kind));  // a packed field: copied, not bound
         WaitForm form = WaitForm::defaults({2024, 6, 15}, 7 * 3600 + 30 * 60);
         form.choice = c.choice;
         form.timeOnly = c.timeOnly;
@@ -407,7 +407,7 @@ TEST(WaitForm, KindsWritten) {
         EXPECT_EQ(back.choice, c.choice);
         EXPECT_EQ(back.timeOnly, c.timeOnly);
         const ScenarioLine again = filled(back, S_WAIT);
-        EXPECT_EQ(again.command.params.wait.kind, c.expected.kind);
+        EXPECT_EQ(static_cast<int>(again.command.params.wait.kind), static_cast<int>(c.expected.kind));
     }
     ScenarioLine bad = zeroLine(S_WAIT);
     bad.command.params.wait = {kWaitDateTime, 13, 2024, 1, 0, 0, 0};

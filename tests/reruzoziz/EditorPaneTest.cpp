@@ -242,7 +242,9 @@ TEST_F(EditorPane, ResultsOptionsRefusedOkChangesNothingAndValidOkSetsBothFrames
         {{true, false, QStringLiteral("5"), {}, QStringLiteral("s.txt"), QStringLiteral("r.txt")}, nullptr},
         {{false, true, QString(), {}, {}, {}}, nullptr},
     };
-    for (const Case& c : cases) EXPECT_EQ(resultsOptionsRefusal(c.f), c.refusal);
+    // The texts, not their addresses: a build may keep one copy of a literal per file.
+    auto text = [](const char* p) { return p != nullptr ? std::string(p) : std::string("(none)"); };
+    for (const Case& c : cases) EXPECT_EQ(text(resultsOptionsRefusal(c.f)), text(c.refusal));
 
     CResultsOptions dialog(*m_frame, *m_receiver, m_frame.get());
     EXPECT_FALSE(dialog.oneFile()->isEnabled());  // automatic save off: everything else greyed
