@@ -2,6 +2,7 @@
 
 #include "automation/AutomationClient.h"
 #include "automation/AutomationCodes.h"
+#include "automaton/WaitShift.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,20 +25,6 @@ void setResult(AutomationResult& result, char status, const char* message) {
 bool fieldsOf(std::int64_t seconds, bool local, std::tm& t) {
     const std::time_t s = static_cast<std::time_t>(seconds);
     return (local ? ::localtime_r(&s, &t) : ::gmtime_r(&s, &t)) != nullptr;
-}
-
-// Seconds since 1970 of a calendar date and time read in the reference; timegm for UTC so that
-// no daylight-saving rule of the machine shifts it.
-std::int64_t toSeconds(int year, int month, int day, int hour, int minute, int second, bool local) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return static_cast<std::int64_t>(local ? ::mktime(&t) : ::timegm(&t));
 }
 
 bool validTimeOfDay(const WaitParams& w) {
@@ -64,7 +51,7 @@ std::int64_t waitMilliseconds(const WaitParams& w, std::int64_t nowMs, bool useL
         return (std::int64_t{w.day} * 86400 + std::int64_t{w.hour} * 3600 + std::int64_t{w.minute} * 60 + w.second) * 1000 + 1;
     case 28: {
         if (!validDate(w.year, w.month, w.day) || !validTimeOfDay(w)) return -2;
-        const std::int64_t target = toSeconds(w.year, w.month, w.day, w.hour, w.minute, w.second, useLocalTime);
+        const std::int64_t target = calendarSeconds(w.year, w.month, w.day, w.hour, w.minute, w.second, useLocalTime);
         if (now > target) return -1;
         return (target - now + 1) * 1000;
     }
@@ -76,7 +63,7 @@ std::int64_t waitMilliseconds(const WaitParams& w, std::int64_t nowMs, bool useL
         std::tm day = today;
         if (nowOfDay > std::tuple(w.hour, w.minute, w.second) && !fieldsOf(now + 86400, useLocalTime, day)) return -2;
         const std::int64_t target =
-            toSeconds(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, w.hour, w.minute, w.second, useLocalTime);
+            calendarSeconds(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, w.hour, w.minute, w.second, useLocalTime);
         if (now > target) return -1;
         return (target - now + 1) * 1000;
     }

@@ -10,17 +10,6 @@ namespace reruzoziz {
 
 namespace {
 
-std::int64_t calendarSeconds(int year, int month, int day, int hour, int minute, int second) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    return static_cast<std::int64_t>(::timegm(&tm));
-}
-
 void writeCalendar(WaitParams& w, std::int64_t seconds) {
     const auto t = static_cast<std::time_t>(seconds);
     std::tm tm{};
@@ -34,6 +23,18 @@ void writeCalendar(WaitParams& w, std::int64_t seconds) {
 }
 
 }  // namespace
+
+std::int64_t calendarSeconds(int year, int month, int day, int hour, int minute, int second, bool local) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return static_cast<std::int64_t>(local ? ::mktime(&tm) : ::timegm(&tm));
+}
 
 bool isAbsoluteWait(const ScenarioLine& line) {
     const std::int32_t code = line.command.code;

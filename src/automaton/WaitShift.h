@@ -9,6 +9,10 @@
 
 namespace reruzoziz {
 
+// Seconds since 1970 of calendar fields: timegm on the plain fields, or mktime in the machine's
+// zone (its daylight-saving rule decided by the date) when `local`.
+std::int64_t calendarSeconds(int year, int month, int day, int hour, int minute, int second, bool local = false);
+
 // True for a WAIT line (code 14 or 30) of kind 28 (absolute date and time).
 bool isAbsoluteWait(const ScenarioLine& line);
 // Index of the first absolute WAIT line; -1 when there is none.
