@@ -180,8 +180,8 @@ void CParameterUnitary::build() {
     auto* desc = label(kDescription, "", 280, 12, 180, 24);
     desc->setWordWrap(true);
     frame(kGeneratorFrame, "Packets Generator Parameters", 94, 40, 368, 72);
-    label(kPacketsLabel, "Packets number (0 = no end)", 100, 52, 90, 10);
-    edit(kPackets, 100, 64, 40, false, 8);
+    label(kPacketsLabel, "Packets number (0 = no end)", 100, 50, 90, 18)->setWordWrap(true);
+    edit(kPackets, 100, 72, 40, false, 8);
     frame(kContentFrame, "Packet Contents (00 to FF hexa byte)", 196, 48, 262, 62);
     frame(kFileFrame, "File to send", 94, 114, 368, 30);
     edit(kFile, 100, 126, 190, false, 259);
@@ -209,11 +209,11 @@ void CParameterUnitary::build() {
     static const char* const kModes[] = {"Fixed", "Randomized", "Alternated", "Increasing / Decreasing"};
     // Value fields of a generator laid out by mode: one row per mode.
     auto generatorRows = [&](int radio0, const FieldIds& ids, int l, int t, bool hex, int maxLen, int w) {
-        for (int m = 0; m < 4; ++m) radio(radio0 + 10 * m, kModes[m], l, t + 14 * m, 80, 10);
+        for (int m = 0; m < 4; ++m) radio(radio0 + 10 * m, kModes[m], l, t + 14 * m, 100, 10);
         for (int i = 0; i < 8; ++i) {
             const int row = i == 0 ? 0 : i <= 2 ? 1 : i <= 4 ? 2 : 3;
             const int col = i == 0 ? 0 : i <= 4 ? (i - 1) % 2 : i - 5;
-            edit(idOf(ids, i), l + 84 + col * (w + 4), t + 14 * row, w, hex, maxLen);
+            edit(idOf(ids, i), l + 104 + col * (w + 4), t + 14 * row, w, hex, maxLen);
         }
     };
     generatorRows(kContentRadio0, kContentIds, 200, 56, true, 2, 16);
