@@ -13,8 +13,9 @@ programs; CPU times are the rusage of every process of a run (iperf3: server and
 --congestion gives every TCP socket of both programs the congestion control named (through
 bench/congestion/congestion_preload.c, built on first use); the output names it either way.
 --cpus pins both programs to the same two processors (ours: the process; iperf3: server on the
-first, client on the second). --realtime runs both under SCHED_FIFO, so that the wire figures of a
-busy machine show each program's pacing rather than the scheduler's stalls.
+first, client on the second). --realtime runs both under SCHED_FIFO in the rate and pacing tests,
+so that the wire figures of a busy machine show each program's pacing rather than the scheduler's
+stalls (throughput and packet rates stay under the normal scheduler, which they depend on).
 """
 import argparse
 import json
@@ -207,8 +208,9 @@ def main():
     ap.add_argument("--congestion", help="TCP congestion control of every socket of both programs, e.g. cubic")
     ap.add_argument("--cpus", help="pin both programs to these two processors, e.g. 4,5")
     ap.add_argument("--realtime", action="store_true",
-                    help="run both programs under SCHED_FIFO (chrt -f 50; root): the figures then show the "
-                         "programs' own pacing, not the stalls other load on the machine causes")
+                    help="run both programs under SCHED_FIFO (chrt -f 50; root) in the rate and pacing tests: "
+                         "their wire figures then show the programs' own pacing, not the stalls other load on "
+                         "the machine causes")
     ap.add_argument("--only", default="tcp,udp,rate,pacing", help="tests to run (default: tcp,udp,rate,pacing)")
     opts = ap.parse_args()
     tool = opts.tool
@@ -220,9 +222,6 @@ def main():
     if opts.cpus:
         a, b = opts.cpus.split(",")
         PIN.update(ours=["taskset", "-c", opts.cpus], server=["taskset", "-c", a], client=["taskset", "-c", b])
-    if opts.realtime:
-        for key in PIN:
-            PIN[key] = ["chrt", "-f", "50"] + PIN[key]
     only = opts.only.split(",")
     opts.tool_args = opts.tool_args.split()
     secs = opts.seconds
@@ -230,7 +229,7 @@ def main():
     out = {"congestionControl": congestion_control(opts.congestion), "loadAverageStart": load_average(), "cpus": opts.cpus or "any",
            "realtime": opts.realtime}
     print("TCP congestion control %s, processors %s%s, load average %s"
-          % (out["congestionControl"], out["cpus"], ", SCHED_FIFO" if opts.realtime else "", out["loadAverageStart"]))
+          % (out["congestionControl"], out["cpus"], ", SCHED_FIFO for rate and pacing" if opts.realtime else "", out["loadAverageStart"]))
 
     tcp_cases = (("tcp", "context's socket buffers / iperf3 defaults", [], []),
                  ("tcp4m", "4 MiB buffers, 64 KiB reads / iperf3 -w 4M",
@@ -277,6 +276,9 @@ def main():
             print("   %4d bytes: ours %.0f p/s (sent %.0f, lost %d), iperf3 %.0f p/s (sent %.0f, lost %d), ratio %.2f"
                   % (size, m[0], m[1], m[2], m[4], m[5], m[6], m[0] / m[4]))
 
+    if opts.realtime:  # only where the wire's timing is measured: throughput is the scheduler's own business
+        for key in PIN:
+            PIN[key] = ["chrt", "-f", "50"] + PIN[key]
     if "rate" in only:
         print("3. Rate accuracy, UDP 1,470-byte payloads (from the capture)")
         for mbps in (100, 1000):
