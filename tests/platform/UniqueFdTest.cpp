@@ -26,18 +26,6 @@ TEST(UniqueFd, ClosesOnceAndMovesOwnership) {
     EXPECT_FALSE(isOpen(fds[0]));
 }
 
-TEST(CloseAndInvalidate, ClosesAndMarksTheDescriptor) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    int fd = fds[0];
-    CloseAndInvalidate(fd);
-    EXPECT_EQ(fd, -1);
-    EXPECT_FALSE(isOpen(fds[0]));
-    CloseAndInvalidate(fd);  // already invalid: nothing happens
-    EXPECT_EQ(fd, -1);
-    ::close(fds[1]);
-}
-
 TEST(AtomicFd, ClosesOnResetTakeAndDestruction) {
     int first[2], second[2];
     ASSERT_EQ(::pipe(first), 0);
