@@ -130,8 +130,10 @@ void RunReceiverGenerator(GeneratorLink& link, const ConnectionConfig& row) {
         break;
     case static_cast<std::int32_t>(GeneratorType::FileToSend):
         link.sourceFile().reset(::open(g.fileToSend, O_RDONLY | O_CLOEXEC));
-        if (!link.sourceFile()) WriteTrace(TraceLevel::General, "Fmill:Can't open source file '%s' (err %d)", g.fileToSend, errno);
-        else result = RunSendRoutine(SendRoutine::File, side, automatic);
+        if (!link.sourceFile())
+            WriteTrace(TraceLevel::General, "Fmill:Can't open source file '%s' (err %d)", g.fileToSend, errno);
+        else
+            result = RunSendRoutine(SendRoutine::File, side, automatic);
         break;
     default: result = RunSendRoutine(SendRoutine::Law, side, automatic); break;
     }

@@ -59,7 +59,8 @@ void SndRecvTh(std::stop_token stop, int n) {
         const int ready = ::poll(&p, 1, 100);  // a stop is seen within 100 ms
         if (ready <= 0) continue;
         if (FlowmillTrace().enabled(TraceLevel::Detail))
-            WriteTrace(TraceLevel::Detail, "Fmill:SndRecvTh (in Recv) WSARecv called on socket %d for cnx %d", ctx.socket.get(), n);
+            WriteTrace(TraceLevel::Detail, "Fmill:SndRecvTh (in Recv) WSARecv called on socket %d for cnx %d",
+                       ctx.socket.get(), n);
         const ssize_t got = ::recv(ctx.socket.get(), ctx.receiveBuffer, sizeof ctx.receiveBuffer, MSG_DONTWAIT);
         if (got > 0) {
             ctx.receivedBytes = static_cast<std::uint32_t>(got);
