@@ -35,10 +35,4 @@ private:
     int m_fd = -1;
 };
 
-// Closes `fd` unless it is -1, then stores -1 in it (for descriptors kept in plain records).
-inline void CloseAndInvalidate(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
-
 }  // namespace platform

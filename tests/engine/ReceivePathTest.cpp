@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ReceiverFixture.h"
@@ -27,13 +28,11 @@ protected:
         ResetReceiverContext(ctx);
         ctx.workingMode = static_cast<std::int32_t>(ReceiverWorkingMode::AbsorberFile);
         m_file = m_env.file("dest.bin");
-        ctx.destinationFile = ::open(m_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ASSERT_GE(ctx.destinationFile, 0);
+        ctx.destinationFile.reset(::open(m_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        ASSERT_TRUE(ctx.destinationFile.valid());
     }
     void TearDown() override {
-        ReceiverContext& ctx = g_ReceiverContext[kRow];
-        if (ctx.destinationFile >= 0) ::close(ctx.destinationFile);
-        ResetReceiverContext(ctx);
+        ResetReceiverContext(g_ReceiverContext[kRow]);  // closes the file
         ReceiverFixture::TearDown();
     }
 
@@ -72,8 +71,8 @@ TEST_F(ReceivePathTest, TcpStreamCutAtEveryByteKeepsItsFraming) {
     const std::size_t total = s.bytes.size();
     // Every cut inside the first 200 bytes and around each header boundary, plus a sweep.
     for (std::size_t cut = 1; cut < total; cut += (cut < 200 || (cut > 65700 && cut < 65900)) ? 1 : 997) {
-        ASSERT_EQ(::ftruncate(g_ReceiverContext[kRow].destinationFile, 0), 0);
-        ::lseek(g_ReceiverContext[kRow].destinationFile, 0, SEEK_SET);
+        ASSERT_EQ(::ftruncate(g_ReceiverContext[kRow].destinationFile.get(), 0), 0);
+        ::lseek(g_ReceiverContext[kRow].destinationFile.get(), 0, SEEK_SET);
         g_ReceiverContext[kRow].expectedSequence = 0;
         g_ReceiverContext[kRow].reassemblyFill = 0;
         // A receive never takes more than one receive buffer.
@@ -122,12 +121,13 @@ TEST_F(ReceivePathTest, TcpRawStreamGoesToTheFileWhole) {
     EXPECT_EQ(sequenceErrors(), 0u);
 }
 
-// The row as a TCP call over a local stream pair: pair[0] is its socket, reads of `readSize`.
+// The row as a TCP call over a local stream pair: pair[0] is its socket (the context owns it,
+// pair[0] becomes -1), reads of `readSize`.
 bool attachStreamPair(int (&pair)[2], std::size_t readSize) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
     g_Context.receiver[kRow].protocol = static_cast<std::int32_t>(TrafficProtocol::Tcp);
     ReceiverContext& ctx = g_ReceiverContext[kRow];
-    ctx.socket = pair[0];
+    ctx.socket.reset(std::exchange(pair[0], -1));
     ctx.inUse = 1;
     ctx.receiveDescriptors[0].iov_len = readSize;
     return true;
@@ -138,7 +138,7 @@ void detachStreamPair(int (&pair)[2]) {
         if (fd >= 0) ::close(fd);
         fd = -1;
     }
-    g_ReceiverContext[kRow].socket = -1;
+    g_ReceiverContext[kRow].socket.reset();
     g_ReceiverContext[kRow].inUse = 0;
 }
 

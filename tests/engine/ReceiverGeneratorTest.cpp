@@ -30,7 +30,7 @@ public:
     ValueGeneratorState& sizeGenerator() override { return m_size; }
     ValueGeneratorState& delayGenerator() override { return m_delay; }
     ContentGeneratorState& contentGenerator() override { return m_content; }
-    int& sourceFile() override { return m_file; }
+    platform::UniqueFd& sourceFile() override { return m_file; }
     std::int32_t& delayCarryMs() override { return m_carry; }
     std::uint8_t& sendAllowed() override { return m_sendAllowed; }
     std::uint32_t& firstDataTime() override { return m_firstData; }
@@ -67,7 +67,7 @@ private:
     std::uint32_t m_sequence = 0;
     ValueGeneratorState m_size, m_delay;
     ContentGeneratorState m_content;
-    int m_file = -1;
+    platform::UniqueFd m_file;
     std::int32_t m_carry = 0;
     std::uint8_t m_sendAllowed = 0;
     std::uint32_t m_firstData = platform::NowMs();

@@ -458,5 +458,5 @@ TEST_F(SendThreadRun, FailedWriteOfTheReceivedDataFileClosesItAndTheRunGoesOn) {
     EXPECT_EQ(g_SenderRecords[6].packetsSent.load(), 5u);
     EXPECT_EQ(g_SenderRecords[6].bytesReceived.load(), 500u);  // the echoes still count
     EXPECT_EQ(countOf(traceText(), "Fmill:Write in Dest file failed cause 28"), 1);
-    EXPECT_EQ(g_SenderContext[6].destinationFile, -1);
+    EXPECT_EQ(g_SenderContext[6].destinationFile.get(), -1);
 }

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 
+#include "platform/AtomicFd.h"
+
 using namespace platform;
 
 namespace {
@@ -24,14 +26,26 @@ TEST(UniqueFd, ClosesOnceAndMovesOwnership) {
     EXPECT_FALSE(isOpen(fds[0]));
 }
 
-TEST(CloseAndInvalidate, ClosesAndMarksTheDescriptor) {
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    int fd = fds[0];
-    CloseAndInvalidate(fd);
-    EXPECT_EQ(fd, -1);
-    EXPECT_FALSE(isOpen(fds[0]));
-    CloseAndInvalidate(fd);  // already invalid: nothing happens
-    EXPECT_EQ(fd, -1);
-    ::close(fds[1]);
+TEST(AtomicFd, ClosesOnResetTakeAndDestruction) {
+    int first[2], second[2];
+    ASSERT_EQ(::pipe(first), 0);
+    ASSERT_EQ(::pipe(second), 0);
+    {
+        AtomicFd fd;
+        EXPECT_EQ(fd.load(), -1);
+        fd.reset(first[0]);
+        EXPECT_EQ(fd.load(), first[0]);
+        fd.reset(UniqueFd(second[0]));  // the one held before is closed
+        EXPECT_FALSE(isOpen(first[0]));
+        EXPECT_EQ(fd.load(), second[0]);
+        {
+            UniqueFd taken = fd.take();  // handed over open: the taker closes it
+            EXPECT_EQ(fd.load(), -1);
+            EXPECT_TRUE(isOpen(second[0]));
+        }
+        EXPECT_FALSE(isOpen(second[0]));
+        fd.reset(first[1]);
+    }
+    EXPECT_FALSE(isOpen(first[1]));  // closed with its holder
+    ::close(second[1]);
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 
+#include "platform/UniqueFd.h"
+
 // Appends `length` bytes to `fd` (nothing when it is not open or `length` is 0). On a failure
-// traces `failFormat` (level 1, one %d: the errno), closes the file and sets `fd` to -1.
-void WriteDestinationFile(int& fd, const void* data, std::size_t length, const char* failFormat);
+// traces `failFormat` (level 1, one %d: the errno) and closes the file.
+void WriteDestinationFile(platform::UniqueFd& fd, const void* data, std::size_t length, const char* failFormat);

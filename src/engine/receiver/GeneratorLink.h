@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/pacing/ValueGenerators.h"
+#include "platform/UniqueFd.h"
 
 // Outcome of taking one pending receive off the socket.
 enum class PeerReceive { Nothing, Counted, ForeignSource, Closed, Failed };
@@ -28,7 +29,7 @@ public:
     virtual ValueGeneratorState& sizeGenerator() = 0;
     virtual ValueGeneratorState& delayGenerator() = 0;
     virtual ContentGeneratorState& contentGenerator() = 0;
-    virtual int& sourceFile() = 0;
+    virtual platform::UniqueFd& sourceFile() = 0;  // the file routine's file, owned by the connection
     virtual std::int32_t& delayCarryMs() = 0;
     virtual std::uint8_t& sendAllowed() = 0;
     virtual std::uint32_t& firstDataTime() = 0;

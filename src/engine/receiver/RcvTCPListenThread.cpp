@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "common/Trace.h"
 #include "core/AddressText.h"
@@ -47,7 +48,7 @@ private:
     bool bindSocket();
     void loop();
     void acceptCalls();
-    bool serveCall(int fd, const sockaddr_in6& caller);
+    bool serveCall(UniqueFd call, const sockaddr_in6& caller);
     void end();
 
     int m_n;
@@ -145,18 +146,19 @@ bool Listener::start() {
 }
 
 // The chosen slot's thread start; false ends the listener.
-bool Listener::serveCall(int fd, const sockaddr_in6& caller) {
+bool Listener::serveCall(UniqueFd call, const sockaddr_in6& caller) {
+    const int fd = call.get();  // the chosen slot owns it once chosen
     sockaddr_in6 callee{};
     socklen_t length = sizeof callee;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&callee), &length) != 0) {
         WriteTrace(TraceLevel::General, "Fmill:RTh getsockname unexpected error %d cnx %d", LastWinsockError(), m_n + 1);
-        ResetAndClose(fd);
+        ResetAndClose(std::move(call));
         return true;
     }
     const auto* from = reinterpret_cast<const sockaddr*>(&caller);
-    const int chosen = TCPFilterProc(m_n, m_v6, m_rows, from, reinterpret_cast<const sockaddr*>(&callee), fd);
+    const int chosen = TCPFilterProc(m_n, m_v6, m_rows, from, reinterpret_cast<const sockaddr*>(&callee), call);
     if (chosen < 0) {
-        ResetAndClose(fd);  // the caller sees its call reset
+        ResetAndClose(std::move(call));  // the caller sees its call reset
         return true;
     }
     WriteTrace(TraceLevel::Socket, "Fmill:RTh Cnx %d allocated socket %d", m_n + 1, fd);
@@ -190,12 +192,12 @@ void Listener::acceptCalls() {
     for (int i = 0; i < kAcceptsPerWake && !m_stop; ++i) {
         sockaddr_in6 caller{};
         socklen_t length = sizeof caller;
-        const int fd = ::accept4(m_socket.get(), reinterpret_cast<sockaddr*>(&caller), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
+        UniqueFd call(::accept4(m_socket.get(), reinterpret_cast<sockaddr*>(&caller), &length, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!call) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return;
         }
-        if (!serveCall(fd, caller)) m_stop = true;
+        if (!serveCall(std::move(call), caller)) m_stop = true;
     }
 }
 

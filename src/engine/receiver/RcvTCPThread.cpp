@@ -67,12 +67,12 @@ bool TcpCall::start() {
     if (fileMode && m_cfg.fileName[0] != '\0') {
         char name[sizeof m_cfg.fileName + 1] = {};
         std::memcpy(name, m_cfg.fileName, sizeof m_cfg.fileName);
-        m_ctx.destinationFile = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (m_ctx.destinationFile < 0) {
+        m_ctx.destinationFile.reset(::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (!m_ctx.destinationFile) {
             const int err = errno;
-            const int fd = m_ctx.socket.exchange(-1);
-            ::shutdown(fd, SHUT_RDWR);
-            ::close(fd);
+            UniqueFd call = m_ctx.socket.take();
+            ::shutdown(call.get(), SHUT_RDWR);
+            call.reset();
             char text[400];
             std::snprintf(text, sizeof text, "Can't create destination file '%s' - connection aborted", name);
             WriteTrace(TraceLevel::General, "Fmill:Thrd RcvTCP %s (err %d)", text, err);
@@ -185,10 +185,11 @@ void TcpCall::loop() {
 void TcpCall::end() {
     m_events.Deselect();
     m_ctx.events = nullptr;
-    const int fd = m_ctx.socket.exchange(-1);
-    if (fd >= 0) {
+    UniqueFd call = m_ctx.socket.take();
+    if (call) {
+        const int fd = call.get();
         ::shutdown(fd, SHUT_RDWR);
-        ::close(fd);
+        call.reset();
         WriteTrace(TraceLevel::General, "Fmill:Thrd TCP socket %d has been closed", fd);
     }
     CloseReceiverFile(m_ctx.sourceFile, TraceLevel::Detail, "Fmill:Input file for cnx %d has been closed", m_n);

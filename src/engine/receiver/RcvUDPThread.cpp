@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "common/Trace.h"
 #include "core/AddressText.h"
@@ -73,8 +74,8 @@ bool UdpRun::openDestinationFile() {
     if (!fileMode || m_cfg.fileName[0] == '\0') return true;
     char name[sizeof m_cfg.fileName + 1] = {};
     std::memcpy(name, m_cfg.fileName, sizeof m_cfg.fileName);
-    m_ctx.destinationFile = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (m_ctx.destinationFile < 0) {
+    m_ctx.destinationFile.reset(::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!m_ctx.destinationFile) {
         const int err = errno;
         char text[400];
         std::snprintf(text, sizeof text, "Can't create destination file '%s' - connection aborted", name);
@@ -96,7 +97,7 @@ bool UdpRun::createSocket() {
                    m_v6 ? "Fmill:RcvUDP IPv6 Can't create socket cause %d" : "Fmill:RcvUDP Can't create socket cause %d", error);
         return false;
     }
-    m_ctx.socket.store(fd.release());
+    m_ctx.socket.reset(std::move(fd));
     WriteTrace(TraceLevel::Detail,
                m_v6 ? "Fmill:RcvUDP IPv6 Socket %d created for Cnx %d" : "Fmill:RcvUDP Socket %d created for Cnx %d",
                m_ctx.socket.load(), m_n + 1);
@@ -306,12 +307,11 @@ void UdpRun::end() {
             m_ctx.groupJoined = 0;
         }
         WriteTrace(TraceLevel::Detail, "Fmill:RcvUDP socket %d has been closed", fd);
-        ::close(fd);
+        m_ctx.socket.reset();
     }
     CloseReceiverFile(m_ctx.destinationFile, TraceLevel::Detail, "Fmill:Output file for cnx %d has been closed", m_n);
     WriteTrace(TraceLevel::General, "Rx cnx %d UDP - Receive %e Echoed(or Sent by Abs. Gen.) %e", m_n + 1,
                static_cast<double>(m_rec.bytesReceived), static_cast<double>(m_rec.bytesSent));
-    m_ctx.socket.store(-1);
     m_rec.startOk = 0;
     m_rec.started = 0;
     m_rec.callAccepted = 0;

@@ -19,11 +19,11 @@ void ResetEchoQueue(ReceiverContext& ctx) {
 
 void ResetReceiverContext(ReceiverContext& ctx) {
     ctx.connection = 0;
-    ctx.sourceFile = -1;
-    ctx.destinationFile = -1;
+    ctx.sourceFile.reset();
+    ctx.destinationFile.reset();
     ctx.sendAllowed = 0;
     ctx.isIPv6 = 0;
-    ctx.socket.store(-1);
+    ctx.socket.reset();
     ctx.addressText[0] = '\0';
     ctx.peerV4 = {};
     ctx.peerV6 = {};

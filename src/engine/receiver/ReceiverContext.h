@@ -2,7 +2,8 @@
 // reassembly buffers, header-parsing state, multicast membership and the Generator mode's
 // state. 17 static slots indexed by connection number (0..15 used). A UDP receive thread or a
 // TCP call thread owns its slot while `inUse` is 1; the TCP slot choice reads `socket` and
-// `inUse` of every slot under the slot lock.
+// `inUse` of every slot under the slot lock. The context owns its socket and files: whatever it
+// still holds is closed by a reset of the context.
 #pragma once
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -16,6 +17,8 @@
 #include "engine/net/RttHeader.h"
 #include "engine/pacing/SendLoops.h"
 #include "engine/pacing/ValueGenerators.h"
+#include "platform/AtomicFd.h"
+#include "platform/UniqueFd.h"
 
 class SocketEvents;
 
@@ -30,8 +33,8 @@ inline constexpr std::size_t kReassemblyBytes = kRttHeaderBytes + 65535;
 struct ReceiverContext {
     std::atomic<std::uint8_t> inUse{0};
     std::int32_t connection = 0;
-    int sourceFile = -1;       // Generator mode's file routine
-    int destinationFile = -1;  // file modes
+    platform::UniqueFd sourceFile;       // Generator mode's file routine
+    platform::UniqueFd destinationFile;  // file modes
     alignas(64) std::uint8_t generatorBuffer[kSendBufferBytes];
     alignas(64) std::uint8_t echoBuffers[kEchoSlots][kReceiveBufferBytes];
     alignas(64) std::uint8_t receiveBuffers[kReceiveDescriptors][kReceiveBufferBytes];
@@ -39,7 +42,7 @@ struct ReceiverContext {
     iovec echoSendDescriptors[kEchoSlots] = {};  // gather list of one echo send (no copy)
     std::uint8_t sendAllowed = 0;
     std::uint8_t isIPv6 = 0;
-    std::atomic<int> socket{-1};  // -1 when the slot is free for a TCP call
+    platform::AtomicFd socket;  // -1 when the slot is free for a TCP call
     char addressText[256] = {};
     sockaddr_in peerV4{};    // UDP IPv4: bind address, then the source of the last datagram
     sockaddr_in6 peerV6{};   // UDP IPv6: the source of the last datagram; TCP: the caller
@@ -93,7 +96,8 @@ extern std::atomic<std::uint8_t> g_bReceiverRunning;
 extern std::mutex g_RxSlotLock;
 
 // Clears every field of `ctx` but `inUse` for a new run (the buffers keep their bytes: each is
-// written before it is read), points the descriptors at their buffers and frees the echo queue.
+// written before it is read), closes the socket and files still held, points the descriptors at
+// their buffers and frees the echo queue.
 // The thread that owns the slot, or the slot choice under g_RxSlotLock.
 void ResetReceiverContext(ReceiverContext& ctx);
 

@@ -31,7 +31,7 @@ std::uint32_t& ReceiverContextLink::sequenceNumber() { return m_ctx.sequenceNumb
 ValueGeneratorState& ReceiverContextLink::sizeGenerator() { return m_ctx.sizeGenerator; }
 ValueGeneratorState& ReceiverContextLink::delayGenerator() { return m_ctx.delayGenerator; }
 ContentGeneratorState& ReceiverContextLink::contentGenerator() { return m_ctx.contentGenerator; }
-int& ReceiverContextLink::sourceFile() { return m_ctx.sourceFile; }
+platform::UniqueFd& ReceiverContextLink::sourceFile() { return m_ctx.sourceFile; }
 std::int32_t& ReceiverContextLink::delayCarryMs() { return m_ctx.delayCarryMs; }
 std::uint8_t& ReceiverContextLink::sendAllowed() { return m_ctx.sendAllowed; }
 std::uint32_t& ReceiverContextLink::firstDataTime() { return m_ctx.firstDataTime; }

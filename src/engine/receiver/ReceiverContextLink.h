@@ -19,7 +19,7 @@ public:
     ValueGeneratorState& sizeGenerator() override;
     ValueGeneratorState& delayGenerator() override;
     ContentGeneratorState& contentGenerator() override;
-    int& sourceFile() override;
+    platform::UniqueFd& sourceFile() override;
     std::int32_t& delayCarryMs() override;
     std::uint8_t& sendAllowed() override;
     std::uint32_t& firstDataTime() override;

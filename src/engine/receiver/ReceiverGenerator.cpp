@@ -69,12 +69,12 @@ public:
         return RecvBis(m_link, static_cast<std::int32_t>((delayUs + 999) / 1000), events);
     }
     bool startEchoReceiver() override { return true; }
-    int sourceFile() override { return m_link.sourceFile(); }
+    int sourceFile() override { return m_link.sourceFile().get(); }
     bool reopenSourceFile() override {
-        int& fd = m_link.sourceFile();
-        if (fd >= 0) ::close(fd);
-        fd = ::open(m_settings.row.generator.fileToSend, O_RDONLY | O_CLOEXEC);
-        return fd >= 0;
+        platform::UniqueFd& fd = m_link.sourceFile();
+        fd.reset();
+        fd.reset(::open(m_settings.row.generator.fileToSend, O_RDONLY | O_CLOEXEC));
+        return fd.valid();
     }
     void idleBetweenLoops(std::int32_t ms) override {
         if (ms <= 0) return;
@@ -129,17 +129,18 @@ void RunReceiverGenerator(GeneratorLink& link, const ConnectionConfig& row) {
         result = RunSendRoutine(SendRoutine::Generator, side, automatic);
         break;
     case static_cast<std::int32_t>(GeneratorType::FileToSend):
-        link.sourceFile() = ::open(g.fileToSend, O_RDONLY | O_CLOEXEC);
-        if (link.sourceFile() < 0) WriteTrace(TraceLevel::General, "Fmill:Can't open source file '%s' (err %d)", g.fileToSend, errno);
-        else result = RunSendRoutine(SendRoutine::File, side, automatic);
+        link.sourceFile().reset(::open(g.fileToSend, O_RDONLY | O_CLOEXEC));
+        if (!link.sourceFile())
+            WriteTrace(TraceLevel::General, "Fmill:Can't open source file '%s' (err %d)", g.fileToSend, errno);
+        else
+            result = RunSendRoutine(SendRoutine::File, side, automatic);
         break;
     default: result = RunSendRoutine(SendRoutine::Law, side, automatic); break;
     }
     rec.generating = 0;
-    if (link.sourceFile() >= 0) {
+    if (link.sourceFile()) {
         WriteTrace(TraceLevel::Detail, "Fmill:Input file for cnx %d has been closed", n);
-        ::close(link.sourceFile());
-        link.sourceFile() = -1;
+        link.sourceFile().reset();
     }
     if (link.isTcp()) link.releaseSlot();
     link.setGeneratorFailed(result == RoutineEnd::Failed);

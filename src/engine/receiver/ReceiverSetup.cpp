@@ -113,11 +113,10 @@ void ApplyReceiverHopLimit(int n, int fd, bool v6, bool multicast, std::int32_t 
         ReportReceiverErrorF(n, "FMV2:setsockopt %s for value %d failed (%d)", hop.text, ttl, LastWinsockError());
 }
 
-void CloseReceiverFile(int& fd, int level, const char* closedTrace, int n) {
-    if (fd < 0) return;
+void CloseReceiverFile(platform::UniqueFd& fd, int level, const char* closedTrace, int n) {
+    if (!fd) return;
     WriteTrace(level, closedTrace, n);
-    ::close(fd);
-    fd = -1;
+    fd.reset();
 }
 
 void UpdateReceiverExportState(int n, std::uint32_t generation) {
@@ -127,11 +126,11 @@ void UpdateReceiverExportState(int n, std::uint32_t generation) {
     if (g_Context.receiverExport.enabled) Host().setReceiverExportState(1, n, generation);
 }
 
-void ResetAndClose(int fd) {
-    if (fd < 0) return;
+void ResetAndClose(platform::UniqueFd fd) {
+    if (!fd) return;
     const linger hard{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-    ::close(fd);
+    ::setsockopt(fd.get(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    fd.reset();
 }
 
 void DescribeAddress(const sockaddr* address, char* out, std::size_t size, int* port) {

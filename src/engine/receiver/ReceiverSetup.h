@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/UniqueFd.h"
+
 struct ConnectionConfig;
 
 // True when the row's address is "ANY_ADDRESS" (no Coming From filter).
@@ -46,14 +48,14 @@ void ApplyReceiverTypeOfService(int n, int fd, bool v6, const ConnectionConfig& 
 void ApplyReceiverHopLimit(int n, int fd, bool v6, bool multicast, std::int32_t ttl);
 
 // Closes the file held in `fd` (if any) and traces `closedTrace` (a format taking n) at `level`.
-void CloseReceiverFile(int& fd, int level, const char* closedTrace, int n);
+void CloseReceiverFile(platform::UniqueFd& fd, int level, const char* closedTrace, int n);
 
 // At the end of a run of row n: when no exported receiver row still serves a call and the
 // receiver export is enabled, the page shows "Export is enabled" again.
 void UpdateReceiverExportState(int n, std::uint32_t generation);
 
 // Closes a TCP socket so that the peer sees a reset (linger 0).
-void ResetAndClose(int fd);
+void ResetAndClose(platform::UniqueFd fd);
 
 // The text of a socket address and its port (host order).
 void DescribeAddress(const sockaddr* address, char* out, std::size_t size, int* port);

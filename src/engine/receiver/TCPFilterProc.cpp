@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "common/Trace.h"
 #include "core/AddressText.h"
@@ -110,7 +111,7 @@ void PrepareListenerRows(ListenerRows& rows, int port) {
 }
 
 int TCPFilterProc(int listenerRow, bool listenerV6, const ListenerRows& rows, const sockaddr* caller,
-                  const sockaddr* callee, int fd) {
+                  const sockaddr* callee, platform::UniqueFd& call) {
     if (caller == nullptr || callee == nullptr || listenerRow < 0 || listenerRow >= kConnectionCount) return -1;
     std::lock_guard lock(g_RxSlotLock);
     char from[64];
@@ -146,14 +147,13 @@ int TCPFilterProc(int listenerRow, bool listenerV6, const ListenerRows& rows, co
     ReceiverContext& ctx = g_ReceiverContext[chosen];
     ResetReceiverContext(ctx);
     ctx.inUse.store(1);
-    ctx.destinationFile = -1;
     ctx.receiveDescriptorCount = 1;
     ctx.workingMode = g_Context.receiver[chosen].receiverMode;
     ctx.connection = chosen;
     ctx.isIPv6 = listenerV6 ? 1 : 0;
     if (listenerV6) std::memcpy(&ctx.peerV6, caller, sizeof ctx.peerV6);
     else std::memcpy(&ctx.peerV4, caller, sizeof ctx.peerV4);
-    ctx.socket.store(fd);
+    ctx.socket.reset(std::move(call));
     ReceiverRuntimeRecord& rec = g_ReceiverRecords[chosen];
     const std::uint8_t startOk = rec.startOk;
     rec.clear();
@@ -167,7 +167,7 @@ void ReleaseCallSlot(int slot) {
     if (slot < 0 || slot >= kConnectionCount) return;
     std::lock_guard lock(g_RxSlotLock);
     ReceiverContext& ctx = g_ReceiverContext[slot];
-    ResetAndClose(ctx.socket.exchange(-1));
+    ResetAndClose(ctx.socket.take());
     ResetReceiverContext(ctx);
     g_ReceiverRecords[slot].clear();
     ctx.inUse.store(0);

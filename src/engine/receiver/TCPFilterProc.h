@@ -8,6 +8,7 @@
 #include <array>
 
 #include "engine/interfaces/RowInterface.h"
+#include "platform/UniqueFd.h"
 
 // What the slot choice needs of one row beyond its configuration, fixed when the listener
 // starts: its Coming From address and family, and its interface.
@@ -55,9 +56,10 @@ void PrepareListenerRows(ListenerRows& rows, int port);
 // Chooses the row for a call from `caller` that arrived at `callee` on row `listenerRow`'s
 // listener (family `listenerV6`): a free row on the same port that accepts the caller, one that
 // names the callee's interface first. Under g_RxSlotLock it clears and claims the chosen slot
-// (context and record), hands it `fd`, and returns its index; -1 when no row can take the call.
+// (context and record), hands it the call (`call` is then empty), and returns its index; -1 when
+// no row can take the call (`call` is left to the listener).
 int TCPFilterProc(int listenerRow, bool listenerV6, const ListenerRows& rows, const sockaddr* caller,
-                  const sockaddr* callee, int fd);
+                  const sockaddr* callee, platform::UniqueFd& call);
 
 // Gives a claimed slot back after a failure: the call is reset, the slot's context and record
 // cleared. The listener's thread.

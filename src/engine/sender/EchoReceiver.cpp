@@ -55,12 +55,13 @@ void SndRecvTh(std::stop_token stop, int n) {
     SenderRuntimeRecord& rec = g_SenderRecords[n];
     const bool tcp = ctx.protocol == static_cast<std::int32_t>(TrafficProtocol::Tcp);
     while (rec.running != 0 && !stop.stop_requested()) {
-        pollfd p{ctx.socket, POLLIN, 0};
+        pollfd p{ctx.socket.get(), POLLIN, 0};
         const int ready = ::poll(&p, 1, 100);  // a stop is seen within 100 ms
         if (ready <= 0) continue;
         if (FlowmillTrace().enabled(TraceLevel::Detail))
-            WriteTrace(TraceLevel::Detail, "Fmill:SndRecvTh (in Recv) WSARecv called on socket %d for cnx %d", ctx.socket, n);
-        const ssize_t got = ::recv(ctx.socket, ctx.receiveBuffer, sizeof ctx.receiveBuffer, MSG_DONTWAIT);
+            WriteTrace(TraceLevel::Detail, "Fmill:SndRecvTh (in Recv) WSARecv called on socket %d for cnx %d",
+                       ctx.socket.get(), n);
+        const ssize_t got = ::recv(ctx.socket.get(), ctx.receiveBuffer, sizeof ctx.receiveBuffer, MSG_DONTWAIT);
         if (got > 0) {
             ctx.receivedBytes = static_cast<std::uint32_t>(got);
             if (FlowmillTrace().enabled(TraceLevel::Automation))

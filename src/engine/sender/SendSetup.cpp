@@ -63,7 +63,7 @@ bool isSiteLocal(const in6_addr& a) { return a.s6_addr[0] == 0xFE && (a.s6_addr[
 
 }  // namespace
 
-int CreateSenderSocket(int family, int protocol, bool, int& error) {
+platform::UniqueFd CreateSenderSocket(int family, int protocol, bool, int& error) {
     int type = SOCK_DGRAM;
     int proto = 0;
     if (protocol == static_cast<int>(TrafficProtocol::Tcp)) {
@@ -73,14 +73,14 @@ int CreateSenderSocket(int family, int protocol, bool, int& error) {
         proto = family == AF_INET6 ? static_cast<int>(IPPROTO_ICMPV6) : static_cast<int>(IPPROTO_ICMP);
     } else if (protocol != static_cast<int>(TrafficProtocol::Udp)) {
         error = 10043;  // no SCTP socket is ever opened
-        return -1;
+        return {};
     }
-    return CreateEngineSocket(family, type, proto, &error).release();
+    return CreateEngineSocket(family, type, proto, &error);
 }
 
 SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionConfig& cfg, const RowInterface& itf,
                                     bool multicast) {
-    const int fd = ctx.socket;
+    const int fd = ctx.socket.get();
     if (IsTcp(cfg) && g_TcpNoDelay != 0) {
         if (!setInt(fd, IPPROTO_TCP, TCP_NODELAY, 1)) {
             reportLine(n, "Fmill:setsockopt TCP_NODELAY failed (%d)", WinsockError(errno));
@@ -151,7 +151,7 @@ SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionC
 }
 
 void ApplySendOptions(int n, SenderContext& ctx, const ConnectionConfig& cfg, const RowInterface& itf, bool multicast) {
-    const int fd = ctx.socket;
+    const int fd = ctx.socket.get();
     const bool v6 = ctx.resolvedFamily == AF_INET6;
     int wsa = 0;
     if (v6) {
@@ -202,7 +202,7 @@ void ApplySendOptions(int n, SenderContext& ctx, const ConnectionConfig& cfg, co
 }
 
 void JoinGroupAndSetHops(SenderContext& ctx, const ConnectionConfig& cfg, const RowInterface& itf, bool multicast) {
-    const int fd = ctx.socket;
+    const int fd = ctx.socket.get();
     const bool v6 = ctx.resolvedFamily == AF_INET6;
     if (multicast && IsUdp(cfg)) {
         if (v6) {
@@ -242,8 +242,8 @@ void JoinGroupAndSetHops(SenderContext& ctx, const ConnectionConfig& cfg, const 
 void DropGroup(SenderContext& ctx) {
     if (!ctx.groupJoined) return;
     const bool v6 = ctx.resolvedFamily == AF_INET6;
-    const int r = v6 ? ::setsockopt(ctx.socket, IPPROTO_IPV6, IPV6_DROP_MEMBERSHIP, &ctx.groupV6, sizeof ctx.groupV6)
-                     : ::setsockopt(ctx.socket, IPPROTO_IP, IP_DROP_MEMBERSHIP, &ctx.groupV4, sizeof ctx.groupV4);
+    const int r = v6 ? ::setsockopt(ctx.socket.get(), IPPROTO_IPV6, IPV6_DROP_MEMBERSHIP, &ctx.groupV6, sizeof ctx.groupV6)
+                     : ::setsockopt(ctx.socket.get(), IPPROTO_IP, IP_DROP_MEMBERSHIP, &ctx.groupV4, sizeof ctx.groupV4);
     if (r == 0) WriteTrace(TraceLevel::Socket, v6 ? "Fmill:setsockopt IPV6_DROP_MEMBERSHIP" : "Fmill:setsockopt IP_DROP_MEMBERSHIP");
     else WriteTrace(TraceLevel::General, "Fmill:setsockopt %s failed (%d)", v6 ? "IPV6_DROP_MEMBERSHIP" : "IP_DROP_MEMBERSHIP",
                     WinsockError(errno));

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "engine/net/MulticastAddress.h"
+#include "platform/UniqueFd.h"
 
 struct ConnectionConfig;
 struct SenderContext;
@@ -14,8 +15,8 @@ struct RowInterface;
 enum class SetupStep { Ok, Failed };
 
 // Creates the non-blocking socket of the resolved family for the connection's protocol
-// (IPV6_V6ONLY on IPv6); -1 with `error` set when it cannot.
-int CreateSenderSocket(int family, int protocol, bool multicast, int& error);
+// (IPV6_V6ONLY on IPv6); none with `error` set when it cannot.
+platform::UniqueFd CreateSenderSocket(int family, int protocol, bool multicast, int& error);
 
 // Steps 9 to 11 (no-delay, reuse before bind, bind, buffer sizes); Failed after reporting.
 SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionConfig& cfg,

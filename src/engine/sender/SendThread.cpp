@@ -116,8 +116,8 @@ bool Run::prepare() {
     }
 
     if (m_cfg.fileName[0] != '\0') {
-        m_ctx.destinationFile = ::open(m_cfg.fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (m_ctx.destinationFile < 0) {
+        m_ctx.destinationFile.reset(::open(m_cfg.fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (!m_ctx.destinationFile) {
             WriteTrace(TraceLevel::General, "Fmill:Can't create destination file '%s' (err %d)", m_cfg.fileName, errno);
             failWith(106, baseName(m_cfg.fileName));
             return false;
@@ -126,8 +126,8 @@ bool Run::prepare() {
     }
     const GeneratorParameters& g = m_cfg.generator;
     if (unitary() && g.type == static_cast<std::int32_t>(GeneratorType::FileToSend)) {
-        m_ctx.sourceFile = ::open(g.fileToSend, O_RDONLY | O_CLOEXEC);
-        if (m_ctx.sourceFile < 0) {
+        m_ctx.sourceFile.reset(::open(g.fileToSend, O_RDONLY | O_CLOEXEC));
+        if (!m_ctx.sourceFile) {
             WriteTrace(TraceLevel::General, "Fmill:Can't open source file '%s' (err %d)", g.fileToSend, errno);
             failWith(107, baseName(g.fileToSend));
             return false;
@@ -156,20 +156,20 @@ bool Run::prepare() {
 bool Run::openSocket(const char* kind, int failText) {
     int error = 0;
     m_ctx.socket = CreateSenderSocket(m_ctx.resolvedFamily, m_cfg.protocol, m_multicast, error);
-    if (m_ctx.socket < 0 && m_cfg.protocol != static_cast<std::int32_t>(TrafficProtocol::Sctp)) {
+    if (!m_ctx.socket && m_cfg.protocol != static_cast<std::int32_t>(TrafficProtocol::Sctp)) {
         WriteTrace(TraceLevel::General, "Fmill:Can't create %s socket cause %d", kind, error);
         if (IsIcmp(m_cfg) && error == 10013) ReportIcmpSocketRefused(m_n);
         failWith(failText);
         return false;
     }
-    if (m_ctx.socket < 0) {  // SCTP: the first option fails on the missing socket
+    if (!m_ctx.socket) {  // SCTP: the first option fails on the missing socket
         char line[TraceWriter::kLineBytes];
         std::snprintf(line, sizeof line, "Fmill:setsockopt SO_SNDBUF for value %d failed (%d)",
                       g_Context.socketSendBuffer, 10038);
         ReportSenderError(m_n, line);
         return false;
     }
-    WriteTrace(TraceLevel::Detail, "Fmill:%s Socket %d created", kind, m_ctx.socket);
+    WriteTrace(TraceLevel::Detail, "Fmill:%s Socket %d created", kind, m_ctx.socket.get());
     m_itf = ParseRowInterface(m_cfg.interfaceName);
     if (ApplySocketOptionsAndBind(m_n, m_ctx, m_cfg, m_itf, m_multicast) != SetupStep::Ok) return false;
     ApplySendOptions(m_n, m_ctx, m_cfg, m_itf, m_multicast);
@@ -178,8 +178,8 @@ bool Run::openSocket(const char* kind, int failText) {
 
 bool Run::keepAlive() {
     const int one = 1;
-    if (::setsockopt(m_ctx.socket, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one) == 0) return true;
-    WriteTrace(TraceLevel::General, "Fmill:SO_KEEPALIVE returns error %d on socket %d", WinsockError(errno), m_ctx.socket);
+    if (::setsockopt(m_ctx.socket.get(), SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one) == 0) return true;
+    WriteTrace(TraceLevel::General, "Fmill:SO_KEEPALIVE returns error %d on socket %d", WinsockError(errno), m_ctx.socket.get());
     return false;
 }
 
@@ -199,10 +199,10 @@ bool Run::establish() {
             const auto* d = reinterpret_cast<const sockaddr_in*>(&m_ctx.destinationV4);
             if (m_ctx.resolvedFamily == AF_INET6) {
                 WriteTrace(TraceLevel::Detail, "Fmill:No Connect for UDP IPv6 to %s port %d on socket %d",
-                           IPv6ToString(m_ctx.destinationV6.sin6_addr.s6_addr).c_str(), m_cfg.port, m_ctx.socket);
+                           IPv6ToString(m_ctx.destinationV6.sin6_addr.s6_addr).c_str(), m_cfg.port, m_ctx.socket.get());
             } else {
                 WriteTrace(TraceLevel::Detail, "Fmill:No Connect for UDP IPv4 to %s port %d on socket %d",
-                           IPv4ToString(d->sin_addr.s_addr), m_cfg.port, m_ctx.socket);
+                           IPv4ToString(d->sin_addr.s_addr), m_cfg.port, m_ctx.socket.get());
             }
         }
         m_rec.status = static_cast<std::int32_t>(SenderStatus::Sending);
@@ -219,7 +219,7 @@ bool Run::establish() {
     const std::string destText = m_ctx.resolvedFamily == AF_INET6
                                      ? IPv6ToString(m_ctx.destinationV6.sin6_addr.s6_addr)
                                      : std::string(IPv4ToString(m_ctx.destinationV4.sin_addr.s_addr));
-    WriteTrace(TraceLevel::Detail, "Fmill:Sending connect TCP on socket %d for cnx %d to %s port %d", m_ctx.socket, m_n,
+    WriteTrace(TraceLevel::Detail, "Fmill:Sending connect TCP on socket %d for cnx %d to %s port %d", m_ctx.socket.get(), m_n,
                destText.c_str(), m_cfg.port);
     socklen_t len = 0;
     const sockaddr* dest = DestinationOf(m_ctx, len);
@@ -227,7 +227,7 @@ bool Run::establish() {
         setText(111);
         m_rec.errorFlag = 0;
         int error = 0;
-        const ConnectResult cr = ConnectSocket(m_ctx.socket, dest, len, kConnectGiveUpMs,
+        const ConnectResult cr = ConnectSocket(m_ctx.socket.get(), dest, len, kConnectGiveUpMs,
                                                [this] { return m_rec.running == 0; }, &error);
         if (cr == ConnectResult::Connected) break;
         if (cr == ConnectResult::Stopped) return false;
@@ -245,8 +245,7 @@ bool Run::establish() {
         PauseMs(100);
         if (m_rec.running == 0) return false;
         // Linux does not connect a socket again after a failed attempt: the retry takes a new one.
-        ::close(m_ctx.socket);
-        m_ctx.socket = -1;
+        m_ctx.socket.reset();
         if (!openSocket("TCP", 108) || !keepAlive()) {
             failedStart();
             return false;
@@ -255,14 +254,14 @@ bool Run::establish() {
     m_rec.status = static_cast<std::int32_t>(SenderStatus::Sending);
     refresh();
     WriteTrace(TraceLevel::Detail, "Fmill:Connect TCP to %s port %d done on socket %d", destText.c_str(), m_cfg.port,
-               m_ctx.socket);
+               m_ctx.socket.get());
     return true;
 }
 
 RoutineEnd Run::sendRoutine() {
     m_ctx.delayCarryUs = 0;
     if (IsIcmp(m_cfg)) {
-        SendWithICMP(m_ctx.socket, m_n, m_settings);
+        SendWithICMP(m_ctx.socket.get(), m_n, m_settings);
         return RoutineEnd::Completed;
     }
     SenderSide side(m_n, m_settings);
@@ -308,25 +307,22 @@ void Run::cleanUp() {
         m_ctx.echoThread.request_stop();
         m_ctx.echoThread.join();
     }
-    if (m_ctx.socket >= 0) {
+    if (m_ctx.socket) {
         if (IsTcp(m_cfg)) {
-            if (::shutdown(m_ctx.socket, SHUT_RDWR) != 0 && errno != ENOTCONN)
-                WriteTrace(TraceLevel::General, "Fmill:shutdown error %d on sock %d", WinsockError(errno), m_ctx.socket);
+            if (::shutdown(m_ctx.socket.get(), SHUT_RDWR) != 0 && errno != ENOTCONN)
+                WriteTrace(TraceLevel::General, "Fmill:shutdown error %d on sock %d", WinsockError(errno), m_ctx.socket.get());
         } else {
             DropGroup(m_ctx);
         }
-        WriteTrace(TraceLevel::Detail, "Fmill:socket %d has been closed", m_ctx.socket);
-        ::close(m_ctx.socket);
-        m_ctx.socket = -1;
+        WriteTrace(TraceLevel::Detail, "Fmill:socket %d has been closed", m_ctx.socket.get());
+        m_ctx.socket.reset();
     }
-    if (m_ctx.destinationFile >= 0) {
-        ::close(m_ctx.destinationFile);
-        m_ctx.destinationFile = -1;
+    if (m_ctx.destinationFile) {
+        m_ctx.destinationFile.reset();
         WriteTrace(TraceLevel::Detail, "Fmill:Output file for cnx %d has been closed", m_n);
     }
-    if (m_ctx.sourceFile >= 0) {
-        ::close(m_ctx.sourceFile);
-        m_ctx.sourceFile = -1;
+    if (m_ctx.sourceFile) {
+        m_ctx.sourceFile.reset();
         WriteTrace(TraceLevel::Detail, "Fmill:Input file for cnx %d has been closed", m_n);
     }
     m_ctx.inUse.store(0);

@@ -11,12 +11,17 @@ alignas(64) std::uint8_t g_TcpEchoBuffers[16][kTcpEchoBufferBytes];
 
 void ResetSenderContext(SenderContext& ctx) {
     const auto slot = static_cast<int>(&ctx - g_SenderContext);
+    // The echo thread reads the socket: it ends before the socket closes.
+    if (ctx.echoThread.joinable()) {
+        ctx.echoThread.request_stop();
+        ctx.echoThread.join();
+    }
     ctx.protocol = 0;
-    ctx.sourceFile = -1;
-    ctx.destinationFile = -1;
+    ctx.sourceFile.reset();
+    ctx.destinationFile.reset();
     std::memset(ctx.sendBuffer, 0, sizeof ctx.sendBuffer);
     std::memset(ctx.receiveBuffer, 0, sizeof ctx.receiveBuffer);
-    ctx.socket = -1;
+    ctx.socket.reset();
     ctx.destinationV4 = {};
     ctx.destinationV6 = {};
     ctx.sendAllowed = 0;

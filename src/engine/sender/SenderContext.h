@@ -1,6 +1,7 @@
 // The working storage of one sender connection's threads: socket, files, buffers, generator
 // state, sequence and echo counters. 17 static slots; a send thread owns its slot from its
-// start to its clean-up (`inUse`), its echo thread shares it.
+// start to its clean-up (`inUse`), its echo thread shares it. The context owns its socket and
+// files: whatever it still holds is closed by a reset of the context.
 #pragma once
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -12,15 +13,16 @@
 #include "engine/sender/EchoParser.h"
 #include "engine/pacing/SendLoops.h"
 #include "engine/pacing/ValueGenerators.h"
+#include "platform/UniqueFd.h"
 
 struct SenderContext {
     std::atomic<std::uint8_t> inUse{0};
     std::int32_t protocol = 0;            // TrafficProtocol of the run, set before its threads read it
-    int sourceFile = -1;
-    int destinationFile = -1;
+    platform::UniqueFd sourceFile;
+    platform::UniqueFd destinationFile;
     alignas(64) std::uint8_t sendBuffer[kSendBufferBytes];
     alignas(64) std::uint8_t receiveBuffer[kSendBufferBytes];
-    int socket = -1;
+    platform::UniqueFd socket;  // read by the echo thread, closed by the send thread after it ends
     sockaddr_in destinationV4{};
     sockaddr_in6 destinationV6{};
     std::uint8_t sendAllowed = 0;
@@ -51,5 +53,6 @@ inline constexpr int kSenderContextSlots = 17;
 // The slots, indexed by connection number (the send thread uses 0..15).
 extern SenderContext g_SenderContext[kSenderContextSlots];
 
-// Clears every field of `ctx` but `inUse` for a new run (buffers zeroed, handles invalid).
+// Clears every field of `ctx` but `inUse` for a new run (buffers zeroed): ends an echo thread
+// still running, then closes the socket and files still held. The thread that owns the slot.
 void ResetSenderContext(SenderContext& ctx);

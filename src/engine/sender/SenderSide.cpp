@@ -75,7 +75,7 @@ std::uint32_t SenderEchoDrain::drain(int& error) {
     SenderContext& ctx = g_SenderContext[m_n];
     std::uint32_t events = 0;
     for (int i = 0; i < kDrainReadsPerCall; ++i) {
-        const ssize_t got = ::recv(ctx.socket, ctx.receiveBuffer, sizeof ctx.receiveBuffer, MSG_DONTWAIT);
+        const ssize_t got = ::recv(ctx.socket.get(), ctx.receiveBuffer, sizeof ctx.receiveBuffer, MSG_DONTWAIT);
         if (got > 0) {
             ctx.receivedBytes = static_cast<std::uint32_t>(got);
             takeEcho(m_n, static_cast<std::size_t>(got));
@@ -126,7 +126,7 @@ SendOutcome SenderSide::sendPacket(const std::uint8_t* data, std::size_t length,
     socklen_t len = 0;
     const sockaddr* dest = isUdp() ? DestinationOf(m_ctx, len) : nullptr;
     EchoDrain* drain = m_ctx.echoThread.joinable() ? nullptr : &m_drain;
-    return SendWholeDraining(m_ctx.socket, data, length, dest, len, m_settings.sendTimeoutMs,
+    return SendWholeDraining(m_ctx.socket.get(), data, length, dest, len, m_settings.sendTimeoutMs,
                              g_SenderRecords[m_n].running, drain, error, &stoppedAfter);
 }
 
@@ -155,13 +155,13 @@ bool SenderSide::startEchoReceiver() {
     return true;
 }
 
-int SenderSide::sourceFile() { return m_ctx.sourceFile; }
+int SenderSide::sourceFile() { return m_ctx.sourceFile.get(); }
 
 bool SenderSide::reopenSourceFile() {
-    if (m_ctx.sourceFile >= 0) ::close(m_ctx.sourceFile);
+    m_ctx.sourceFile.reset();
     const char* path = m_settings.row.generator.fileToSend;
-    m_ctx.sourceFile = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (m_ctx.sourceFile < 0) {
+    m_ctx.sourceFile.reset(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!m_ctx.sourceFile) {
         WriteTrace(TraceLevel::General, "Fmill:Can't open source file '%s' (err %d)", path, errno);
         return false;
     }
@@ -183,7 +183,7 @@ int WaitForStateSend(int n, std::uint32_t* events) {
     WriteTrace(TraceLevel::General, "Fmill:can't send - Waiting autorization for cnx %d", n + 1);
     SenderEchoDrain drain(n);
     int error = 0;
-    const int r = WaitWritable(ctx.socket, g_SendTimeoutMs, g_SenderRecords[n].running,
+    const int r = WaitWritable(ctx.socket.get(), g_SendTimeoutMs, g_SenderRecords[n].running,
                                ctx.echoThread.joinable() ? nullptr : &drain, *events, error);
     if (r == 1) {
         ctx.sendAllowed = 1;
@@ -218,7 +218,7 @@ void WaitAndRecv(int n, std::int64_t delayUs, std::uint32_t events) {
         }
         return;
     }
-    SocketWaitPort port(ctx.socket, tcpRow(n), rec.running, ctx.sendAllowed, echoThread ? nullptr : &drain);
+    SocketWaitPort port(ctx.socket.get(), tcpRow(n), rec.running, ctx.sendAllowed, echoThread ? nullptr : &drain);
     const CarriedWaitResult r = CarriedWait(ctx.delayCarryUs, delayUs, events, port);
     if (r.error != 0) {
         char line[TraceWriter::kLineBytes];
@@ -251,7 +251,7 @@ bool takeEchoesUntil(int n, std::uint32_t deadline) {
     while (!platform::msReached(platform::NowMs(), deadline)) {
         if (rec.running == 0 && rec.bytesReceived == 0) return true;
         if (everyByteEchoed(n)) return true;
-        const int r = PollUntil(ctx.socket, want, deadline, 100);
+        const int r = PollUntil(ctx.socket.get(), want, deadline, 100);
         if (r < 0) return false;
         if (r == 0) continue;
         int error = 0;
@@ -270,7 +270,7 @@ void TakeClosingEchoes(int n, std::int32_t waitMs) {
     if (!takeEchoesUntil(n, platform::NowMs() + span) || !tcpRow(n)) return;
     // The peer may still be echoing: the end of our stream lets it finish and close, so that no
     // echo is left unread when the socket closes.
-    const int fd = g_SenderContext[n].socket;
+    const int fd = g_SenderContext[n].socket.get();
     if (::shutdown(fd, SHUT_WR) != 0) {
         if (errno != ENOTCONN) WriteTrace(TraceLevel::General, "Fmill:shutdown error %d on sock %d", WinsockError(errno), fd);
         return;
