@@ -113,6 +113,7 @@ inline constexpr int kPanelSpacing = 2;
 // Tightens every layout of `panel` to fit its designed size: small margins inside a widget's own
 // layout, none around nested ones, kPanelSpacing between items. Run once the panel is built.
 void compactLayouts(QWidget& panel);
+
 // A text field limited to `chars` characters.
 FilteredLineEdit* textField(QWidget* parent, int chars, int id);
 // A group box with its caption in `colour`.
