@@ -51,27 +51,27 @@ GeneratorControls buildGenerator(QWidget* parent, QBoxLayout* layout, const QStr
     g.dataSize = withId(new PanelField(g.group, 1, 65535, 5), 1074);
     g.delayLabel = withId(new QLabel(kDelayCaption, g.group), delayLabelId);
     g.delay = withId(new PanelField(g.group, 0, 9999, 4), 1076);
+    // One row each, the groups one above the other: side by side they would cut their captions.
     grid->addWidget(g.dataSizeLabel, 0, 0);
     grid->addWidget(g.dataSize, 0, 1);
-    grid->addWidget(g.delayLabel, 1, 0);
-    grid->addWidget(g.delay, 1, 1);
+    grid->addWidget(g.delayLabel, 0, 2);
+    grid->addWidget(g.delay, 0, 3);
     g.rateGroup = new QGroupBox(parent);
     if (rateGroupId != 0) controls::setCtrlId(*g.rateGroup, rateGroupId);
     auto* rate = new QGridLayout(g.rateGroup);
-    g.throughputOn = withId(new QCheckBox(throughputText, g.rateGroup), 1007);
+    g.throughputOn = withId(new QCheckBox(g.rateGroup), 1007);
     g.throughputLabel = withId(new QLabel(QStringLiteral("Value: "), g.rateGroup), rateLabelId);
     g.throughput = withId(new PanelField(g.rateGroup, 8, 999999, 6), 1766);
-    g.adjustDataSize = choiceButton(g.rateGroup, QStringLiteral("Data size adjustable"), 1764);
-    g.adjustDelay = choiceButton(g.rateGroup, QStringLiteral("Inter packet delay adjustable"), 1765);
-    rate->addWidget(g.throughputOn, 0, 0, 1, 2);
+    g.adjustDataSize = choiceButton(g.rateGroup, QString(), 1764);
+    g.adjustDelay = choiceButton(g.rateGroup, QString(), 1765);
+    rate->addLayout(wrappedCaption(g.throughputOn, throughputText), 0, 0, 1, 3);
     rate->addWidget(g.throughputLabel, 1, 0);
     rate->addWidget(g.throughput, 1, 1);
-    rate->addWidget(g.adjustDataSize, 2, 0, 1, 2);
-    rate->addWidget(g.adjustDelay, 3, 0, 1, 2);
-    auto* row = new QHBoxLayout;
-    row->addWidget(g.group);
-    row->addWidget(g.rateGroup);
-    layout->addLayout(row);
+    rate->addLayout(wrappedCaption(g.adjustDataSize, QStringLiteral("Data size adjustable")), 1, 2);
+    rate->addLayout(wrappedCaption(g.adjustDelay, QStringLiteral("Inter packet delay adjustable")), 2, 2);
+    rate->setColumnStretch(2, 1);
+    layout->addWidget(g.group);
+    layout->addWidget(g.rateGroup);
     const GeneratorControls copy = g;
     QObject::connect(g.throughputOn, &QCheckBox::clicked, parent, [copy] { copy.applyThroughputMode(); });
     QObject::connect(g.adjustDataSize, &QRadioButton::clicked, parent, [copy] {
@@ -269,6 +269,7 @@ CComSetCnx::CComSetCnx(QWidget* parent) : CParamPanel(parent) {
     for (const char* mode : kWorkingModes) m_mode->addItem(QString::fromLatin1(mode));
     portLayout->addWidget(new QLabel(QStringLiteral("Port:"), portGroup));
     portLayout->addWidget(m_port);
+    portLayout->addWidget(new QLabel(QStringLiteral("Protocol: "), portGroup));
     portLayout->addWidget(m_protocol);
     portLayout->addWidget(m_mode);
     layout->addWidget(portGroup);

@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
-#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -65,10 +64,7 @@ CParamPanel* makePanel(PanelKind kind, QWidget* editor, bool senderPart) {
 CParamPanel* createPanel(PanelKind kind, QWidget* editor, bool senderPart) {
     CParamPanel* panel = makePanel(kind, editor, senderPart);
     // The panels' fixed size is the designed one; Qt's default margins would not fit in it.
-    for (QLayout* layout : panel->findChildren<QLayout*>()) {
-        layout->setContentsMargins(4, 2, 4, 2);
-        layout->setSpacing(2);
-    }
+    compactLayouts(*panel);
     return panel;
 }
 

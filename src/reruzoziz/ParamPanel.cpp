@@ -14,7 +14,11 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 namespace reruzoziz {
@@ -25,6 +29,47 @@ PanelMessageSink& messageSink() {
     static PanelMessageSink sink;
     return sink;
 }
+
+// The label of a wrapped caption: clicking it clicks its button, and it is enabled with it.
+class ButtonCaption : public QLabel {
+public:
+    ButtonCaption(QAbstractButton* button, const QString& text)
+        : QLabel(text, button->parentWidget()), m_button(button) {
+        setWordWrap(true);
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setBuddy(button);
+        // The row's spacing plus the indent make the gap the style leaves before a button's own text.
+        const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+        const int gap = button->style()->pixelMetric(radio ? QStyle::PM_RadioButtonLabelSpacing
+                                                           : QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+        setIndent(std::max(0, gap - kPanelSpacing));
+        setEnabled(button->isEnabled());
+        button->installEventFilter(this);
+        button->setAccessibleName(text);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == m_button && e->type() == QEvent::EnabledChange) setEnabled(m_button->isEnabled());
+        return QLabel::eventFilter(watched, e);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        m_pressed = e->button() == Qt::LeftButton;
+        e->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        const bool click = m_pressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+        m_pressed = false;
+        e->accept();
+        if (!click || !m_button->isEnabled()) return;
+        m_button->setFocus(Qt::MouseFocusReason);
+        m_button->click();
+    }
+
+private:
+    QAbstractButton* m_button;
+    bool m_pressed = false;
+};
 
 }  // namespace
 
@@ -164,6 +209,9 @@ ConnectionBoxesGroup::ConnectionBoxesGroup(QWidget* parent, const QString& title
         auto* buttons = new QVBoxLayout;
         m_all = panelButton(frame, QStringLiteral("All"), 4);
         m_none = panelButton(frame, QStringLiteral("None"), 5);
+        // Narrow buttons leave the boxes' two rows of 8 room for their numbers.
+        narrowToText(m_all);
+        narrowToText(m_none);
         buttons->addWidget(m_all);
         buttons->addWidget(m_none);
         buttons->addStretch();
@@ -175,7 +223,6 @@ ConnectionBoxesGroup::ConnectionBoxesGroup(QWidget* parent, const QString& title
     controls::setCtrlId(*subset, 1918);
     frameLayout->addWidget(subset, 1);
     auto* grid = new QGridLayout(subset);
-    grid->setSpacing(2);
     for (int n = 1; n <= 16; ++n) {
         auto* b = new QCheckBox(QString::number(n), subset);
         controls::setCtrlId(*b, firstId + n - 1);
@@ -200,6 +247,35 @@ QPushButton* panelButton(QWidget* parent, const QString& text, int id) {
     b->setDefault(false);
     controls::setCtrlId(*b, id);
     return b;
+}
+
+void narrowToText(QPushButton* button) {
+    const int margins = 2 * (button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                             button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->text()) + margins);
+}
+
+QBoxLayout* wrappedCaption(QAbstractButton* button, const QString& text) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(button, 0, Qt::AlignTop);
+    row->addWidget(new ButtonCaption(button, text), 1);
+    return row;
+}
+
+QString captionOf(const QAbstractButton* button) {
+    if (!button->text().isEmpty() || button->parentWidget() == nullptr) return button->text();
+    for (const QLabel* label : button->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label->buddy() == button) return label->text();
+    }
+    return button->text();
+}
+
+void compactLayouts(QWidget& panel) {
+    for (QLayout* layout : panel.findChildren<QLayout*>()) {
+        const bool widgetsOwn = qobject_cast<QWidget*>(layout->parent()) != nullptr;
+        layout->setContentsMargins(widgetsOwn ? QMargins(4, 2, 4, 2) : QMargins());
+        layout->setSpacing(kPanelSpacing);
+    }
 }
 
 FilteredLineEdit* textField(QWidget* parent, int chars, int id) {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+class QAbstractButton;
+class QBoxLayout;
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
@@ -96,6 +98,22 @@ private:
 
 // A panel button that never becomes the editor's default.
 QPushButton* panelButton(QWidget* parent, const QString& text, int id);
+// Lets `button` be as narrow as its text: the style's minimum width is more than the panels spare.
+void narrowToText(QPushButton* button);
+
+// Gives a check box or radio button (made without text) a caption that wraps within the panel:
+// a word-wrapped label beside the button, its buddy, that clicks the button when clicked and is
+// enabled exactly while the button is. Returns the row holding both, for the caller's layout.
+QBoxLayout* wrappedCaption(QAbstractButton* button, const QString& text);
+// The caption `button` shows: its own text, or that of the label that carries it.
+QString captionOf(const QAbstractButton* button);
+
+// Pixels between the items of a panel's layouts.
+inline constexpr int kPanelSpacing = 2;
+// Tightens every layout of `panel` to fit its designed size: small margins inside a widget's own
+// layout, none around nested ones, kPanelSpacing between items. Run once the panel is built.
+void compactLayouts(QWidget& panel);
+
 // A text field limited to `chars` characters.
 FilteredLineEdit* textField(QWidget* parent, int chars, int id);
 // A group box with its caption in `colour`.

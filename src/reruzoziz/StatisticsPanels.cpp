@@ -75,10 +75,12 @@ CComRegStats::CComRegStats(QWidget* parent, bool senderPart) : CParamPanel(paren
         auto* column = new QVBoxLayout(group);
         column->setSpacing(0);
         for (int i = g.from; i < g.to; ++i) {
-            auto* box = withId(new QCheckBox(latin1(names[static_cast<std::size_t>(i)]), group), kStatisticIds[i]);
-            column->addWidget(box);
+            // Three columns share the panel's width: the longer names take two lines.
+            auto* box = withId(new QCheckBox(group), kStatisticIds[i]);
+            column->addLayout(wrappedCaption(box, latin1(names[static_cast<std::size_t>(i)])));
             m_statistics[static_cast<std::size_t>(i)] = box;
         }
+        column->addStretch();
         statsRow->addWidget(group);
     }
     layout->addLayout(statsRow);
@@ -133,6 +135,7 @@ CComSelectColumns::CComSelectColumns(QWidget* parent) : CParamPanel(parent, 210)
     m_remove = panelButton(chosenGroup, QStringLiteral("Remove"), 1944);
     m_down = panelButton(chosenGroup, QStringLiteral("Move Down"), 1945);
     m_up = panelButton(chosenGroup, QStringLiteral("Move Up"), 1946);
+    for (QPushButton* b : {m_remove, m_down, m_up}) narrowToText(b);
     buttons->addWidget(m_remove);
     buttons->addWidget(m_down);
     buttons->addWidget(m_up);
