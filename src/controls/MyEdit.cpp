@@ -251,7 +251,7 @@ void CMyEdit::keyPressEvent(QKeyEvent* e) {
 
 void CMyEdit::focusOutEvent(QFocusEvent* e) {
     // A popup (a menu) opening over the field is no loss of focus for the check.
-    if (e->reason() != Qt::PopupFocusReason) {
+    if (e->reason() != Qt::PopupFocusReason && !windowGoingAway()) {
         OnKillFocus(QApplication::focusWidget());
     }
     FilteredLineEdit::focusOutEvent(e);

@@ -181,7 +181,7 @@ void PanelField::keyPressEvent(QKeyEvent* e) {
 }
 
 void PanelField::focusOutEvent(QFocusEvent* e) {
-    leaveField();
+    if (!windowGoingAway()) leaveField();
     FilteredLineEdit::focusOutEvent(e);
 }
 

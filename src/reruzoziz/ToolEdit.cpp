@@ -60,7 +60,7 @@ void CMyEdit::keyPressEvent(QKeyEvent* e) {
 }
 
 void CMyEdit::focusOutEvent(QFocusEvent* e) {
-    leaveWork();
+    if (!windowGoingAway()) leaveWork();
     FilteredLineEdit::focusOutEvent(e);
 }
 

@@ -43,10 +43,6 @@ CConfigTcpip::CConfigTcpip(QWidget* parent) : QDialog(parent) {
     OnInitDialog();
 }
 
-// The field's own focus-loss check may change its text while the dialog's children are being
-// destroyed: this object is gone by then, so its handler is cut first.
-CConfigTcpip::~CConfigTcpip() { disconnect(m_window, nullptr, this, nullptr); }
-
 void CConfigTcpip::OnInitDialog() {
     theApp.m_TcpWindowSize = 0;
     theApp.m_bSackOpts = 0;  // the newest class shows SACK off

@@ -20,7 +20,6 @@ public:
     static constexpr std::int64_t kMaxWindow = 1'073'741'823;
 
     explicit CConfigTcpip(QWidget* parent = nullptr);
-    ~CConfigTcpip() override;
 
     // Read and write the stack values: nothing on a platform that does not edit them.
     virtual void ReadStackParameters();

@@ -11,6 +11,9 @@
 
 FilteredLineEdit::FilteredLineEdit(QWidget* parent) : QLineEdit(parent) {}
 
+// A dialog's destructor hides it once its derived part is gone; the focus leaves the field then.
+bool FilteredLineEdit::windowGoingAway() const { return window()->isHidden(); }
+
 bool FilteredLineEdit::acceptsChar(QChar, const QString&) const { return true; }
 
 bool FilteredLineEdit::swallowsKey(const QKeyEvent&) const { return false; }

@@ -29,6 +29,11 @@ public:
     QMenu* createFilteredContextMenu();
 
 protected:
+    // True while the field's window is hidden or being hidden: closed, or destroyed, in which case
+    // its owner's handlers may already be gone. A focus loss then is no edit to judge, so the
+    // fields' focus-loss checks (which may change the text) do not run.
+    bool windowGoingAway() const;
+
     // True when `c` may be inserted into a field holding `text` (typed characters are printable;
     // a paste or drop may bring others).
     virtual bool acceptsChar(QChar c, const QString& text) const;

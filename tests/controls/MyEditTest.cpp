@@ -341,3 +341,118 @@ TEST_F(MyEditTest, DecimalRangeComparesAsFloatingPoint) {
     e->CheckRange(false);
     EXPECT_EQ(e->m_bCountedInvalid, 0);
 }
+
+namespace {
+// What a field's owner saw: the owner's destructor marks it gone, and a text change that reaches
+// the owner afterwards is counted as a late call.
+struct OwnerProbe {
+    bool gone = false;
+    int changes = 0;
+    int lateCalls = 0;
+};
+
+// An owner that follows its field's text with a handler on itself, as the settings dialogs do:
+// a dialog of its own (QDialog), or a pane inside another window (QWidget).
+template <class Base>
+class WatchingOwner : public Base {
+public:
+    WatchingOwner(OwnerProbe& probe, QWidget* parent) : Base(parent), m_probe(probe) {
+        this->setGeometry(0, 0, 300, 200);
+        m_field = new CMyEdit(this);
+        m_field->setGeometry(10, 10, 100, 22);
+        m_other = new CMyEdit(this);
+        m_other->setGeometry(10, 40, 100, 22);
+        QObject::connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
+            m_lastText = text;
+            ++m_probe.changes;
+            if (m_probe.gone) {
+                ++m_probe.lateCalls;
+            }
+        });
+    }
+    ~WatchingOwner() override { m_probe.gone = true; }
+
+    CMyEdit* m_field = nullptr;
+    CMyEdit* m_other = nullptr;
+
+private:
+    OwnerProbe& m_probe;
+    QString m_lastText;
+};
+
+struct GoingAwayCase {
+    const char* name;
+    bool pane;         // the field's parent is a pane destroyed inside a window that stays
+    const char* text;  // the field's text when it loses the focus
+    bool hex;
+};
+void PrintTo(const GoingAwayCase& c, std::ostream* os) { *os << c.name; }
+class FieldOfGoingAwayOwner : public fmtest::ControlsTest, public ::testing::WithParamInterface<GoingAwayCase> {};
+}  // namespace
+
+// A field that holds the focus when its owner is destroyed must not run its focus-loss check:
+// the check may change the text, and the owner's handlers would run on a half-destroyed object.
+TEST_P(FieldOfGoingAwayOwner, RunsNoCheckAndReachesNoHandler) {
+    const GoingAwayCase& c = GetParam();
+    OwnerProbe probe;
+    std::unique_ptr<QWidget> window;
+    if (c.pane) {
+        window = makeDialog();
+    }
+    QWidget* owner = nullptr;
+    CMyEdit* field = nullptr;
+    if (c.pane) {
+        auto* pane = new WatchingOwner<QWidget>(probe, window.get());
+        owner = pane;
+        field = pane->m_field;
+    } else {
+        auto* dialog = new WatchingOwner<QDialog>(probe, nullptr);
+        owner = dialog;
+        field = dialog->m_field;
+    }
+    field->m_bFilterKeys = 1;
+    if (c.hex) {
+        field->m_bHexField = 1;
+    } else {
+        field->m_bIntegerField = 1;
+        field->m_fMin = 5;
+        field->m_fMax = 100;
+        field->m_bSignalInvalid = 1;
+    }
+    field->setText(QString::fromLatin1(c.text));
+    ASSERT_TRUE(focus(*field));
+    const int changesBefore = probe.changes;
+    const int beepsBefore = m_beeps;
+
+    delete owner;
+    QApplication::processEvents();
+
+    EXPECT_TRUE(probe.gone);
+    EXPECT_EQ(probe.lateCalls, 0);
+    EXPECT_EQ(probe.changes, changesBefore);
+    EXPECT_EQ(m_beeps, beepsBefore);
+    EXPECT_EQ(InvalidFieldTable.dialogs(), 0);
+    if (window != nullptr) {
+        EXPECT_EQ(InvalidFieldTable.count(window.get()), 0);
+        EXPECT_TRUE(okButton(*window)->isEnabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldOfGoingAwayOwner, ::testing::Values(
+    GoingAwayCase{"dialog_empty_bounded", false, "", false},
+    GoingAwayCase{"dialog_out_of_range", false, "500", false},
+    GoingAwayCase{"dialog_empty_hex", false, "", true},
+    GoingAwayCase{"pane_empty_bounded", true, "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A field still runs its check when the focus leaves it for another window of the program.
+TEST_F(MyEditTest, CheckStillRunsWhenTheFocusMovesToAnotherWindow) {
+    auto dlg = makeDialog();
+    CMyEdit* e = boundedField(*dlg, 5, 100, 10);
+    ASSERT_TRUE(focus(*e));
+    auto other = makeDialog();
+    ASSERT_TRUE(showActive(*other));
+    QApplication::processEvents();
+    EXPECT_EQ(e->text(), QStringLiteral("0"));
+    EXPECT_EQ(e->m_bInvalidShown, 1);
+}

@@ -151,21 +151,34 @@ void PrintTo(const FamilyCase& c, std::ostream* os) { *os << c.name; }
 
 class IcmpFamily : public IcmpLoopback, public ::testing::WithParamInterface<FamilyCase> {};
 
+// Each request is booked as answered (with its round-trip time) or lost. With no delay between
+// requests each reply wait is a zero time-out: the loopback's copy of the request, queued ahead of
+// the reply, must not make the wait give up and leave the reply for later waits to trip over.
 TEST_P(IcmpFamily, EchoesComeBackWithRoundTripTimes) {
     const bool v6 = GetParam().v6;
     REQUIRE_RAW(v6 ? AF_INET6 : AF_INET);
-    pingRow(2, v6, 5, 2000);
-    clearCounts(2);
-    ASSERT_TRUE(runToEnd(2));
-    const SenderRuntimeRecord& rec = g_SenderRecords[2];
-    EXPECT_EQ(rec.packetsSent.load(), 5u);
-    EXPECT_EQ(rec.packetsReceived.load(), 5u);
-    EXPECT_EQ(rec.bytesSent.load(), 0u);
-    EXPECT_EQ(rec.rttValid.load(), 1);
-    EXPECT_EQ(rttSamples(2), 5u);
-    EXPECT_EQ(sequenceErrors(2), 0u);
-    EXPECT_EQ(rec.status.load(), 0);
-    EXPECT_EQ(rec.errorFlag.load(), 0);
+    struct Run {
+        int n;
+        std::int32_t packets;
+        std::int32_t timeoutMs;
+        std::uint32_t leastReplies;  // back to back: the loopback answers within the send itself
+    };
+    for (const Run& r : {Run{2, 5, 2000, 5}, Run{3, 200, 0, 100}}) {
+        SCOPED_TRACE(r.timeoutMs);
+        pingRow(r.n, v6, r.packets, r.timeoutMs);
+        clearCounts(r.n);
+        ASSERT_TRUE(runToEnd(r.n));
+        const SenderRuntimeRecord& rec = g_SenderRecords[r.n];
+        const auto packets = static_cast<std::uint32_t>(r.packets);
+        EXPECT_EQ(rec.packetsSent.load(), packets);
+        EXPECT_GE(rec.packetsReceived.load(), r.leastReplies);
+        EXPECT_EQ(rttSamples(r.n), rec.packetsReceived.load());
+        EXPECT_EQ(rec.packetsReceived.load() + sequenceErrors(r.n), packets);
+        EXPECT_EQ(rec.bytesSent.load(), 0u);
+        EXPECT_EQ(rec.rttValid.load(), 1);
+        EXPECT_EQ(rec.status.load(), 0);
+        EXPECT_EQ(rec.errorFlag.load(), 0);
+    }
 }
 
 TEST_P(IcmpFamily, RequestsCarryConsecutiveSequencesAndSize100Is114Bytes) {

@@ -1,3 +1,4 @@
+#include "reruzoziz/ParamPanel.h"
 #include "reruzoziz/ToolEdit.h"
 #include "widgets/Beep.h"
 #include "widgets/ControlId.h"
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 using namespace reruzoziz;
 
@@ -110,5 +112,82 @@ TEST_F(ToolEditPanel, ADestroyedDialogLeavesNoEntry) {
     m_dialog.reset();
     EXPECT_EQ(toolInvalidFields().dialogs(), before - 1);
 }
+
+// A dialog that follows its field's text with a handler on itself; its destructor marks it gone.
+class WatchingDialog : public QDialog {
+public:
+    WatchingDialog(bool& gone, int& lateCalls) : m_gone(gone), m_lateCalls(lateCalls) {
+        resize(300, 200);
+        m_panel = new QWidget(this);
+        m_panel->setGeometry(0, 40, 300, 100);
+    }
+    ~WatchingDialog() override { m_gone = true; }
+    void watch(QLineEdit* field) {
+        connect(field, &QLineEdit::textChanged, this, [this](const QString& text) {
+            m_lastText = text;
+            if (m_gone) ++m_lateCalls;
+        });
+    }
+    QWidget* m_panel = nullptr;
+
+private:
+    bool& m_gone;
+    int& m_lateCalls;
+    QString m_lastText;
+};
+
+struct GoingAwayCase {
+    const char* name;
+    bool panelField;  // the parameter panel's field, else the dialogs' CMyEdit
+    bool hex;         // an empty hexadecimal pair becomes "00" on leaving it
+};
+void PrintTo(const GoingAwayCase& c, std::ostream* os) { *os << c.name; }
+
+class FieldOfDestroyedDialog : public ::testing::TestWithParam<GoingAwayCase> {};
+
+// A field that holds the focus when its dialog is destroyed runs no leaving work: its text change
+// would reach the dialog's handler after the dialog's destructor.
+TEST_P(FieldOfDestroyedDialog, ReachesNoHandlerOfTheDialog) {
+    const GoingAwayCase& c = GetParam();
+    bool gone = false;
+    int lateCalls = 0;
+    int beeps = 0;
+    controls::setBeepHook([&beeps] { ++beeps; });
+    auto* dialog = new WatchingDialog(gone, lateCalls);
+    QLineEdit* field = nullptr;
+    if (c.panelField) {
+        field = c.hex ? PanelField::hexPair(dialog->m_panel) : new PanelField(dialog->m_panel, 1, 60, 2);
+    } else {
+        auto* e = new CMyEdit(dialog->m_panel);
+        if (c.hex) {
+            e->m_hexPair = true;
+        } else {
+            e->setIntegerField(1, 60, 2);
+        }
+        field = e;
+    }
+    field->setText(c.hex ? QString() : QStringLiteral("99"));
+    dialog->watch(field);
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog, 2000));
+    field->setFocus(Qt::OtherFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(field->hasFocus());
+
+    delete dialog;
+    QApplication::processEvents();
+    controls::setBeepHook({});
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(lateCalls, 0);
+    EXPECT_EQ(beeps, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldOfDestroyedDialog, ::testing::Values(
+    GoingAwayCase{"edit_hex", false, true},
+    GoingAwayCase{"edit_out_of_range", false, false},
+    GoingAwayCase{"panel_hex", true, true},
+    GoingAwayCase{"panel_out_of_range", true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

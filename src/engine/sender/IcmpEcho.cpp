@@ -126,6 +126,8 @@ bool receiveReply(int socket, sockaddr_storage* from, int* ttl, int n, std::uint
 }
 
 constexpr std::int32_t kFailedSendPauseMs = 10;
+// Datagrams a reply wait still reads after its time-out; foreign ICMP traffic may never stop.
+constexpr int kLateReadsPerRequest = 64;
 
 // A pause (the packet-rate limit's, or after a failed send), ended early by a stop.
 void regulatorPause(std::int32_t ms, const SenderRuntimeRecord& rec) {
@@ -239,13 +241,14 @@ int SendWithICMP(int socket, int n, SendLoopSettings& settings) {
             std::uint32_t waitStart = 0;
             const std::uint32_t waitBegan = platform::NowMs();
             std::int32_t left = timeout;
+            int lateReads = 0;
             for (;;) {
                 const int w = WaitIcmpReply(socket, left, &waitStart);
                 if (w < 0) {
                     WriteTrace(TraceLevel::General, "select()");
                     return 1;
                 }
-                if (w == 0) {
+                if (w == 0 || lateReads > kLateReadsPerRequest) {
                     AddSequenceError(Side::Sender, n);
                     rec.rttValid = 1;
                     WriteTrace(TraceLevel::General, "Reply[%d] not received: request timeout", static_cast<int>(sent));
@@ -269,9 +272,13 @@ int SendWithICMP(int socket, int n, SendLoopSettings& settings) {
                     AddReceivedVolume(n, 0);
                     break;
                 }
+                // What is queued ahead of the reply (the loopback's copy of the request, late
+                // replies, other connections' replies) is still read once the time-out has passed:
+                // giving up there would leave the reply queued, and with requests back to back
+                // every later wait would read an older datagram than its own reply.
                 const std::int32_t spent = platform::msDiff(waitBegan, platform::NowMs());
-                if (spent >= timeout) break;
-                left = timeout - spent;
+                if (spent >= timeout) ++lateReads;
+                left = std::max(timeout - spent, 0);
             }
         }
         if (regulator.IsActive(1)) {

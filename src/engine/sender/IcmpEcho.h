@@ -15,7 +15,8 @@ inline constexpr std::int32_t kMaxIcmp6DataSize = 65'535 - 40 - 1 - 14;
 
 // The ping routine of sender connection n on `socket`: requests until the packet count is reached
 // or `running` is cleared, each followed by a wait for its reply of at most the inter-packet
-// delay. Always 1. The first form reads the row's settings from g_Context; the send thread gives
+// delay (datagrams already queued are still read after it, so a zero delay takes replies too); a
+// reply not taken counts as a sequence error. Always 1. The first form reads the row's settings from g_Context; the send thread gives
 // its run's own.
 int SendWithICMP(int socket, int n);
 struct SendLoopSettings;
