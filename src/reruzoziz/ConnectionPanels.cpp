@@ -17,18 +17,6 @@ namespace reruzoziz {
 
 namespace {
 
-template <class W>
-W* withId(W* w, int id) {
-    controls::setCtrlId(*w, id);
-    return w;
-}
-
-QRadioButton* choiceButton(QWidget* parent, const QString& text, int id) {
-    auto* r = withId(new QRadioButton(text, parent), id);
-    r->setAutoExclusive(false);
-    return r;
-}
-
 QComboBox* dropList(QWidget* parent, int id, std::initializer_list<const char*> entries) {
     auto* c = withId(new QComboBox(parent), id);
     for (const char* e : entries) c->addItem(QString::fromLatin1(e));

@@ -26,12 +26,6 @@ const QColor kStepColour(0, 0, 128);
 constexpr int kPanelX = 13;
 constexpr int kPanelY = 90;
 
-template <class W>
-W* withId(W* w, int id) {
-    controls::setCtrlId(*w, id);
-    return w;
-}
-
 QString sideText(bool sender) { return sender ? QStringLiteral("Sender") : QStringLiteral("Receiver"); }
 
 }  // namespace

@@ -96,6 +96,12 @@ bool CParamPanel::report(const std::vector<int>& ids) {
     return ids.empty();
 }
 
+QRadioButton* choiceButton(QWidget* parent, const QString& text, int id) {
+    auto* r = withId(new QRadioButton(text, parent), id);
+    r->setAutoExclusive(false);
+    return r;
+}
+
 QWidget* CParamPanel::hostOk() const {
     QWidget* host = parentWidget();
     return host != nullptr ? controls::findCtrl(host, controls::kIdOk) : nullptr;

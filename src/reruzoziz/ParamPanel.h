@@ -4,6 +4,7 @@
 #pragma once
 #include "automaton/CommandEdit.h"
 #include "automaton/PanelMessages.h"
+#include "widgets/ControlId.h"
 #include "widgets/FilteredLineEdit.h"
 
 #include <QWidget>
@@ -16,6 +17,8 @@ class QBoxLayout;
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
+
+class QRadioButton;
 
 namespace reruzoziz {
 
@@ -95,6 +98,15 @@ private:
     QPushButton* m_all = nullptr;
     QPushButton* m_none = nullptr;
 };
+
+// `w` with control id `id`.
+template <class W>
+W* withId(W* w, int id) {
+    controls::setCtrlId(*w, id);
+    return w;
+}
+// A radio button the panel sets itself (the groups are not siblings).
+QRadioButton* choiceButton(QWidget* parent, const QString& text, int id);
 
 // A panel button that never becomes the editor's default.
 QPushButton* panelButton(QWidget* parent, const QString& text, int id);

@@ -20,19 +20,6 @@ namespace reruzoziz {
 
 namespace {
 
-template <class W>
-W* withId(W* w, int id) {
-    controls::setCtrlId(*w, id);
-    return w;
-}
-
-// A radio button the panel sets itself (the groups are not siblings).
-QRadioButton* choiceButton(QWidget* parent, const QString& text, int id) {
-    auto* r = withId(new QRadioButton(text, parent), id);
-    r->setAutoExclusive(false);
-    return r;
-}
-
 QTimeEdit* timePicker(QWidget* parent, int id) {
     auto* t = withId(new QTimeEdit(parent), id);
     t->setDisplayFormat(QStringLiteral("HH:mm:ss"));

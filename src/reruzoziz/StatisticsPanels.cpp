@@ -16,12 +16,6 @@ namespace reruzoziz {
 
 namespace {
 
-template <class W>
-W* withId(W* w, int id) {
-    controls::setCtrlId(*w, id);
-    return w;
-}
-
 // Statistic boxes 0 to 12 in order.
 constexpr int kStatisticIds[kStatisticCount] = {1920, 1921, 1922, 1923, 1924, 1925, 1926,
                                                 1928, 1929, 1930, 1931, 2000, 2001};
