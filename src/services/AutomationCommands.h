@@ -33,6 +33,8 @@ std::int32_t SelectStatisticsColumns(SidePageOps& ops, AutomationData& data, boo
                                      const std::int32_t (&column)[7]);
 // Values above 0 replace the refresh period and the averaging window, at most 60 s each. 0.
 std::int32_t SetSpecificParameters(AutomationData& data, std::int32_t refreshTime, std::int32_t samplingPeriod);
+// Starts the side's export: 8 when it is already on, else the Start button's result.
+std::int32_t StartExport(SidePageOps& ops, ExportSettings& side);
 // Export registration of one side: 0; sender 6 / 16, receiver 7 / 17. The caller checked that
 // the side may change its export (6 / 7).
 std::int32_t RegisterStatistics(SidePageOps& ops, AutomationData& data, bool senderSide,

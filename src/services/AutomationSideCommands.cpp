@@ -88,6 +88,15 @@ std::int32_t SetSpecificParameters(AutomationData& data, std::int32_t refreshTim
     return 0;
 }
 
+std::int32_t StartExport(SidePageOps& ops, ExportSettings& side) {
+    if (side.enabled != 0) return 8;
+    side.enabled = 1;
+    ops.exportStart();
+    const std::int32_t code = ops.lastExportResult();
+    ops.setExportState(1);
+    return code;
+}
+
 bool TestCreateExportFile(const char* path) {
     struct stat before {};
     const bool existed = ::stat(path, &before) == 0;

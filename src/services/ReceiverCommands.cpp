@@ -138,14 +138,7 @@ std::int32_t ExecuteReceiverCommand(ReceiverPageOps& ops, AutomationData& data, 
     case 24: code = SetSpecificParameters(data, p.specific.refreshTime, p.specific.samplingPeriod); break;
     case 25: code = startReceiver(ops, data); break;
     case 26:
-        if (data.context.receiverExport.enabled != 0) {
-            code = 8;
-            break;
-        }
-        data.context.receiverExport.enabled = 1;
-        ops.exportStart();
-        code = ops.lastExportResult();
-        ops.setExportState(1);
+        code = StartExport(ops, data.context.receiverExport);
         break;
     case 27: code = stopReceiver(ops, data); break;
     case 28:

@@ -207,14 +207,7 @@ std::int32_t ExecuteSenderCommand(SenderPageOps& ops, AutomationData& data, cons
     case 7: code = SetSpecificParameters(data, p.specific.refreshTime, p.specific.samplingPeriod); break;
     case 8: code = setAndStart(ops, data, p.startConnections); break;
     case 9:
-        if (data.context.senderExport.enabled != 0) {
-            code = 8;
-            break;
-        }
-        data.context.senderExport.enabled = 1;
-        ops.exportStart();
-        code = ops.lastExportResult();
-        ops.setExportState(1);
+        code = StartExport(ops, data.context.senderExport);
         break;
     case 10: code = stopAll(ops, data); break;
     case 11: code = stopConnections(ops, data, p.stopConnections); break;
