@@ -24,8 +24,6 @@ function(flowmill_tests name)
     target_link_libraries(test_${name} PRIVATE fm_testmain_core)
   endif()
   target_link_libraries(test_${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock)
-  target_compile_definitions(test_${name} PRIVATE
-      FLOWMILL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" FLOWMILL_BINARY_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

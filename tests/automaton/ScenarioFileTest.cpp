@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "automaton/ScenarioFile.h"
 #include "automaton/ScenarioFileHeader.h"
 #include "common/Trace.h"

@@ -1,4 +1,5 @@
 // flowmill-gallery as a real process without a display: it picks the offscreen platform itself.
+#include "TestPaths.h"
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>

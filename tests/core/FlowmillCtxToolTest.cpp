@@ -1,4 +1,5 @@
 // The flowmill-ctx developer tool, run as a real process.
+#include "TestPaths.h"
 #include <gtest/gtest.h>
 
 #include <QProcess>

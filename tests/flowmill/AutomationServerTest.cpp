@@ -2,6 +2,7 @@
 // the real main window, receiver commands on the real pages with datagrams on loopback, and the
 // refusal of a caller of another user by the real FlowmillV2 process. Each case is its own test
 // process under CTest (the application object is the program's one global).
+#include "TestPaths.h"
 #include "FlowmillEnv.h"
 #include "flowmill/FlowmillProgram.h"
 

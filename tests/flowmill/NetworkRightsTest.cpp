@@ -3,6 +3,7 @@
 // port; without the rights it says which one is missing and how to mend it, and goes on.
 // Setting file capabilities needs root, setcap/getcap and a file system with extended
 // attributes: without them the tests skip.
+#include "TestPaths.h"
 #include "TestPorts.h"
 
 #include "automation/AutomationClient.h"

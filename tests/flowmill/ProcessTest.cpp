@@ -2,6 +2,7 @@
 // refused while the first lives on, a session-end close writes the last session, a context
 // with a receiver and a sender started from the command line moves traffic on loopback, and a
 // second start with "-STOP" or "-UNLOAD" stops or ends the running instance.
+#include "TestPaths.h"
 #include "FlowmillEnv.h"
 
 #include "automation/AutomationClient.h"

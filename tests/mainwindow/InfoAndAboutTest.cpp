@@ -1,5 +1,6 @@
 // The information window (one window for the program's life, closing hides it, its links) and
 // the About box (its product line from the product version, its designed size).
+#include "TestPaths.h"
 #include "mainwindow/CAboutDlg.h"
 #include "mainwindow/CInfo.h"
 

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "EventLoopWait.h"
 #include "IsolatedNetwork.h"
 #include "TempEnv.h"

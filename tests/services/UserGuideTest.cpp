@@ -1,5 +1,6 @@
 // The user guide as the build renders it (a PDF with one page per help key, in order) and the
 // install step that lets help open it at the right page on a fresh machine.
+#include "TestPaths.h"
 #include "services/UserGuide.h"
 
 #include "TempEnv.h"

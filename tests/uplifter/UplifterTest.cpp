@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "TempEnv.h"
 #include "uplifter/Uplifter.h"
 

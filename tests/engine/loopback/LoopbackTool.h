@@ -1,5 +1,7 @@
 // Runs flowmill-loopback as a real process and reads its JSON. Test code only.
 #pragma once
+#include "TestPaths.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
