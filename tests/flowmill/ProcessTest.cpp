@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr const char* kProgram = FLOWMILL_BINARY_DIR "/src/flowmill/FlowmillV2";
+constexpr const char* kProgram = FLOWMILL_PROGRAM;
 
 class FlowmillProcess : public fmtest::TempEnvTest {
 protected:

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kReruzoziz = QStringLiteral(FLOWMILL_BINARY_DIR "/src/reruzoziz/Reruzoziz");
+const QString kReruzoziz = QStringLiteral(RERUZOZIZ_PROGRAM);
 const QString kFake = QStringLiteral(FLOWMILL_BINARY_DIR "/tests/reruzoziz/fake/FlowmillV2");
 
 struct ProcessRun {

@@ -17,8 +17,8 @@
 
 namespace {
 
-const QString kReruzoziz = QStringLiteral(FLOWMILL_BINARY_DIR "/src/reruzoziz/Reruzoziz");
-const QString kTrafficProgram = QStringLiteral(FLOWMILL_BINARY_DIR "/src/flowmill/FlowmillV2");
+const QString kReruzoziz = QStringLiteral(RERUZOZIZ_PROGRAM);
+const QString kTrafficProgram = QStringLiteral(FLOWMILL_PROGRAM);
 const QString kStandIn = QStringLiteral(FLOWMILL_BINARY_DIR "/tests/reruzoziz/fake/FlowmillV2");
 
 ScenarioLine makeLine(std::int32_t code) {

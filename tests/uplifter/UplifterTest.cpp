@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string kUplifter = FLOWMILL_BINARY_DIR "/src/uplifter/Uplifter";
+const std::string kUplifter = UPLIFTER_PROGRAM;
 
 struct Launch {
     int exitCode = -1;
