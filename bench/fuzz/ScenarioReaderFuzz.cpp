@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+using namespace reruzoziz;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const ScenarioReadResult r = ReadScenarioBytes(std::span<const std::uint8_t>(data, size));
     if (!r.accepted) return 0;
