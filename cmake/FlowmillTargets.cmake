@@ -34,3 +34,9 @@ function(flowmill_tool name)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN})
 endfunction()
+
+# flowmill_no_unity(FILES...): files of this folder compiled on their own in the unity build (their
+# file-local names clash with a neighbour's).
+function(flowmill_no_unity)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()

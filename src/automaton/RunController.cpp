@@ -31,7 +31,7 @@ const char* const kMsgStepDownloading =
 const char* const kMsgResultsFileFailed = "Error: impossible to create the results file.";
 
 namespace {
-constexpr std::int64_t kPollMs = 1000;
+constexpr std::int64_t kRunPollMs = 1000;
 constexpr std::int64_t kReadinessPollMs = 200;
 constexpr int kReady = 0, kIncompatible = 2, kNotReadyYet = 3, kConnectionsActive = 4, kDownloading = 5;
 }  // namespace
@@ -298,7 +298,7 @@ void RunController::startThreads(bool step) {
           [this] {
               while (m_flags.running) {
                   if (!m_deps.client->PoolServer().ok()) break;
-                  m_deps.services.sleep(kPollMs);
+                  m_deps.services.sleep(kRunPollMs);
               }
           },
           "Error: can't launch the polling thread.");

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/ContextHost.h"
+#include "core/FixedText.h"
 #include "core/FlowmillApp.h"
 #include "core/Formatting.h"
 
@@ -44,19 +45,13 @@ constexpr DefaultLaw kDelayLaws[] = {
 constexpr std::int32_t kSenderColumns[kSenderColumnsUsed] = {0, 2, 3, 4, 6, 7, 11};
 constexpr std::int32_t kReceiverColumns[kReceiverColumnsUsed] = {4, 6, 0, 2, 11};
 
-template <std::size_t N>
-void setText(char (&field)[N], const char* text) {
-    std::memset(field, 0, N);
-    std::strncpy(field, text, N - 1);
-}
-
 void setDefaultLaws(LawList& list, const DefaultLaw (&laws)[4], LawListKind listKind) {
     for (int i = 0; i < 4; ++i) {
         LawRecord& law = list.law[i];
         law.kind = static_cast<std::int32_t>(LawKind::Uniform);
         law.p1 = laws[i].p1;
         law.p2 = laws[i].p2;
-        setText(law.name, laws[i].name);
+        SetFixedText(law.name, laws[i].name);
         UpdateLawDescription(law, static_cast<int>(listKind));
     }
 }
@@ -67,7 +62,7 @@ void resetExport(ExportSettings& e) {
     e.anyConnection = 0;
     e.anyStatistic = 0;
     e.receiverSide = 0;
-    setText(e.fileName, "");
+    SetFixedText(e.fileName, "");
     std::memset(e.connection, 0, sizeof e.connection);
     std::memset(e.statistic, 0, sizeof e.statistic);
     e.maxSizeMB = 10;
@@ -83,28 +78,28 @@ void setReceiverColumns(ContextBlock& b) {
 
 // The fields both a fresh block and a side reset give a sender record.
 void resetSenderRecord(ConnectionConfig& c) {
-    setText(c.address, "NO_ADDRESS");
+    SetFixedText(c.address, "NO_ADDRESS");
     c.ipVersionMode = static_cast<std::int32_t>(IpVersionMode::Automatic);
     c.port = 2009;
     c.isReceiverRecord = 0;
     c.protocol = static_cast<std::int32_t>(TrafficProtocol::Tcp);
     c.senderOff = 0;
-    setText(c.interfaceName, "Undefined");
+    SetFixedText(c.interfaceName, "Undefined");
     c.isMulticast = 0;
     c.isBroadcast = 0;
 }
 
 // The fields both a fresh block and a side reset give a receiver record.
 void resetReceiverRecord(ConnectionConfig& c) {
-    setText(c.address, "ANY_ADDRESS");
+    SetFixedText(c.address, "ANY_ADDRESS");
     c.port = 2009;
     c.isReceiverRecord = 1;
     c.protocol = static_cast<std::int32_t>(TrafficProtocol::Tcp);
     c.receiverMode = static_cast<std::int32_t>(ReceiverWorkingMode::Absorber);
     c.generator = DefaultGeneratorParameters();
     c.ipVersionMode = static_cast<std::int32_t>(IpVersionMode::Automatic);
-    setText(c.interfaceName, "Undefined");
-    setText(c.fileName, "");
+    SetFixedText(c.interfaceName, "Undefined");
+    SetFixedText(c.fileName, "");
     c.isMulticast = 0;
     c.isBroadcast = 0;
 }

@@ -72,6 +72,7 @@ enum class GraphDisplayMode : std::int32_t {
 };
 
 constexpr int kConnectionCount = 16;
+constexpr bool IsConnectionIndex(int n) { return n >= 0 && n < kConnectionCount; }
 constexpr int kLawCount = 20;
 constexpr int kSenderColumnSlots = 13;
 constexpr int kReceiverColumnSlots = 14;

@@ -7,6 +7,7 @@
 #include "common/Trace.h"
 #include "core/Context.h"
 #include "core/ContextAccess.h"
+#include "core/FixedText.h"
 
 const ContextLayout kContextLayouts[6] = {
     {ContextVersion::Current, 60'328}, {ContextVersion::V24, 60'320},
@@ -118,12 +119,6 @@ void clearLawTexts(LawList& list) {
     }
 }
 
-template <std::size_t N>
-void setText(char (&to)[N], const char* text) {
-    std::memset(to, 0, N);
-    std::strncpy(to, text, N - 1);
-}
-
 // The 676-byte generator block of V20 to V22.
 void ConvertGeneratorParameters(GeneratorParameters& g, const Old& old, int at) {
     auto* raw = reinterpret_cast<unsigned char*>(&g);
@@ -183,9 +178,9 @@ void ConvertConnectionConfigV21(ConnectionConfig& c, const Old& old, int at) {
 
 void convertV20Sender(ConnectionConfig& c, const Old& old, int at) {
     const std::uint32_t address = old.u32(at + 0);
-    if (address == 0) setText(c.address, "NO_ADDRESS");
+    if (address == 0) SetFixedText(c.address, "NO_ADDRESS");
     else dotted(c.address, address);
-    setText(c.interfaceName, "Undefined");
+    SetFixedText(c.interfaceName, "Undefined");
     c.ipVersionMode = static_cast<std::int32_t>(IpVersionMode::Automatic);
     c.port = old.i32(at + 4);
     c.protocol = old.i32(at + 8);
@@ -201,9 +196,9 @@ void convertV20Receiver(ConnectionConfig& c, const Old& old, int at) {
     // Two addresses and a selector; the selected one is written (any selector but 1 means
     // the first).
     const std::uint32_t selected = old.i32(at + 8) == 1 ? old.u32(at + 4) : old.u32(at + 0);
-    if (selected == 0 || selected == 0xFFFFFFFFu) setText(c.address, "ANY_ADDRESS");
+    if (selected == 0 || selected == 0xFFFFFFFFu) SetFixedText(c.address, "ANY_ADDRESS");
     else dotted(c.address, selected);
-    setText(c.interfaceName, "Undefined");
+    SetFixedText(c.interfaceName, "Undefined");
     c.ipVersionMode = static_cast<std::int32_t>(IpVersionMode::Automatic);
     c.port = old.i32(at + 12);
     c.protocol = old.i32(at + 16);

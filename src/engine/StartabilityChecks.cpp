@@ -13,7 +13,6 @@
 
 namespace {
 
-bool validRow(int n) { return n >= 0 && n < kConnectionCount; }
 bool automatic() { return g_Context.unitaryMode == 0; }
 bool is(const ConnectionConfig& c, TrafficProtocol p) { return IsProtocol(c, p); }
 bool portInRange(std::int32_t port) { return port >= 1 && port <= 65535; }
@@ -30,7 +29,7 @@ bool refuseWithText(int n, int id) {
 }  // namespace
 
 bool IsSenderCnxStartable(int n) {
-    if (!validRow(n)) return false;
+    if (!IsConnectionIndex(n)) return false;
     const ConnectionConfig& c = g_Context.sender[n];
     const bool pageExists = g_SenderPageState.m_bExists.load();
     const bool unusable = g_SenderAddressRows[n].m_bAddressUnusable.load() != 0;
@@ -51,7 +50,7 @@ bool IsSenderCnxStartable(int n) {
 }
 
 bool IsReceiverCnxStartable(int n, int* reason) {
-    if (!g_ReceiverPageState.m_bExists.load() || reason == nullptr || !validRow(n)) return false;
+    if (!g_ReceiverPageState.m_bExists.load() || reason == nullptr || !IsConnectionIndex(n)) return false;
     const ConnectionConfig& c = g_Context.receiver[n];
     const auto protocol = static_cast<ReceiverProtocolSelection>(g_ReceiverPageState.m_ProtocolSelection[n].load());
     const auto mode = static_cast<ReceiverWorkingMode>(g_ReceiverPageState.m_ModeSelection[n].load());

@@ -45,7 +45,7 @@ std::vector<unsigned char> bytesOf(const ContextBlock& b) {
     return v;
 }
 
-class RecordingHost : public ContextHost {
+class FileRecordingHost : public ContextHost {
 public:
     std::vector<std::string> calls;
     void resetRuntimeRecords(bool s, bool r) override {
@@ -90,7 +90,7 @@ protected:
         theApp.m_bScenarioRunning = 0;
     }
 
-    RecordingHost m_host;
+    FileRecordingHost m_host;
     Delivered m_out;
 };
 

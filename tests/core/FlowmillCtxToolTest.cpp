@@ -33,7 +33,7 @@ ToolRun runTool(const QStringList& args) {
     return r;
 }
 
-std::vector<unsigned char> readBytes(const std::string& path) {
+std::vector<unsigned char> readToolOutput(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -44,7 +44,7 @@ TEST_F(FlowmillCtxTool, DefaultWritesTheDefaultBlock) {
     const std::string out = m_env.file("d.Ctx");
     ASSERT_EQ(runTool({"default", QString::fromStdString(out)}).exitCode, 0);
     const ContextBlock want = MakeDefaultContext();
-    EXPECT_EQ(fmtest::firstDifference(readBytes(out), &want, sizeof want), -1);
+    EXPECT_EQ(fmtest::firstDifference(readToolOutput(out), &want, sizeof want), -1);
     const ToolRun dump = runTool({"dump", QString::fromStdString(out)});
     EXPECT_EQ(dump.exitCode, 0);
     EXPECT_NE(dump.out.find("\nsender[15].address=NO_ADDRESS\n"), std::string::npos);
@@ -67,7 +67,7 @@ TEST_F(FlowmillCtxTool, ConvertsAndDumpsEveryLayout) {
 
         ASSERT_EQ(runTool({"convert", QString::fromStdString(in), QString::fromStdString(out)})
                       .exitCode, 0);
-        EXPECT_EQ(fmtest::firstDifference(readBytes(out), &want, sizeof want), -1);
+        EXPECT_EQ(fmtest::firstDifference(readToolOutput(out), &want, sizeof want), -1);
         const ToolRun dump = runTool({"dump", QString::fromStdString(in)});
         EXPECT_EQ(dump.exitCode, 0);
         EXPECT_EQ(dump.out.rfind("version=0x20600000\n", 0), 0u);

@@ -154,20 +154,20 @@ TEST(LawText, UnknownKindKeepsTheDescription) {
     EXPECT_STREQ(law.description, "kept");
 }
 
-struct TitleCase {
+struct FormatTitleCase {
     const char* name;
     const char* title;
     const char* want;
 };
-class SingleLineTitle : public ::testing::TestWithParam<TitleCase> {};
+class SingleLineTitle : public ::testing::TestWithParam<FormatTitleCase> {};
 TEST_P(SingleLineTitle, Joins) { EXPECT_EQ(GetSingleLineTitle(GetParam().title), GetParam().want); }
 INSTANTIATE_TEST_SUITE_P(Cases, SingleLineTitle, ::testing::Values(
-    TitleCase{"none", "Throughput", "Throughput"},
-    TitleCase{"middle", "Tx\nVolume", "Tx Volume"},
-    TitleCase{"several", "Rx\nPacket\nRate", "Rx Packet Rate"},
-    TitleCase{"leading_only_that_one", "\nRTT", "RTT"},
-    TitleCase{"leading_keeps_later", "\nRTT\nms", "RTT\nms"},
-    TitleCase{"empty", "", ""}),
+    FormatTitleCase{"none", "Throughput", "Throughput"},
+    FormatTitleCase{"middle", "Tx\nVolume", "Tx Volume"},
+    FormatTitleCase{"several", "Rx\nPacket\nRate", "Rx Packet Rate"},
+    FormatTitleCase{"leading_only_that_one", "\nRTT", "RTT"},
+    FormatTitleCase{"leading_keeps_later", "\nRTT\nms", "RTT\nms"},
+    FormatTitleCase{"empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct HexCase {

@@ -105,7 +105,7 @@ private:
     int m_next = 1;
 };
 
-constexpr std::size_t kSender = 660, kReceiver = 34'412, kRecord = 1'568, kGen = 876;
+constexpr std::size_t kSender = 660, kReceiver = 34'412, kOldRecord = 1'568, kGen = 876;
 
 void generator676(Synth& s, std::size_t from, std::size_t to, std::int32_t tos) {
     s.bytes(from + 0, to + 0, 48);
@@ -210,8 +210,8 @@ Synth build(const OldLayout& l) {
     s.i32(l.graphScale, 648);
     s.i32(l.graphUserMax, 656);
     for (int i = 0; i < 16; ++i) {
-        const std::size_t sFrom = l.senders + l.senderStride * i, sTo = kSender + kRecord * i;
-        const std::size_t rFrom = l.receivers + l.receiverStride * i, rTo = kReceiver + kRecord * i;
+        const std::size_t sFrom = l.senders + l.senderStride * i, sTo = kSender + kOldRecord * i;
+        const std::size_t rFrom = l.receivers + l.receiverStride * i, rTo = kReceiver + kOldRecord * i;
         const std::int32_t sTos = i == 0 ? 184 : 4 * i + 1, rTos = i == 0 ? -1 : -16 * i;
         if (l.recordKind == '0') {
             v20Sender(s, sFrom, sTo, sTos, i);

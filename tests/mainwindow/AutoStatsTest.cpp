@@ -12,6 +12,7 @@
 #include "engine/receiver/ReceiveThreads.h"
 #include "engine/receiver/ReceiverContext.h"
 #include "engine/stats/RuntimeRecords.h"
+#include "EventLoopWait.h"
 #include "TestPorts.h"
 #include "mainwindow/AutoStatsLayout.h"
 #include "mainwindow/AutoStatsRows.h"
@@ -22,7 +23,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
@@ -54,14 +54,7 @@ void sender(int n, const char* address, int port, std::int32_t protocol, std::in
     c.generator.type = generatorType;
 }
 
-// Turns the event loop until `done` or 5 s.
-template <class Fn>
-bool spinUntil(Fn done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using fmtest::spinUntil;
 
 std::string text(const CMyEdit* f) { return f->text().toStdString(); }
 

@@ -6,9 +6,9 @@
 #include "widgets/ControlId.h"
 #include "widgets/DesignFonts.h"
 #include "widgets/DialogUnits.h"
+#include "EventLoopWait.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTabBar>
@@ -19,13 +19,7 @@
 
 namespace {
 
-// Spins the event loop until `done` or 5 s.
-template <class Fn>
-void spinUntil(Fn done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
+using fmtest::spinUntil;
 
 TEST(FlowmillDlg, PagesComeOnePerStepInTheDesignedOrder) {
     CFlowmillDlg dlg;

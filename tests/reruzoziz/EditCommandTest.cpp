@@ -31,7 +31,7 @@ using namespace reruzoziz;
 
 namespace {
 
-ScenarioLine lineOf(std::int32_t code, int indent = 0) {
+ScenarioLine editLine(std::int32_t code, int indent = 0) {
     ScenarioLine line;
     std::memset(&line, 0, sizeof line);
     line.command.code = code;
@@ -77,7 +77,7 @@ TEST_F(EditorTest, InsertIntoAnEmptyPartAtThePlaceholder) {
     EXPECT_EQ(editor.result(), QDialog::Accepted);
     ASSERT_EQ(lines.size(), 1u);
     const ScenarioLine expected = [] {
-        ScenarioLine l = lineOf(S_STOP_ALL_CONNECTIONS);
+        ScenarioLine l = editLine(S_STOP_ALL_CONNECTIONS);
         std::strcpy(l.comment, "all off");
         return l;
     }();
@@ -85,7 +85,7 @@ TEST_F(EditorTest, InsertIntoAnEmptyPartAtThePlaceholder) {
 }
 
 TEST_F(EditorTest, RefusedPanelKeepsTheIndexForTheNextOk) {
-    std::vector<ScenarioLine> lines = {lineOf(S_STOP_SCENARIO), lineOf(S_WAIT)};
+    std::vector<ScenarioLine> lines = {editLine(S_STOP_SCENARIO), editLine(S_WAIT)};
     CEditCommand editor(nullptr, true, lines, 1, EditAction::InsertAfter);
     editor.commandList()->setCurrentIndex(S_REPEAT);
     auto* counter = ctrl<QLineEdit>(editor.panel(), 1041);
@@ -104,10 +104,10 @@ TEST_F(EditorTest, RefusedPanelKeepsTheIndexForTheNextOk) {
 }
 
 TEST_F(EditorTest, ModifyKeepsCodeAndIndent) {
-    ScenarioLine repeat = lineOf(R_REPEAT, 2);
+    ScenarioLine repeat = editLine(R_REPEAT, 2);
     repeat.command.params.repeat.count = 4;
     std::strcpy(repeat.comment, "old");
-    std::vector<ScenarioLine> lines = {lineOf(R_START_RECEIVER), repeat};
+    std::vector<ScenarioLine> lines = {editLine(R_START_RECEIVER), repeat};
     CEditCommand editor(nullptr, false, lines, 1, EditAction::Modify);
     EXPECT_EQ(editor.windowTitle(), QStringLiteral("Automation Tool for Flowmill V2 - Modify command"));
     EXPECT_FALSE(editor.commandList()->isEnabled());
@@ -125,7 +125,7 @@ TEST_F(EditorTest, ModifyKeepsCodeAndIndent) {
     EXPECT_EQ(lines[1].isSenderPart, 0);
     EXPECT_EQ(lines[1].command.params.repeat.count, 12);
     EXPECT_STREQ(lines[1].comment, "new");
-    const ScenarioLine first = lineOf(R_START_RECEIVER);
+    const ScenarioLine first = editLine(R_START_RECEIVER);
     EXPECT_EQ(std::memcmp(&lines[0], &first, sizeof first), 0);
 }
 
@@ -245,7 +245,7 @@ TEST_F(EditorTest, SilentModeRefusesWithoutMessages) {
 }
 
 TEST_F(EditorTest, StartPanelRoundTripAndIcmpLayout) {
-    ScenarioLine start = lineOf(S_SET_AND_START_CONNECTIONS);
+    ScenarioLine start = editLine(S_SET_AND_START_CONNECTIONS);
     StartConnectionsParams& p = start.command.params.startConnections;
     p.connection[2] = 1;
     p.duration = 90000;
@@ -271,7 +271,7 @@ TEST_F(EditorTest, StartPanelRoundTripAndIcmpLayout) {
 }
 
 TEST_F(EditorTest, WaitPanelKeepsAKindThirtyLine) {
-    ScenarioLine wait = lineOf(R_WAIT);
+    ScenarioLine wait = editLine(R_WAIT);
     wait.command.params.wait = {30, 1, 2020, 1, 7, 30, 0};
     std::vector<ScenarioLine> lines = {wait};
     CEditCommand editor(nullptr, false, lines, 0, EditAction::Modify);
@@ -324,7 +324,7 @@ TEST(EditionOptions, WithoutTheSectionTheChoiceHoldsForThisRunOnly) {
 }
 
 ScenarioLine waitAt(int kind, int y, int mo, int d, int h) {
-    ScenarioLine line = lineOf(S_WAIT);
+    ScenarioLine line = editLine(S_WAIT);
     line.command.params.wait = {kind, mo, y, d, h, 0, 0};
     return line;
 }

@@ -12,7 +12,7 @@
 namespace {
 
 const QString kReruzoziz = QStringLiteral(RERUZOZIZ_PROGRAM);
-const QString kFake = QStringLiteral(FLOWMILL_BINARY_DIR "/tests/reruzoziz/fake/FlowmillV2");
+const QString kFakeProgram = QStringLiteral(FLOWMILL_BINARY_DIR "/tests/reruzoziz/fake/FlowmillV2");
 
 struct ProcessRun {
     int exitCode = -1;
@@ -68,7 +68,7 @@ echo "both ended"
 )";
     const ProcessRun r = run(QStringLiteral("unshare"),
                       {QStringLiteral("--fork"), QStringLiteral("--pid"), QStringLiteral("--mount-proc"),
-                       QStringLiteral("sh"), QString::fromStdString(script), kFake, kReruzoziz,
+                       QStringLiteral("sh"), QString::fromStdString(script), kFakeProgram, kReruzoziz,
                        QString::fromStdString(m_env.file("x.scn"))},
                       120000);
     EXPECT_EQ(r.exitCode, 0);
@@ -78,10 +78,10 @@ echo "both ended"
 TEST_F(ReruzozizProcess, CloseAndBringToTheTopReachTheTrafficProgram) {
     if (!fmtest::isolateNetwork()) GTEST_SKIP() << "needs a private network namespace (root)";
     QProcess traffic;
-    traffic.start(kFake, {QStringLiteral("-FROMAUTOMATION")});
+    traffic.start(kFakeProgram, {QStringLiteral("-FROMAUTOMATION")});
     ASSERT_TRUE(traffic.waitForStarted(20000));
     const QString probe = QStringLiteral("probe");
-    ASSERT_TRUE(fmtest::spinUntil([&] { return run(kFake, {probe, QStringLiteral("FMV2namedpipe")}).exitCode == 0; },
+    ASSERT_TRUE(fmtest::spinUntil([&] { return run(kFakeProgram, {probe, QStringLiteral("FMV2namedpipe")}).exitCode == 0; },
                                   20000));
     reruzoziz::CReruzozizApp app;
     // Not registered yet: nothing is sent.

@@ -17,7 +17,7 @@
 
 namespace {
 
-const QString kReruzoziz = QStringLiteral(RERUZOZIZ_PROGRAM);
+const QString kTool = QStringLiteral(RERUZOZIZ_PROGRAM);
 const QString kTrafficProgram = QStringLiteral(FLOWMILL_PROGRAM);
 const QString kStandIn = QStringLiteral(FLOWMILL_BINARY_DIR "/tests/reruzoziz/fake/FlowmillV2");
 
@@ -112,7 +112,7 @@ void StartRunEndToEnd::runAndCheck(const QString& program, const QStringList& ar
     traffic.start(program, args);
     ASSERT_TRUE(traffic.waitForStarted(20000));
     QProcess tool;
-    tool.start(kReruzoziz, {QStringLiteral("-START:") + QString::fromStdString(scenario)});
+    tool.start(kTool, {QStringLiteral("-START:") + QString::fromStdString(scenario)});
     ASSERT_TRUE(tool.waitForStarted(20000));
     const std::string receiverEnd = "\t-- The scenario for the Receiver Part is stopped\r\n";
     const std::string senderEnd = "\t-- The scenario for the Sender Part is stopped\r\n";

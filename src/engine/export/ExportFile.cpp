@@ -18,7 +18,7 @@
 
 namespace {
 
-std::atomic<ExportHost*> g_host{nullptr};
+std::atomic<ExportHost*> g_exportHost{nullptr};
 
 // The open-failure message was shown for the current settings, per side.
 std::atomic<std::uint8_t> g_ExportOpenErrorShown[2] = {0, 0};
@@ -36,7 +36,7 @@ std::string formatted(const char* format, const std::string& path) {
 
 }  // namespace
 
-void SetExportHost(ExportHost* host) { g_host.store(host); }
+void SetExportHost(ExportHost* host) { g_exportHost.store(host); }
 
 void ResetExportOpenErrorShown() {
     g_ExportOpenErrorShown[0] = 0;
@@ -44,7 +44,7 @@ void ResetExportOpenErrorShown() {
 }
 
 void deliverExportOutcome(const ExportOutcome& outcome, ExportSide side) {
-    ExportHost* host = g_host.load();
+    ExportHost* host = g_exportHost.load();
     if (outcome.stop && host) host->stopExport(side);
     if (!outcome.message.empty() && host && !theApp.m_bScenarioRunning.load()) host->showError(outcome.message);
 }

@@ -9,6 +9,7 @@
 #include "core/AddressText.h"
 #include "core/ContextBlock.h"
 #include "engine/base/EngineHost.h"
+#include "engine/net/SocketIo.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "platform/Caps.h"
 
@@ -18,8 +19,6 @@ namespace {
 
 constexpr const char* kUndefined = "Undefined";
 
-bool isLinkLocal(const std::uint8_t* a) { return a[0] == 0xFE && (a[1] & 0xC0) == 0x80; }
-bool isSiteLocal(const std::uint8_t* a) { return a[0] == 0xFE && (a[1] & 0xC0) == 0xC0; }
 
 std::string configuredText(const ConnectionConfig& c) {
     return std::string(c.interfaceName, strnlen(c.interfaceName, sizeof c.interfaceName));
@@ -81,7 +80,7 @@ bool takeIPv6(InterfaceEntry& e, const SystemInterface& s) {
         addIPv6(e, s.ipv6[0]);
     } else {
         for (const in6_addr& a : s.ipv6) {
-            if (isLinkLocal(a.s6_addr) || isSiteLocal(a.s6_addr) || IsUsableAddressByte(a.s6_addr)) addIPv6(e, a);
+            if (IsLinkLocalIPv6(a.s6_addr) || IsSiteLocalIPv6(a.s6_addr) || IsUsableAddressByte(a.s6_addr)) addIPv6(e, a);
             else WriteTrace(TraceLevel::General, "Excluded IPv6 address : %s", IPv6ToString(a.s6_addr).c_str());
         }
     }

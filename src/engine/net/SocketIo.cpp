@@ -67,6 +67,13 @@ bool SetReuseAddress(int fd, int* wsaError) {
     return false;
 }
 
+bool SetIntOption(int fd, int level, int name, int value) {
+    return ::setsockopt(fd, level, name, &value, sizeof value) == 0;
+}
+
+bool IsLinkLocalIPv6(const std::uint8_t (&a)[16]) { return a[0] == 0xFE && (a[1] & 0xC0) == 0x80; }
+bool IsSiteLocalIPv6(const std::uint8_t (&a)[16]) { return a[0] == 0xFE && (a[1] & 0xC0) == 0xC0; }
+
 IoResult SendWhole(int fd, const void* data, std::size_t len, const sockaddr* to, socklen_t toLen,
                    std::int32_t timeoutMs, std::size_t* sent, int* wsaError, SocketEvents* events) {
     const auto* bytes = static_cast<const std::byte*>(data);

@@ -21,6 +21,13 @@ platform::UniqueFd CreateEngineSocket(int family, int type, int protocol, int* w
 // Sets SO_REUSEADDR = 1 (before bind, where the design reuses addresses). False and *wsaError.
 bool SetReuseAddress(int fd, int* wsaError);
 
+// setsockopt of an int value; true when the kernel took it.
+bool SetIntOption(int fd, int level, int name, int value);
+
+// IPv6 link-local (fe80::/10) and site-local (fec0::/10) addresses, which need a scope (interface).
+bool IsLinkLocalIPv6(const std::uint8_t (&address)[16]);
+bool IsSiteLocalIPv6(const std::uint8_t (&address)[16]);
+
 // Sends all `len` bytes: a stream socket in as many sends as it takes, a datagram socket as one
 // datagram (to `to` when given). Waits for send space at most `timeoutMs` in all. Done; TimedOut
 // (*sent bytes went out, 10060 in *wsaError); Failed with the Winsock number (10055 for a full

@@ -30,12 +30,10 @@ using namespace platform;
 
 namespace {
 
-constexpr std::int32_t kStopTestMs = 500;
+constexpr std::int32_t kListenStopTestMs = 500;
 constexpr int kBacklog = 17;
 constexpr int kAcceptsPerWake = 32;
 
-bool isLinkLocal(const in6_addr& a) { return a.s6_addr[0] == 0xFE && (a.s6_addr[1] & 0xC0) == 0x80; }
-bool isSiteLocal(const in6_addr& a) { return a.s6_addr[0] == 0xFE && (a.s6_addr[1] & 0xC0) == 0xC0; }
 
 class Listener {
 public:
@@ -78,7 +76,7 @@ bool Listener::bindSocket() {
             const in6_addr& by = m_self.family == AF_INET6
                                      ? reinterpret_cast<const sockaddr_in6&>(m_self.address).sin6_addr
                                      : itf.v6;
-            if (isLinkLocal(by) || isSiteLocal(by)) local.sin6_scope_id = itf.index;
+            if (IsLinkLocalIPv6(by.s6_addr) || IsSiteLocalIPv6(by.s6_addr)) local.sin6_scope_id = itf.index;
         }
         rc = ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
         if (rc != 0) {
@@ -204,7 +202,7 @@ void Listener::acceptCalls() {
 void Listener::loop() {
     while (!m_stop) {
         int error = 0;
-        const WaitResult w = m_events.Wait(kStopTestMs, &error);
+        const WaitResult w = m_events.Wait(kListenStopTestMs, &error);
         if (g_bReceiverRunning.load() == 0) break;
         if (w == WaitResult::TimedOut) continue;
         if (w == WaitResult::Failed) {

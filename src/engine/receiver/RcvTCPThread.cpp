@@ -29,7 +29,7 @@ using namespace platform;
 
 namespace {
 
-constexpr std::int32_t kStopTestMs = 500;
+constexpr std::int32_t kCallStopTestMs = 500;
 constexpr int kReadsPerWake = 64;  // then the stop flags and events are looked at again
 constexpr std::uint32_t kCloseReadMs = 500;  // bounds taking in what came before the peer's close
 
@@ -159,7 +159,7 @@ void TcpCall::loop() {
     std::uint32_t lastActivity = NowMs();
     for (;;) {
         int error = 0;
-        const WaitResult w = m_events.Wait(kStopTestMs, &error);
+        const WaitResult w = m_events.Wait(kCallStopTestMs, &error);
         if (!running()) break;
         if (w == WaitResult::Failed) {
             WriteTrace(TraceLevel::General, "Fmill:Thrd Recv TCP error %d for cnx %d", error, m_n + 1);

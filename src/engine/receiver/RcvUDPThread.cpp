@@ -36,8 +36,6 @@ namespace {
 constexpr std::int32_t kStopTestMs = 100;
 constexpr int kBatchesPerWake = 64;  // then the stop flags and events are looked at again
 
-bool isLinkLocal(const in6_addr& a) { return a.s6_addr[0] == 0xFE && (a.s6_addr[1] & 0xC0) == 0x80; }
-bool isSiteLocal(const in6_addr& a) { return a.s6_addr[0] == 0xFE && (a.s6_addr[1] & 0xC0) == 0xC0; }
 
 class UdpRun {
 public:
@@ -120,7 +118,7 @@ bool UdpRun::bindSocket() {
         if (!IsAnyAddress(m_cfg) && m_itf.named && !wildcard) {
             local.sin6_addr = m_itf.v6;
             const auto& resolved = reinterpret_cast<const sockaddr_in6&>(m_ctx.resolvedAddress).sin6_addr;
-            if (m_ctx.resolvedFamily == AF_INET6 && (isLinkLocal(resolved) || isSiteLocal(resolved)))
+            if (m_ctx.resolvedFamily == AF_INET6 && (IsLinkLocalIPv6(resolved.s6_addr) || IsSiteLocalIPv6(resolved.s6_addr)))
                 local.sin6_scope_id = m_itf.index;
         }
         if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {

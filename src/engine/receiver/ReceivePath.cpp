@@ -27,7 +27,6 @@ namespace {
 constexpr std::int32_t kEchoWaitMs = 500;
 constexpr int kNoBufferRetries = 50;  // 10 ms apart: half a second of a full send buffer
 
-bool validRow(int n) { return n >= 0 && n < kConnectionCount; }
 bool isTcpRow(int n) { return IsTcp(g_Context.receiver[n]); }
 
 bool traced(std::int32_t level) { return FlowmillTrace().enabled(level); }
@@ -280,14 +279,14 @@ bool PassesComingFrom(const ReceiverContext& ctx, const sockaddr_in6& source) {
 
 ReceiveOutcome ReceiveOnce(int n, bool* more) {
     if (more != nullptr) *more = false;
-    if (!validRow(n)) return ReceiveOutcome::Closed;
+    if (!IsConnectionIndex(n)) return ReceiveOutcome::Closed;
     ReceiverContext& ctx = g_ReceiverContext[n];
     ctx.receivedBytes = 0;
     return isTcpRow(n) ? receiveStream(ctx, n, more) : receiveBatch(ctx, n, more);
 }
 
 int RecvCb(int n) {
-    if (!validRow(n)) {
+    if (!IsConnectionIndex(n)) {
         WriteTrace(TraceLevel::General, "Fmill:RecvCb with invalid cnx %d", n);
         return 0;
     }
@@ -296,7 +295,7 @@ int RecvCb(int n) {
 }
 
 int EchoSend(int n) {
-    if (!validRow(n)) return 0;
+    if (!IsConnectionIndex(n)) return 0;
     ReceiverContext& ctx = g_ReceiverContext[n];
     ReceiverRuntimeRecord& rec = g_ReceiverRecords[n];
     const bool timing = traced(TraceLevel::EchoTiming);
@@ -348,14 +347,14 @@ int EchoSend(int n) {
 }
 
 void ParseUdpRttHeader(int n, std::uint32_t bytes, int generatorWait) {
-    if (!validRow(n)) return;
+    if (!IsConnectionIndex(n)) return;
     ReceiverContext& ctx = g_ReceiverContext[n];
     if (bytes > kReceiveBufferBytes) bytes = kReceiveBufferBytes;
     parseDatagram(ctx, n, ctx.receiveBuffers[0], bytes, generatorWait);
 }
 
 void AddTransitSample(int n, const RttHeader& header) {
-    if (!validRow(n)) return;
+    if (!IsConnectionIndex(n)) return;
     ReceiverContext& ctx = g_ReceiverContext[n];
     ReceiverRuntimeRecord& rec = g_ReceiverRecords[n];
     const std::uint32_t now = platform::NowMs();
@@ -370,6 +369,6 @@ void AddTransitSample(int n, const RttHeader& header) {
 }
 
 void WriteDestFile(int n, const void* buffer, std::size_t length) {
-    if (!validRow(n)) return;
+    if (!IsConnectionIndex(n)) return;
     WriteDestinationFile(g_ReceiverContext[n].destinationFile, buffer, length, "Fmill:Recv Write in Dest file failed cause %d");
 }

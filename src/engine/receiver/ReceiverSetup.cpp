@@ -14,12 +14,7 @@
 #include "engine/base/EngineHost.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "engine/base/WinsockErrors.h"
-
-namespace {
-
-bool setInt(int fd, int level, int name, int value) { return ::setsockopt(fd, level, name, &value, sizeof value) == 0; }
-
-}  // namespace
+#include "engine/net/SocketIo.h"
 
 bool IsAnyAddress(const ConnectionConfig& cfg) { return std::strncmp(cfg.address, "ANY_ADDRESS", sizeof cfg.address) == 0; }
 
@@ -64,15 +59,15 @@ bool ApplyReceiverBuffers(int n, int fd, bool v6, ReceiverKind kind) {
     const char* rcvHead = udp ? (v6 ? "FmRx:RcvUDP IPv6 " : "FmRx:RcvUDP ") : sndHead;
     const int snd = g_Context.socketSendBuffer;
     const int rcv = g_Context.socketReceiveBuffer;  // the user's choice, applied as it is
-    if (!setInt(fd, SOL_SOCKET, SO_SNDBUF, snd)) {
+    if (!SetIntOption(fd, SOL_SOCKET, SO_SNDBUF, snd)) {
         ReportReceiverErrorF(n, "%ssetsockopt SO_SNDBUF for value %d failed (%d)", sndHead, snd, LastWinsockError());
         return false;
     }
-    if (!setInt(fd, SOL_SOCKET, SO_RCVBUF, rcv)) {
+    if (!SetIntOption(fd, SOL_SOCKET, SO_RCVBUF, rcv)) {
         ReportReceiverErrorF(n, "%ssetsockopt SO_RCVBUF for value %d failed (%d)", rcvHead, rcv, LastWinsockError());
         return false;
     }
-    if (!setInt(fd, SOL_SOCKET, SO_REUSEADDR, 1)) {
+    if (!SetIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1)) {
         ReportReceiverErrorF(n, "Fmill:setsockopt SO_REUSEADDR failed (%d)", LastWinsockError());
         return false;
     }
@@ -94,7 +89,7 @@ void ApplyReceiverTypeOfService(int n, int fd, bool v6, const ConnectionConfig& 
     }
     if (!IsGeneratorMode(cfg.receiverMode)) return;
     const int dscp = cfg.generator.dscp;
-    if (!setInt(fd, IPPROTO_IP, IP_TOS, dscp * 4))
+    if (!SetIntOption(fd, IPPROTO_IP, IP_TOS, dscp * 4))
         ReportReceiverErrorF(n, "FMV2:setsockopt IP_TOS for value %d failed (%d)", dscp * 4, LastWinsockError());
 }
 
@@ -107,7 +102,7 @@ void ApplyReceiverHopLimit(int n, int fd, bool v6, bool multicast, std::int32_t 
     const Hop hop = v6 ? (multicast ? Hop{IPPROTO_IPV6, IPV6_MULTICAST_HOPS, "IPV6_MULTICAST_HOPS"}
                                     : Hop{IPPROTO_IPV6, IPV6_UNICAST_HOPS, "IPV6_UNICAST_HOPS"})
                        : (multicast ? Hop{IPPROTO_IP, IP_MULTICAST_TTL, "IP_MULTICAST_TTL"} : Hop{IPPROTO_IP, IP_TTL, "IP_TTL"});
-    if (setInt(fd, hop.level, hop.name, ttl))
+    if (SetIntOption(fd, hop.level, hop.name, ttl))
         WriteTrace(TraceLevel::Socket, "FMV2:setsockopt %s value %d", hop.text, ttl);
     else
         ReportReceiverErrorF(n, "FMV2:setsockopt %s for value %d failed (%d)", hop.text, ttl, LastWinsockError());

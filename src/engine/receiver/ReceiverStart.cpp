@@ -19,7 +19,6 @@ namespace {
 constexpr std::uint32_t kAcknowledgeMs = 4000;
 constexpr std::uint32_t kPollMs = 10;
 
-bool validRow(int i) { return i >= 0 && i < kConnectionCount; }
 
 std::int32_t protocolOf(int i) { return g_Context.receiver[static_cast<std::size_t>(i)].protocol; }
 
@@ -42,7 +41,7 @@ void beginReceiverRows() {
 }
 
 ReceiverRowStart beginReceiverRow(int i) {
-    if (!validRow(i)) return ReceiverRowStart::NotStartable;
+    if (!IsConnectionIndex(i)) return ReceiverRowStart::NotStartable;
     ReceiverRuntimeRecord& rec = g_ReceiverRecords[static_cast<std::size_t>(i)];
     if (rec.portShared != 0) return ReceiverRowStart::Skipped;
     ResolveConnectionInterface(&g_Context.receiver[static_cast<std::size_t>(i)],
@@ -86,7 +85,7 @@ ReceiverRowStart beginReceiverRow(int i) {
 }
 
 bool waitReceiverAcknowledge(int i, const std::function<void()>& idle) {
-    if (!validRow(i)) return false;
+    if (!IsConnectionIndex(i)) return false;
     const ReceiverRuntimeRecord& rec = g_ReceiverRecords[static_cast<std::size_t>(i)];
     const std::uint32_t start = platform::NowMs();
     // Decided on the flags, not on the clock: an acknowledgement in the last poll still counts.
@@ -98,7 +97,7 @@ bool waitReceiverAcknowledge(int i, const std::function<void()>& idle) {
 }
 
 bool finishReceiverRow(int i, bool seen) {
-    if (!validRow(i)) return false;
+    if (!IsConnectionIndex(i)) return false;
     ReceiverRuntimeRecord& rec = g_ReceiverRecords[static_cast<std::size_t>(i)];
     if (seen) {
         // A UDP thread keeps the byte at 1 while it runs; the listener's is consumed here.

@@ -24,11 +24,6 @@
 
 namespace {
 
-
-bool setInt(int fd, int level, int name, int value) {
-    return ::setsockopt(fd, level, name, &value, sizeof value) == 0;
-}
-
 void reportLine(int n, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
 
@@ -58,8 +53,6 @@ void reportBindFailure(int n, int fd, const ConnectionConfig& cfg, bool v6, cons
                    wsa);
 }
 
-bool isLinkLocal(const in6_addr& a) { return a.s6_addr[0] == 0xFE && (a.s6_addr[1] & 0xC0) == 0x80; }
-bool isSiteLocal(const in6_addr& a) { return a.s6_addr[0] == 0xFE && (a.s6_addr[1] & 0xC0) == 0xC0; }
 
 }  // namespace
 
@@ -82,7 +75,7 @@ SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionC
                                     bool multicast) {
     const int fd = ctx.socket.get();
     if (IsTcp(cfg) && g_TcpNoDelay != 0) {
-        if (!setInt(fd, IPPROTO_TCP, TCP_NODELAY, 1)) {
+        if (!SetIntOption(fd, IPPROTO_TCP, TCP_NODELAY, 1)) {
             reportLine(n, "Fmill:setsockopt TCP_NODELAY failed (%d)", WinsockError(errno));
             return SetupStep::Failed;
         }
@@ -90,7 +83,7 @@ SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionC
     }
     // Linux honours SO_REUSEADDR only when it is set before the bind.
     if (cfg.staticSourcePort) {
-        if (!setInt(fd, SOL_SOCKET, SO_REUSEADDR, 1)) {
+        if (!SetIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1)) {
             reportLine(n, "Fmill:setsockopt SO_REUSEADDR failed (%d)", WinsockError(errno));
             return SetupStep::Failed;
         }
@@ -104,7 +97,7 @@ SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionC
         local.sin6_port = htons(static_cast<std::uint16_t>(port));
         bool bindIt = true;
         if (!itf.named) {
-            if (isLinkLocal(dest.sin6_addr)) {
+            if (IsLinkLocalIPv6(dest.sin6_addr.s6_addr)) {
                 bindIt = false;
                 if (IsTcp(cfg)) WriteTrace(TraceLevel::General, "Send Thread : no adapter specified, no bind IPv6 TCP");
                 else if (IsUdp(cfg)) WriteTrace(TraceLevel::General, "Send Thread UDP IPv6: No adapter specified, no bind");
@@ -112,7 +105,7 @@ SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionC
             }
         } else {
             local.sin6_addr = itf.v6;
-            if (isLinkLocal(dest.sin6_addr) || isSiteLocal(dest.sin6_addr) || (multicast && !IsTcp(cfg)))
+            if (IsLinkLocalIPv6(dest.sin6_addr.s6_addr) || IsSiteLocalIPv6(dest.sin6_addr.s6_addr) || (multicast && !IsTcp(cfg)))
                 local.sin6_scope_id = itf.index;
         }
         if (bindIt && ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
@@ -136,11 +129,11 @@ SetupStep ApplySocketOptionsAndBind(int n, SenderContext& ctx, const ConnectionC
                        a >> 24, (a >> 16) & 0xFF, (a >> 8) & 0xFF, a & 0xFF, port);
         }
     }
-    if (!setInt(fd, SOL_SOCKET, SO_SNDBUF, g_Context.socketSendBuffer)) {
+    if (!SetIntOption(fd, SOL_SOCKET, SO_SNDBUF, g_Context.socketSendBuffer)) {
         reportLine(n, "Fmill:setsockopt SO_SNDBUF for value %d failed (%d)", g_Context.socketSendBuffer, WinsockError(errno));
         return SetupStep::Failed;
     }
-    if (!setInt(fd, SOL_SOCKET, SO_RCVBUF, g_Context.socketReceiveBuffer)) {
+    if (!SetIntOption(fd, SOL_SOCKET, SO_RCVBUF, g_Context.socketReceiveBuffer)) {
         reportLine(n, "Fmill:setsockopt SO_RCVBUF for value %d failed (%d)", g_Context.socketReceiveBuffer,
                    WinsockError(errno));
         return SetupStep::Failed;
@@ -168,12 +161,12 @@ void ApplySendOptions(int n, SenderContext& ctx, const ConnectionConfig& cfg, co
     }
     if (IsUdp(cfg)) {
         if (v6) WriteTrace(TraceLevel::General, "Fmill:setsockopt SO_BROADCAST not available anymore for IPv6");
-        else if (!setInt(fd, SOL_SOCKET, SO_BROADCAST, 1))
+        else if (!SetIntOption(fd, SOL_SOCKET, SO_BROADCAST, 1))
             WriteTrace(TraceLevel::General, "Fmill:setsockopt SO_BROADCAST failed (%d)", WinsockError(errno));
     }
     if (multicast && itf.named) {
         if (v6) {
-            if (setInt(fd, IPPROTO_IPV6, IPV6_MULTICAST_IF, static_cast<int>(itf.index)))
+            if (SetIntOption(fd, IPPROTO_IPV6, IPV6_MULTICAST_IF, static_cast<int>(itf.index)))
                 WriteTrace(TraceLevel::Socket, "Fmill:setsockopt IPV6_MULTICAST_IF for value %d", itf.index);
             else
                 WriteTrace(TraceLevel::General, "Fmill:setsockopt IPV6_MULTICAST_IF for value %d failed (%d)", itf.index,
@@ -191,7 +184,7 @@ void ApplySendOptions(int n, SenderContext& ctx, const ConnectionConfig& cfg, co
         ctx.destinationV6 = reinterpret_cast<const sockaddr_in6&>(ctx.resolvedAddress);
         ctx.destinationV6.sin6_port = port;
         // A link-local destination needs its zone: the row's interface when the text gave none.
-        if (isLinkLocal(ctx.destinationV6.sin6_addr) && ctx.destinationV6.sin6_scope_id == 0 && itf.index != 0)
+        if (IsLinkLocalIPv6(ctx.destinationV6.sin6_addr.s6_addr) && ctx.destinationV6.sin6_scope_id == 0 && itf.index != 0)
             ctx.destinationV6.sin6_scope_id = itf.index;
     } else {
         ctx.destinationV4 = reinterpret_cast<const sockaddr_in&>(ctx.resolvedAddress);
@@ -233,7 +226,7 @@ void JoinGroupAndSetHops(SenderContext& ctx, const ConnectionConfig& cfg, const 
     const Hop hop = v6 ? (multicast ? Hop{IPPROTO_IPV6, IPV6_MULTICAST_HOPS, "IPV6_MULTICAST_HOPS"}
                                     : Hop{IPPROTO_IPV6, IPV6_UNICAST_HOPS, "IPV6_UNICAST_HOPS"})
                        : (multicast ? Hop{IPPROTO_IP, IP_MULTICAST_TTL, "IP_MULTICAST_TTL"} : Hop{IPPROTO_IP, IP_TTL, "IP_TTL"});
-    if (setInt(fd, hop.level, hop.name, ttl))
+    if (SetIntOption(fd, hop.level, hop.name, ttl))
         WriteTrace(TraceLevel::Socket, "Fmill:setsockopt %s value %d", hop.text, ttl);
     else
         WriteTrace(TraceLevel::General, "Fmill:setsockopt %s for value %d failed (%d)", hop.text, ttl, WinsockError(errno));

@@ -11,7 +11,6 @@ namespace {
 std::array<std::atomic<std::uint32_t>, kConnectionCount> g_senderGeneration{};
 std::array<std::atomic<std::uint32_t>, kConnectionCount> g_receiverGeneration{};
 
-bool validRow(int n) { return n >= 0 && n < kConnectionCount; }
 }  // namespace
 
 void SenderRuntimeRecord::clear() { *this = SenderRuntimeRecord{}; }
@@ -24,16 +23,16 @@ void TakeRuntimeSnapshots() {
 }
 
 std::uint32_t BeginSenderRun(int n) {
-    return validRow(n) ? g_senderGeneration[n].fetch_add(1, std::memory_order_acq_rel) + 1 : 0;
+    return IsConnectionIndex(n) ? g_senderGeneration[n].fetch_add(1, std::memory_order_acq_rel) + 1 : 0;
 }
 std::uint32_t BeginReceiverRun(int n) {
-    return validRow(n) ? g_receiverGeneration[n].fetch_add(1, std::memory_order_acq_rel) + 1 : 0;
+    return IsConnectionIndex(n) ? g_receiverGeneration[n].fetch_add(1, std::memory_order_acq_rel) + 1 : 0;
 }
 std::uint32_t SenderRunGeneration(int n) {
-    return validRow(n) ? g_senderGeneration[n].load(std::memory_order_acquire) : 0;
+    return IsConnectionIndex(n) ? g_senderGeneration[n].load(std::memory_order_acquire) : 0;
 }
 std::uint32_t ReceiverRunGeneration(int n) {
-    return validRow(n) ? g_receiverGeneration[n].load(std::memory_order_acquire) : 0;
+    return IsConnectionIndex(n) ? g_receiverGeneration[n].load(std::memory_order_acquire) : 0;
 }
 
 bool IsAnySenderCnxTransmitting() {

@@ -8,16 +8,12 @@
 
 #include <cstring>
 
-namespace {
-bool validRow(int n) { return n >= 0 && n < kConnectionCount; }
-}  // namespace
-
 RuntimeStatisticsRows::RuntimeStatisticsRows(Startable startable, Receiving receiving)
     : m_startable(std::move(startable)), m_receiving(std::move(receiving)) {}
 
 SenderLineInputs RuntimeStatisticsRows::senderRow(int n) {
     SenderLineInputs in;
-    if (!validRow(n)) {
+    if (!IsConnectionIndex(n)) {
         return in;
     }
     SenderRuntimeRecord& rec = g_SenderRecords[static_cast<std::size_t>(n)];
@@ -64,7 +60,7 @@ SenderLineInputs RuntimeStatisticsRows::senderRow(int n) {
 }
 
 void RuntimeStatisticsRows::applySenderEffects(int n, const SenderLineEffects& effects) {
-    if (!validRow(n)) {
+    if (!IsConnectionIndex(n)) {
         return;
     }
     SenderRuntimeRecord& rec = g_SenderRecords[static_cast<std::size_t>(n)];
@@ -81,7 +77,7 @@ void RuntimeStatisticsRows::applySenderEffects(int n, const SenderLineEffects& e
 
 ReceiverLineInputs RuntimeStatisticsRows::receiverRow(int n) {
     ReceiverLineInputs in;
-    if (!validRow(n)) {
+    if (!IsConnectionIndex(n)) {
         return in;
     }
     const ReceiverRuntimeRecord& rec = g_ReceiverRecords[static_cast<std::size_t>(n)];
@@ -113,7 +109,7 @@ ReceiverLineInputs RuntimeStatisticsRows::receiverRow(int n) {
 
 DestinationLineInputs RuntimeStatisticsRows::destinationRow(int n) {
     DestinationLineInputs in;
-    if (!validRow(n)) {
+    if (!IsConnectionIndex(n)) {
         return in;
     }
     const ConnectionConfig& cfg = g_Context.sender[n];

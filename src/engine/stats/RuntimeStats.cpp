@@ -13,7 +13,6 @@ std::array<CounterSeries, 16> g_ReceiverSeqErrors;
 
 namespace {
 
-bool validRow(int n) { return n >= 0 && n < kConnectionCount; }
 bool gateOpen(std::int32_t gate) { return gate == 1 || gate == -1; }
 
 // Window sums of a (sum, count) series.
@@ -40,7 +39,7 @@ std::int32_t AveragingWindowSeconds() {
 StatsClock StatsNow() { return StatsClock{platform::NowMs(), AveragingWindowSeconds()}; }
 
 void AddSentVolume(int n, std::int32_t bytes, const StatsClock& clock) {
-    if (!validRow(n)) return;
+    if (!IsConnectionIndex(n)) return;
     SenderRuntimeRecord& r = g_SenderRecords[n];
     const auto v = static_cast<std::uint64_t>(static_cast<std::int64_t>(bytes));
     r.packetsSent.add(1);
@@ -49,7 +48,7 @@ void AddSentVolume(int n, std::int32_t bytes, const StatsClock& clock) {
 }
 
 void AddReceivedVolume(int n, std::int32_t bytes, const StatsClock& clock) {
-    if (!validRow(n)) return;
+    if (!IsConnectionIndex(n)) return;
     SenderRuntimeRecord& r = g_SenderRecords[n];
     const auto v = static_cast<std::uint64_t>(static_cast<std::int64_t>(bytes));
     r.packetsReceived.add(1);
@@ -68,7 +67,7 @@ void AddReceivedVolume(int n, std::int32_t bytes, const StatsClock& clock) {
 }
 
 void AddReceiverSentVolume(int n, std::int32_t bytes, const StatsClock& clock) {
-    if (!validRow(n)) return;
+    if (!IsConnectionIndex(n)) return;
     ReceiverRuntimeRecord& r = g_ReceiverRecords[n];
     const auto v = static_cast<std::uint64_t>(static_cast<std::int64_t>(bytes));
     r.packetsSent.add(1);
@@ -77,7 +76,7 @@ void AddReceiverSentVolume(int n, std::int32_t bytes, const StatsClock& clock) {
 }
 
 void AddReceiverReceivedVolume(int n, std::int32_t bytes, const StatsClock& clock) {
-    if (!validRow(n)) return;
+    if (!IsConnectionIndex(n)) return;
     ReceiverRuntimeRecord& r = g_ReceiverRecords[n];
     const auto v = static_cast<std::uint64_t>(static_cast<std::int64_t>(bytes));
     r.packetsReceived.add(1);
@@ -92,17 +91,17 @@ void AddReceiverReceivedVolume(int n, std::int32_t bytes, const StatsClock& cloc
 }
 
 void AddJitterSample(Side side, int n, std::uint32_t ms, const StatsClock& clock) {
-    if (!validRow(n)) return;
+    if (!IsConnectionIndex(n)) return;
     (side == Side::Sender ? g_SenderJitter : g_ReceiverJitter)[n].add(SecondOf(clock.nowMs), ms);
 }
 
 void AddRttValue(int n, std::uint32_t ms, const StatsClock& clock) {
-    if (!validRow(n)) return;
+    if (!IsConnectionIndex(n)) return;
     g_SenderRtt[n].add(SecondOf(clock.nowMs), ms);
 }
 
 void AddSequenceError(Side side, int n, const StatsClock& clock) {
-    if (!validRow(n)) return;
+    if (!IsConnectionIndex(n)) return;
     (side == Side::Sender ? g_SenderSeqErrors : g_ReceiverSeqErrors)[n].add(SecondOf(clock.nowMs));
 }
 
