@@ -31,7 +31,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -44,17 +47,17 @@ const QStringList kDocuments{QStringLiteral("AutomationToolInfo.html"), QStringL
 const QFile::Permissions kOpenFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
 
-struct Run {
+struct Outcome {
     int code = -1;
     QString output;
 };
 
-Run run(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
+Outcome run(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
-    Run r;
+    Outcome r;
     if (!p.waitForStarted(10000)) return r;
     if (!p.waitForFinished(120000)) {
         p.kill();
@@ -91,7 +94,7 @@ QStringList waitForLines(const QString& path, const QProcess* alive = nullptr) {
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// The keyboard of a VNC viewer (RFB 3.8, no authentication) on the program's screen: the only
+// The keyboard of a VNC viewer (RFB, no authentication) on the program's screen: the only
 // way in from outside to a window's menus.
 class VncKeyboard {
 public:
@@ -127,18 +130,19 @@ public:
     }
 
 private:
+    // Version 3.3, which every server speaks: the server names the one security type.
     bool handshake() {
         char version[12];
-        std::uint8_t count = 0;
-        if (!read(version, sizeof version) || !write("RFB 003.008\n", 12) || !read(&count, 1) || count == 0) return false;
-        std::uint8_t types[255];
-        if (!read(types, count) || std::find(types, types + count, 1) == types + count) return false;
-        const std::uint8_t none = 1, shared = 1;
-        std::uint32_t result = 1;
-        if (!write(&none, 1) || !read(&result, 4) || result != 0 || !write(&shared, 1)) return false;
+        std::uint32_t security = 0;
+        if (!read(version, sizeof version) || !write("RFB 003.003\n", 12) || !read(&security, 4) ||
+            ntohl(security) != 1)
+            return false;
+        const std::uint8_t shared = 1;
         std::uint8_t init[24];
-        if (!read(init, sizeof init)) return false;
-        QByteArray name(static_cast<int>(ntohl(*reinterpret_cast<std::uint32_t*>(init + 20))), '\0');
+        if (!write(&shared, 1) || !read(init, sizeof init)) return false;
+        std::uint32_t nameLength = 0;
+        std::memcpy(&nameLength, init + 20, 4);
+        QByteArray name(static_cast<int>(std::min<std::uint32_t>(ntohl(nameLength), 4096)), '\0');
         return read(name.data(), static_cast<std::size_t>(name.size()));
     }
 
@@ -195,7 +199,7 @@ protected:
     static QString systemFile(const char* name) { return system() + QStringLiteral("/Orvane/%1.ini").arg(QLatin1String(name)); }
 
     static inline std::unique_ptr<QTemporaryDir> s_dir;
-    static inline Run s_install;
+    static inline Outcome s_install;
 };
 
 TEST_F(InstalledSuite, ProgramsInBinDocumentsUnderShareSettingsForEveryUser) {
@@ -230,7 +234,7 @@ TEST_F(InstalledSuite, UplifterHandsFromAutomationToPkexecForTheFlowmillBesideIt
     writeRecorder(stand.filePath(QStringLiteral("pkexec")), out);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PATH"), stand.path() + QStringLiteral(":/usr/bin:/bin"));
-    const Run r = run(prefix() + QStringLiteral("/bin/Uplifter"), {QStringLiteral("-FROMAUTOMATION")}, env);
+    const Outcome r = run(prefix() + QStringLiteral("/bin/Uplifter"), {QStringLiteral("-FROMAUTOMATION")}, env);
     EXPECT_EQ(r.code, 0) << r.output.toStdString();
     const QStringList args = waitForLines(out);
     ASSERT_GE(args.size(), 2) << r.output.toStdString();
@@ -267,6 +271,7 @@ protected:
                       QProcessEnvironment::systemEnvironment())
                       .code,
                   0);
+        QFile::setPermissions(m_home + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void TearDown() override {
@@ -324,14 +329,15 @@ protected:
 };
 
 TEST_F(NormalUser, HelpOpensTheInstalledGuideAtThePageOfTheInstalledTable) {
-    // An administrator named a version server: its password is not for this user.
+    // An administrator named a version server: its password is not for this user. The file keeps
+    // the mode the install gave it.
+    const QFile::Permissions mode = QFile::permissions(systemFile("FlowmillV2"));
     {
         QSettings machine(systemFile("FlowmillV2"), QSettings::IniFormat);
         machine.setValue("Settings/VersionServerAddress", "127.0.0.1");
         machine.setValue("Settings/VersionServerPort", QString::number(fmtest::freePort()));
     }
-    ASSERT_TRUE(QFile::setPermissions(systemFile("FlowmillV2"), QFile::ReadOwner | QFile::WriteOwner |
-                                                                    QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(systemFile("FlowmillV2"), mode));
     const std::uint16_t vnc = fmtest::freePort();
     startAsNobody(vnc);
     const bool up = windowUp();
