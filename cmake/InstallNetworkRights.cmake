@@ -1,7 +1,7 @@
 # Runs at install time after FlowmillV2 is in place. Ping rows need raw ICMP sockets and the
 # automation server's default port 1003 is below 1024: as root the installed program gets exactly
 # those two file capabilities and runs as its user; as another user the one command is printed.
-set(program "${FLOWMILL_INSTALLED_PROGRAM}")
+set(program "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin/FlowmillV2")
 set(rights "cap_net_raw,cap_net_bind_service+ep")
 find_program(FLOWMILL_SETCAP setcap PATHS /usr/sbin /sbin)
 execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)

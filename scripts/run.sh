@@ -1,25 +1,38 @@
 #!/usr/bin/env bash
-# Installs the packages, builds FlowmillV2 and starts it: on the display when there is one, else
-# under Xvfb with a loopback demo context (receiver #1 and sender #1 on 127.0.0.1, both
-# statistics exports on) for a few seconds, then a session-end close (SIGTERM), and prints the
-# export lines. Arguments go to FlowmillV2 when it runs on the display.
+# Installs the packages, builds and installs the suite and starts FlowmillV2: on the display when
+# there is one, else under Xvfb with a loopback demo context (receiver #1 and sender #1 on
+# 127.0.0.1, both statistics exports on) for a few seconds, then a session-end close (SIGTERM),
+# and prints the export lines. Arguments go to FlowmillV2 when it runs on the display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"${FLOWMILL_JOBS:-$(nproc)}" --target FlowmillV2 flowmill-ctx
-# The install step: as root it gives the installed program the rights for ping rows and the
-# automation server's port (file capabilities); as another user it prints the command.
+cmake --build build -j"${FLOWMILL_JOBS:-$(nproc)}" --target FlowmillV2 Reruzoziz Uplifter flowmill-guide flowmill-ctx
+# The install step: the three programs in build/install/bin, the documents in
+# build/install/share/flowmill-v2; as root also FlowmillV2's rights for ping rows and the
+# automation server's port, and the machine-wide settings every user reads (help page table,
+# guide date, the programs' paths). As another user it prints the commands for root.
 cmake --install build --prefix build/install
-program=build/install/bin/FlowmillV2
+install=$(cd build/install && pwd)
+program=$install/bin/FlowmillV2
 
-# The install step: the user guide's page table and date, and the version server's settings, go
-# into FlowmillV2's system-scope settings (a file readable by its owner only).
-guide=build/src/flowmill/FlowmillV2Standard_UserGuide
-if [ "$(id -u)" -eq 0 ]; then
-  build/tools/flowmill-guide/flowmill-guide install "$guide.pdf" "$guide.pages"
-else
-  sudo --preserve-env=XDG_CONFIG_DIRS build/tools/flowmill-guide/flowmill-guide install "$guide.pdf" "$guide.pages"
+# Another user: the machine-wide settings for this install through sudo when they are not
+# there yet and sudo is installed; else the one command for root, and on.
+if [ "$(id -u)" -ne 0 ]; then
+  docs=$install/share/flowmill-v2
+  guide=(install "$docs/FlowmillV2Standard_UserGuide.pdf" "$docs/FlowmillV2Standard_UserGuide.pages" "$install/bin")
+  system_dirs=${XDG_CONFIG_DIRS:-/etc/xdg}
+  settings=${system_dirs%%:*}/Orvane/FlowmillV2.ini
+  guide_date=$(date -u -r "$docs/FlowmillV2Standard_UserGuide.pdf" +%Y%m%d)
+  if ! { grep -qxF "FMV2Path=$program" "$settings" && grep -qxF "AcroReadInfo=$guide_date" "$settings"; } 2>/dev/null; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo --preserve-env=XDG_CONFIG_DIRS "$install/libexec/flowmill-v2/flowmill-guide" "${guide[@]}" ||
+        echo "Help stays unavailable until root runs: $install/libexec/flowmill-v2/flowmill-guide ${guide[*]}"
+    else
+      echo "Help and the Automation Tool menu need the machine-wide settings; as root run:"
+      echo "  $install/libexec/flowmill-v2/flowmill-guide ${guide[*]}"
+    fi
+  fi
 fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then

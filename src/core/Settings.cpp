@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +85,21 @@ bool findReruzozizPath(const platform::SettingsStore& store, const QString& sect
     }
     std::memcpy(app.m_ReruzozizPath, bytes.constData(), static_cast<std::size_t>(bytes.size()));
     app.m_ReruzozizPath[bytes.size()] = '\0';
+    app.m_bReruzozizPathFound = 1;
+    return true;
+}
+
+// Neither profile names the tool (a build tree, or an install whose machine-wide settings were
+// not written): the Reruzoziz that lies beside this program, as the set-up would have recorded.
+bool findReruzozizBeside(const std::string& programPath, CFlowmillApp& app) {
+    if (programPath.empty()) return false;
+    const std::filesystem::path tool = std::filesystem::path(programPath).parent_path() / "Reruzoziz";
+    std::error_code ec;
+    const std::string text = tool.string();
+    if (!std::filesystem::is_regular_file(tool, ec) || ::access(text.c_str(), X_OK) != 0 ||
+        text.size() > kReruzozizPathMax)
+        return false;
+    std::memcpy(app.m_ReruzozizPath, text.c_str(), text.size() + 1);
     app.m_bReruzozizPathFound = 1;
     return true;
 }
@@ -165,7 +181,8 @@ void resetSettingsGlobals() {
 
 void ReadSettings(CFlowmillApp& app, platform::SettingsStore& user,
                   const platform::SettingsStore& machine, const std::string& programPath) {
-    if (!findReruzozizPath(user, kSection, app)) findReruzozizPath(machine, QString(), app);
+    if (!findReruzozizPath(user, kSection, app) && !findReruzozizPath(machine, QString(), app))
+        findReruzozizBeside(programPath, app);
 
     readTrace(user);
 

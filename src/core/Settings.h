@@ -28,7 +28,9 @@ extern char g_SizeUnits[4][12];               // "kB".."TB" or "kiB".."TiB"
 void ReadSettings();
 
 // The same on the given stores: `machine` is the machine-wide product key, `programPath` the
-// running program's absolute path. Failures are traced only.
+// running program's absolute path. The tool's path: RERUZOZIZPATH of the user's settings, else
+// of the machine-wide key, else an executable Reruzoziz beside `programPath`. Failures are
+// traced only.
 void ReadSettings(CFlowmillApp& app, platform::SettingsStore& user,
                   const platform::SettingsStore& machine, const std::string& programPath);
 

@@ -1,5 +1,7 @@
 #include "mainwindow/CInfo.h"
 
+#include "platform/SuiteFiles.h"
+
 #include "controls/LinkOpener.h"
 #include "widgets/DesignFonts.h"
 #include "widgets/DialogUnits.h"
@@ -77,7 +79,7 @@ void CInfo::onLinkClicked(const QUrl& link) {
 }
 
 QString automationInfoPage() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/AutomationToolInfo.html");
+    return platform::ownDocumentsFolder() + QStringLiteral("/AutomationToolInfo.html");
 }
 
 void OnShowAutomationInfo(QWidget* mainDlg, const QString& page) {

@@ -1,5 +1,5 @@
 // The information window (dialog 165): a top-level window showing the page
-// "AutomationToolInfo.html" of the program's folder, which tells what the automation tool is for.
+// "AutomationToolInfo.html" of the suite's documents, which tells what the automation tool is for.
 // Made on the first request and kept for the program's life; closing it only hides it. GUI thread.
 #pragma once
 #include <QDialog>
@@ -41,7 +41,7 @@ private:
 // The one information window (null before the first request, and after its parent went).
 extern QPointer<CInfo> pCInfo;
 
-// The page beside the program: "<program folder>/AutomationToolInfo.html".
+// The page among the suite's documents: "<documents folder>/AutomationToolInfo.html".
 QString automationInfoPage();
 
 // OnShowAutomationInfo: shows the window, making it on first use for `page` with `mainDlg`

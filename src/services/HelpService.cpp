@@ -3,6 +3,7 @@
 #include "common/Trace.h"
 #include "core/Help.h"
 #include "platform/SettingsStore.h"
+#include "platform/SuiteFiles.h"
 #include "services/FileTransfer.h"
 #include "widgets/DesignFonts.h"
 #include "widgets/DialogUnits.h"
@@ -156,7 +157,7 @@ void ShowHelpPageNow(const char* key) {
     QPointer<QDialog> guard(wait);
     QTimer::singleShot(0, wait, [guard, page] {
         FlowmillTrace().write(TraceLevel::General, "ShowHelpPage page '%s'", qPrintable(page));
-        const int r = GetHelpPage(QCoreApplication::applicationDirPath(), QString::fromLatin1(kUserGuideFile), page);
+        const int r = GetHelpPage(platform::ownDocumentsFolder(), QString::fromLatin1(kUserGuideFile), page);
         if (guard) guard->close();
         if (r != EHP_NO_ERROR) {
             FlowmillTrace().write(TraceLevel::Detail, "HELP export stats '%d'", r);

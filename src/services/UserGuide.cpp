@@ -1,10 +1,11 @@
 #include "services/UserGuide.h"
 
-#include "platform/PublicFolders.h"
 #include "platform/SettingsStore.h"
+#include "services/VersionCheck.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -15,6 +16,8 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -74,7 +77,8 @@ std::vector<HelpPageEntry> readHelpPageTable(const QString& path) {
     return pages;
 }
 
-QString installSystemSettings(const QString& guidePath, const std::vector<HelpPageEntry>& pages) {
+QString installSystemSettings(const QString& guidePath, const std::vector<HelpPageEntry>& pages,
+                              const QString& programFolder) {
     const QFileInfo guide(guidePath);
     if (!guide.isFile()) return QStringLiteral("no user guide at %1").arg(guidePath);
     platform::SettingsStore machine(QStringLiteral("FlowmillV2"), platform::SettingsStore::Scope::System);
@@ -82,20 +86,53 @@ QString installSystemSettings(const QString& guidePath, const std::vector<HelpPa
     bool ok = machine.setValue(help, QStringLiteral("AcroReadInfo"),
                                guide.lastModified().toUTC().toString(QStringLiteral("yyyyMMdd")));
     for (const HelpPageEntry& e : pages) ok = machine.setValue(help, e.name, e.page) && ok;
+    if (!programFolder.isEmpty()) {
+        const QDir folder(programFolder);
+        ok = machine.setValue(QString(), QStringLiteral("FMV2Path"), folder.absoluteFilePath(QStringLiteral("FlowmillV2"))) && ok;
+        ok = machine.setValue(QString(), QStringLiteral("ReruzozizPath"), folder.absoluteFilePath(QStringLiteral("Reruzoziz"))) &&
+             ok;
+    }
     const QString settings = QStringLiteral("Settings");
     const struct {
         const char* name;
         const char* value;
-    } server[] = {{"VersionServerAddress", ""}, {"VersionServerPort", "21"}, {"VersionServerLogin", ""},
-                  {"VersionServerPassword", ""}};
+    } server[] = {{"VersionServerAddress", ""}, {"VersionServerPort", "21"}, {"VersionServerLogin", ""}};
     // Values an administrator set are kept.
     for (const auto& s : server)
         if (!machine.value(settings, QString::fromLatin1(s.name)))
             ok = machine.setValue(settings, QString::fromLatin1(s.name), QString::fromLatin1(s.value)) && ok;
+
+    // The password never lies in a file every user reads: the private file is made by its owner
+    // only (no moment in which another user could open it), and a password an earlier install
+    // left in the shared file moves there.
+    const QString password = QStringLiteral("VersionServerPassword");
+    const std::optional<QString> shared = machine.string(settings, password);
+    // The folder is made first so that it stays open to every user.
+    QDir().mkpath(QFileInfo(machine.fileName()).absolutePath());
+    const mode_t oldMask = ::umask(077);
+    QString secretsFile;
+    bool secretsOk = false;
+    {
+        platform::SettingsStore secrets(QString::fromLatin1(kVersionSecretsProgram), platform::SettingsStore::Scope::System);
+        secretsFile = secrets.fileName();
+        const std::optional<QString> kept = secrets.string(settings, password);
+        secretsOk = true;
+        if (shared && !shared->isEmpty() && (!kept || kept->isEmpty()))
+            secretsOk = secrets.setValue(settings, password, *shared);
+        else if (!kept)
+            secretsOk = secrets.setValue(settings, password, QString());
+        secretsOk = secrets.sync() && secretsOk;
+    }
+    ::umask(oldMask);
+    if (!secretsOk) return QStringLiteral("cannot write %1").arg(secretsFile);
+    if (!QFile::setPermissions(secretsFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return QStringLiteral("cannot restrict %1 to its owner").arg(secretsFile);
+    if (shared) machine.remove(settings, password);
+
     if (!ok || !machine.sync()) return QStringLiteral("cannot write %1").arg(machine.fileName());
     const QString file = machine.fileName();
-    if (!QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return QStringLiteral("cannot restrict %1 to its owner").arg(file);
-    platform::giveToInvokingUser(file.toStdString());
+    if (!QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::ReadOther))
+        return QStringLiteral("cannot make %1 readable by every user").arg(file);
     return {};
 }

@@ -21,10 +21,13 @@ bool writeHelpPageTable(const QString& path, const std::vector<HelpPageEntry>& p
 // Entries of a page table file; lines that are not "NAME=page" with a page of 1 or more are skipped.
 std::vector<HelpPageEntry> readHelpPageTable(const QString& path);
 
-// The install step: in the system-scope settings of FlowmillV2, section "Help" gets
-// "AcroReadInfo" (the guide's last-write date, UTC, yyyyMMdd) and one value per page; section
-// "Settings" gets VersionServerAddress, VersionServerPort ("21"), VersionServerLogin and
-// VersionServerPassword where they are absent (empty: no server is known). The file is made
-// readable by its owner only (it may hold the server's password) and given to the invoking user
-// of an elevated run. Returns "" on success, else what failed.
-QString installSystemSettings(const QString& guidePath, const std::vector<HelpPageEntry>& pages);
+// The install step: in the system-scope settings of FlowmillV2 (read by every user), section "Help"
+// gets "AcroReadInfo" (the guide's last-write date, UTC, yyyyMMdd) and one value per page;
+// section "Settings" gets VersionServerAddress, VersionServerPort ("21") and VersionServerLogin
+// where they are absent (empty: no server is known); with `programFolder`, the product key gets
+// FMV2Path and ReruzozizPath of the programs in that folder. The file is made readable by every
+// user. The server's password lives apart, in a file readable by its owner only
+// (kVersionSecretsProgram); a password found in the shared file is moved there. Returns "" on
+// success, else what failed.
+QString installSystemSettings(const QString& guidePath, const std::vector<HelpPageEntry>& pages,
+                              const QString& programFolder = {});

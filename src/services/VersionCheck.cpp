@@ -6,6 +6,8 @@
 #include "services/FtpClient.h"
 #include "services/NewVersionUI.h"
 
+#include <QFileInfo>
+
 #include <boost/lexical_cast.hpp>
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -96,8 +98,18 @@ VersionServer ReadVersionServer() {
     server.address = machine.string(section, QStringLiteral("VersionServerAddress")).value_or(QString()).toStdString();
     server.port = machine.string(section, QStringLiteral("VersionServerPort")).value_or(QStringLiteral("21")).toStdString();
     server.login = machine.string(section, QStringLiteral("VersionServerLogin")).value_or(QString()).toStdString();
-    server.password =
-        machine.string(section, QStringLiteral("VersionServerPassword")).value_or(QString()).toStdString();
+    if (server.address.empty()) return server;
+    // The password lies in a file only its owner reads: another user's check goes without it.
+    const platform::SettingsStore secrets(QString::fromLatin1(kVersionSecretsProgram),
+                                          platform::SettingsStore::Scope::System);
+    const QFileInfo secretsFile(secrets.fileName());
+    if (secretsFile.exists() && !secretsFile.isReadable()) {
+        FlowmillTrace().write(TraceLevel::General, "Version check without the server's password (%s not readable)",
+                              qPrintable(secretsFile.filePath()));
+    } else {
+        server.password =
+            secrets.string(section, QStringLiteral("VersionServerPassword")).value_or(QString()).toStdString();
+    }
     return server;
 }
 

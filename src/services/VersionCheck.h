@@ -25,7 +25,11 @@ bool IsNewerVersion(const VersionRecord& remote, const VersionRecord& local);
 void FindProductEntry(const boost::property_tree::ptree& node, const std::string& product,
                       const std::string& edition, VersionRecord& record);
 
-// Where the versions file is (system-scope settings; empty when not configured).
+// Where the versions file is: address, port and login from the system-scope settings of
+// FlowmillV2, the password from those of kVersionSecretsProgram, a file only its owner reads (a
+// user who cannot read it checks without the password; one trace line). Empty address: not
+// configured.
+inline constexpr const char* kVersionSecretsProgram = "FlowmillV2Secrets";
 struct VersionServer {
     std::string address;
     std::string port = "21";

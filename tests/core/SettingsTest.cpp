@@ -234,4 +234,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReruzozizPath, ::testing::Values(
     PathCase{"nowhere", nullptr, "", nullptr, false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SettingsTest, ReruzozizBesideTheProgramWhenNoProfileNamesIt) {
+    const std::string folder = m_env.file("bin");
+    std::filesystem::create_directories(folder);
+    const std::string tool = folder + "/Reruzoziz";
+    std::ofstream(tool) << "#!/bin/sh\n";
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    read(folder + "/FlowmillV2");
+    EXPECT_FALSE(m_app.m_bReruzozizPathFound) << "a file that cannot be run is no tool";
+
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
+    read(folder + "/FlowmillV2");
+    EXPECT_TRUE(m_app.m_bReruzozizPathFound);
+    EXPECT_EQ(std::string(m_app.m_ReruzozizPath), tool);
+
+    // A recorded path wins over the one beside.
+    m_app.m_bReruzozizPathFound = 0;
+    m_app.m_ReruzozizPath[0] = '\0';
+    store("RERUZOZIZPATH", QStringLiteral("/opt/r/Reruzoziz"), true);
+    read(folder + "/FlowmillV2");
+    EXPECT_EQ(std::string(m_app.m_ReruzozizPath), "/opt/r/Reruzoziz");
+}
+
 }  // namespace

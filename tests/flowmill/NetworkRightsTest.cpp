@@ -42,8 +42,10 @@ struct ToolRun {
     QString output;
 };
 
-ToolRun run(const QString& program, const QStringList& args) {
+ToolRun run(const QString& program, const QStringList& args,
+            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, args);
     ToolRun r;
@@ -85,8 +87,12 @@ protected:
         QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                 QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
         const QString prefix = m_dir.filePath(QStringLiteral("prefix"));
+        // The machine-wide settings the install step writes stay in the test's folder.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DESTDIR"));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir.filePath(QStringLiteral("system")));
         const ToolRun install = run(QStringLiteral(FLOWMILL_CMAKE_COMMAND),
-                                {"--install", FLOWMILL_BINARY_DIR, "--prefix", prefix});
+                                    {"--install", FLOWMILL_BINARY_DIR, "--prefix", prefix}, env);
         ASSERT_EQ(install.code, 0) << install.output.toStdString();
         m_installOutput = install.output;
         m_program = prefix + QStringLiteral("/bin/FlowmillV2");

@@ -5,6 +5,7 @@
 
 #include "TempEnv.h"
 #include "services/HelpService.h"
+#include "services/VersionCheck.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -49,6 +50,12 @@ protected:
     QVariant machine(const QString& key) {
         QSettings s(QSettings::IniFormat, QSettings::SystemScope, "Orvane", "FlowmillV2");
         return s.value(key);
+    }
+
+    static unsigned fileMode(const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0) << path.toStdString();
+        return st.st_mode & 0777;
     }
 
     QString m_folder, m_guide;
@@ -97,21 +104,35 @@ TEST_F(UserGuide, InstallLetsHelpOpenTheGuideAtItsPage) {
     EXPECT_EQ(GetHelpPage(m_folder, kUserGuideFile, QStringLiteral("HELP-THROUGHPUT")), EHP_REGISTRY_ENTRY_INVALID);
     {
         QSettings s(QSettings::IniFormat, QSettings::SystemScope, "Orvane", "FlowmillV2");
-        s.setValue("Settings/VersionServerAddress", "ftp.example.org");  // an administrator's value
+        s.setValue("Settings/VersionServerAddress", "ftp.example.org");  // an administrator's values
+        s.setValue("Settings/VersionServerPassword", "s3cret");
     }
-    ASSERT_EQ(installSystemSettings(m_guide, pages), QString());
+    ASSERT_EQ(installSystemSettings(m_guide, pages, QStringLiteral("/opt/fm/bin")), QString());
     EXPECT_EQ(machine("Help/AcroReadInfo").toString(),
               QFileInfo(m_guide).lastModified().toUTC().toString(QStringLiteral("yyyyMMdd")));
     for (const HelpPageEntry& e : pages) EXPECT_EQ(machine("Help/" + e.name).toInt(), e.page) << qPrintable(e.name);
     EXPECT_EQ(machine("Settings/VersionServerAddress").toString(), QStringLiteral("ftp.example.org"));
     EXPECT_EQ(machine("Settings/VersionServerPort").toString(), QStringLiteral("21"));
     EXPECT_TRUE(machine("Settings/VersionServerLogin").isValid());
-    EXPECT_TRUE(machine("Settings/VersionServerPassword").toString().isEmpty());
+    // The programs' paths: the Automation Tool menu and the tool find them before either started.
+    EXPECT_EQ(machine("FMV2Path").toString(), QStringLiteral("/opt/fm/bin/FlowmillV2"));
+    EXPECT_EQ(machine("ReruzozizPath").toString(), QStringLiteral("/opt/fm/bin/Reruzoziz"));
 
-    const QString file = QSettings(QSettings::IniFormat, QSettings::SystemScope, "Orvane", "FlowmillV2").fileName();
-    struct stat st {};
-    ASSERT_EQ(::stat(file.toLocal8Bit().constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Every user reads the shared file; the password moved to a file of its owner's only.
+    EXPECT_FALSE(machine("Settings/VersionServerPassword").isValid());
+    EXPECT_EQ(fileMode(QSettings(QSettings::IniFormat, QSettings::SystemScope, "Orvane", "FlowmillV2").fileName()),
+              0644u);
+    const QString secrets =
+        QSettings(QSettings::IniFormat, QSettings::SystemScope, "Orvane", kVersionSecretsProgram).fileName();
+    EXPECT_EQ(fileMode(secrets), 0600u);
+    EXPECT_EQ(fileMode(QFileInfo(secrets).absolutePath()) & 0755, 0755u);
+    EXPECT_EQ(ReadVersionServer().password, "s3cret");
+    EXPECT_EQ(ReadVersionServer().address, "ftp.example.org");
+
+    // A second install (a repair) keeps the moved password.
+    ASSERT_EQ(installSystemSettings(m_guide, pages), QString());
+    EXPECT_EQ(ReadVersionServer().password, "s3cret");
+    EXPECT_EQ(fileMode(secrets), 0600u);
 
     // A viewer that starts and ends at once: help finds its page and starts it.
     {

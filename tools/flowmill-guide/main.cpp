@@ -1,6 +1,8 @@
 // flowmill-guide render SOURCE.html GUIDE.pdf PAGES: renders the user guide and its page table.
-// flowmill-guide install GUIDE.pdf PAGES: writes the page table, the guide's date and the version
-// server's settings into FlowmillV2's system-scope settings (the install step).
+// flowmill-guide install GUIDE.pdf PAGES [PROGRAMFOLDER]: writes the page table, the guide's date,
+// the version server's settings and the paths of the programs in PROGRAMFOLDER into FlowmillV2's
+// system-scope settings (the install step, as root; run again to repair them).
+#include "platform/SettingsStore.h"
 #include "services/UserGuide.h"
 
 #include <QFile>
@@ -12,9 +14,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const bool render = argc == 5 && std::strcmp(argv[1], "render") == 0;
-    const bool install = argc == 4 && std::strcmp(argv[1], "install") == 0;
+    const bool install = (argc == 4 || argc == 5) && std::strcmp(argv[1], "install") == 0;
     if (!render && !install) {
-        std::fprintf(stderr, "usage: flowmill-guide render SOURCE.html GUIDE.pdf PAGES | install GUIDE.pdf PAGES\n");
+        std::fprintf(stderr, "usage: flowmill-guide render SOURCE.html GUIDE.pdf PAGES | install GUIDE.pdf PAGES [PROGRAMFOLDER]\n");
         return 2;
     }
     if (render) {
@@ -36,10 +38,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "flowmill-guide: no page table in %s\n", argv[3]);
         return 1;
     }
-    const QString error = installSystemSettings(QString::fromLocal8Bit(argv[2]), pages);
+    const QString folder = argc == 5 ? QString::fromLocal8Bit(argv[4]) : QString();
+    const QString error = installSystemSettings(QString::fromLocal8Bit(argv[2]), pages, folder);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "flowmill-guide: %s\n", qPrintable(error));
         return 1;
     }
+    std::printf("%s\n", qPrintable(platform::SettingsStore(QStringLiteral("FlowmillV2"),
+                                                           platform::SettingsStore::Scope::System).fileName()));
     return 0;
 }
