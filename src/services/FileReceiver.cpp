@@ -261,7 +261,9 @@ bool openListener(int family, const ServeSettings& s, platform::UniqueFd* out) {
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
         err = LastWinsockError();
         if (err == Wsa::kAddressInUse) {
+            // Without a box (command-line options, several instances) the event log keeps it.
             if (!s.quietPortInUse) PostFileTransferMessage(144);
+            else DeliverMessage(MessageRoute::TraceEventLog, MessageText(144), MessageIcon::Error, false);
         } else {
             PostFileTransferMessage(134);
         }
