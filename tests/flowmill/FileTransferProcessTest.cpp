@@ -312,7 +312,7 @@ TEST_P(FileTransferFamily, DownloadCopiesTheFileByteForByte) {
     if (ipv6 && !ipv6LoopbackUsable()) GTEST_SKIP() << "no IPv6 loopback";
     const QByteArray bytes = randomBytes(3 * 8192 * 41 + 77);
     ASSERT_TRUE(writeFile(m_server->served() + QStringLiteral("/data.bin"), bytes));
-    startServer(ipv6);
+    ASSERT_NO_FATAL_FAILURE(startServer(ipv6));
 
     auto d = download("downloader", GetParam(), "data.bin");
     const QString got = d->local() + QStringLiteral("/got.bin");
@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(Loopback, FileTransferFamily, ::testing::Values("127.0.
 TEST_F(FileTransferProcess, RefusedAndMissingPathsCreateNothing) {
     ASSERT_TRUE(writeFile(QString::fromStdString(m_env.file("outside.bin")), "secret"));
     ASSERT_TRUE(writeFile(m_server->served() + QStringLiteral("/inside.bin"), "inside"));
-    startServer(false);
+    ASSERT_NO_FATAL_FAILURE(startServer(false));
     const QByteArray refused("\x02\xff\x00\x00\x00\x00\x00\x00", 8);
     struct Case {
         const char* name;
@@ -363,7 +363,7 @@ TEST_F(FileTransferProcess, ServingPeerKilledMidFileKeepsTheLocalFile) {
         ASSERT_TRUE(big.open(QIODevice::WriteOnly));
         ASSERT_TRUE(big.resize(qint64{1} << 30));  // sparse: far more than a kill takes to arrive
     }
-    startServer(false);
+    ASSERT_NO_FATAL_FAILURE(startServer(false));
     const QString got = QString::fromStdString(m_env.file("downloader/local/got.bin"));
     ASSERT_TRUE(QDir().mkpath(QFileInfo(got).path()));
     ASSERT_TRUE(writeFile(got, "the old local file"));
@@ -393,6 +393,8 @@ struct WayCase {
     const char* name;
     bool box;  // message 144 in a box (else only in the trace and the event log)
 };
+
+void PrintTo(const WayCase& c, std::ostream* os) { *os << c.name; }
 
 class StartupTransferPort : public fmtest::TempEnvTest, public ::testing::WithParamInterface<WayCase> {
 protected:
@@ -430,7 +432,7 @@ protected:
 // The listener listens on the loaded context's port, on IPv4 and IPv6, after one start, and
 // never on the default's port.
 TEST_P(StartupTransferPort, ListensOnTheLoadedContextsPort) {
-    startWithContext();
+    ASSERT_NO_FATAL_FAILURE(startWithContext());
     const qint64 pid = m_instance->pid();
     ASSERT_TRUE(waitFor([&] { return listensOn(pid, m_port, 4); }))
         << m_instance->traceLines(QStringLiteral("FT")).join('\n').toStdString();
@@ -458,7 +460,7 @@ TEST_P(StartupTransferPort, PortInUseIsReportedOnceForThatPort) {
     ASSERT_EQ(::bind(holder, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
     ASSERT_EQ(::listen(holder, 1), 0);
 
-    startWithContext();
+    ASSERT_NO_FATAL_FAILURE(startWithContext());
     ASSERT_TRUE(waitFor([&] { return !bindFailures().isEmpty(); }));
     if (GetParam().box) {
         EXPECT_TRUE(m_instance->waitForBox(text(144)));
