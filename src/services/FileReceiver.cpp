@@ -365,6 +365,7 @@ bool FileReceiver::Start(const ServeSettings& settings) {
     if (m_thread.joinable()) m_thread.join();  // ended: it set Stopped as its last step
     g_bFileReceiverStop = 0;
     g_FileReceiverState = FileReceiverState::Starting;
+    m_port = settings.port;
     m_thread = std::jthread([settings] { FileReceivingThread(settings); });
     return true;
 }
