@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -44,13 +45,13 @@ namespace {
 constexpr const char* kProgram = FLOWMILL_PROGRAM;
 constexpr std::uint16_t kDefaultTransferPort = 2500;
 
-// Waits for `done` every 20 ms for at most `limitMs`; its last answer.
-bool waitFor(const std::function<bool()>& done, int limitMs = 20000) {
+// Waits for `done` every `periodMs` for at most `limitMs`; its last answer.
+bool waitFor(const std::function<bool()>& done, int limitMs = 20000, int periodMs = 20) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
         if (t.elapsed() > limitMs) return done();
-        QThread::msleep(20);
+        QThread::msleep(static_cast<unsigned long>(periodMs));
     }
     return true;
 }
@@ -375,7 +376,7 @@ TEST_F(FileTransferProcess, ServingPeerKilledMidFileKeepsTheLocalFile) {
             if (name.startsWith(QStringLiteral(".got.bin.")) && QFileInfo(d->local() + '/' + name).size() > 0)
                 return true;
         return false;
-    });
+    }, 20000, 2);  // looked at often: the kill lands early in the file
     ASSERT_TRUE(flowing) << d->boxes().join('\n').toStdString();
     ::kill(static_cast<pid_t>(m_server->pid()), SIGKILL);
     ASSERT_TRUE(m_server->process().waitForFinished(10000));
