@@ -149,8 +149,10 @@ bool ipv6LoopbackUsable() {
 class Instance {
 public:
     Instance(const QString& root, const QString& name)
-        : m_home(root + QLatin1Char('/') + name), m_presence(QString::fromStdString(fmtest::ownPresenceName("ft")) + name) {
-        for (const char* sub : {"/config/Orvane", "/data", "/served", "/local"}) QDir().mkpath(m_home + QLatin1String(sub));
+        : m_home(root + QLatin1Char('/') + name),
+          m_presence(QString::fromStdString(fmtest::ownPresenceName("ft")) + name) {
+        for (const char* sub : {"/config/Orvane", "/data", "/served", "/local"})
+            QDir().mkpath(m_home + QLatin1String(sub));
         m_rpcPort = fmtest::freePort();
     }
     ~Instance() {
@@ -472,7 +474,8 @@ TEST_P(StartupTransferPort, PortInUseIsReportedOnceForThatPort) {
 
     const QStringList failures = bindFailures();
     ASSERT_EQ(failures.size(), 1) << failures.join('\n').toStdString();
-    EXPECT_TRUE(failures[0].contains(QStringLiteral("Can't bind on port %1 ").arg(m_port))) << failures[0].toStdString();
+    EXPECT_TRUE(failures[0].contains(QStringLiteral("Can't bind on port %1 ").arg(m_port)))
+        << failures[0].toStdString();
     EXPECT_EQ(m_instance->traceLines(QStringLiteral("Starting File receiving thread")).size(), 1);
     EXPECT_EQ(m_instance->boxes().count(text(144)), GetParam().box ? 1 : 0);
     EXPECT_EQ(m_instance->traceLines(text(144)).size(), 1);  // the box's trace or the event-log line
