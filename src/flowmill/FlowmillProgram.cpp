@@ -244,7 +244,8 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
         if (hooks.pagesReady)
             QObject::connect(&dlg, &CFlowmillDlg::pagesReady, &dlg, [&dlg, &hooks] { hooks.pagesReady(dlg); });
         if (hooks.dialogBuilt) hooks.dialogBuilt(dlg);
-        if (g_FileReceiverState.load() == FileReceiverState::Stopped && hooks.startFileReceiver) hooks.startFileReceiver();
+        // The file-transfer listener starts with the start-up actions, after the start-up
+        // context is loaded (the context host's first restart).
 
         dlg.exec();
 

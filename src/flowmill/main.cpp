@@ -8,15 +8,48 @@
 #include "pages/CConfigCnx.h"
 #include "pages/CParameterAutomatic.h"
 #include "pages/CParameterUnitary.h"
+#include "services/CFileTransfer.h"
 #include "services/FileTransfer.h"
 #include "services/SettingsDialogs.h"
 #include "services/StartupServices.h"
+#include "widgets/ControlId.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <clocale>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace {
+
+// Clicks Start in the File Downloading dialog (dialog 138) once it shows, as the user does;
+// looks again every 100 ms while it opens (its opening stops the listener first).
+void pressDownloadStart(int triesLeft) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() != QLatin1String("138") || !w->isVisible()) continue;
+        if (auto* start = controls::findCtrl<QPushButton>(w, CFileTransfer::kStart)) start->click();
+        return;
+    }
+    if (triesLeft > 0) QTimer::singleShot(100, qApp, [triesLeft] { pressDownloadStart(triesLeft - 1); });
+}
+
+// Process tests of the file transfer between two instances: with FLOWMILL_TEST_DOWNLOAD set, the
+// instance chooses "File Downloading" once its start-up is over and presses Start, the fields
+// being those of the context it loaded. Nothing a user runs sets it.
+void installTestDownload(ProgramHooks& hooks) {
+    if (qEnvironmentVariableIsEmpty("FLOWMILL_TEST_DOWNLOAD")) return;
+    hooks.pagesReady = [](CFlowmillDlg& dlg) {
+        QTimer::singleShot(0, &dlg, [&dlg] {
+            QTimer::singleShot(0, qApp, [] { pressDownloadStart(100); });  // runs while the dialog is open
+            if (QAction* item = dlg.commandAction(MenuId::kFileDownloading)) item->trigger();
+        });
+    };
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments;
@@ -39,10 +72,12 @@ int main(int argc, char** argv) {
         if (auto* dlg = qobject_cast<CFlowmillDlg*>(w)) OnGettingStarted(*dlg);
     });
     mainhooks::setAutomationInfoWindow([](QWidget* w) { OnShowAutomationInfo(w); });
+    mainhooks::setFileTransferWindow(CreateFileTransferWindow, DestroyFileTransferWindow);
     ProgramHooks hooks;
     hooks.startFileReceiver = [] { StartFileReceiving(); };
     hooks.stopFileReceiver = [] { ShutdownFileTransfer(); };
     hooks.checkForNewVersion = [](const std::string& version) { CheckForNewVersion(version); };
     hooks.closeHelpDocument = [] { CloseHelpDocument(); };
+    installTestDownload(hooks);
     return RunFlowmill(app, arguments, hooks);
 }

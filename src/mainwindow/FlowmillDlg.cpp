@@ -10,7 +10,9 @@
 #include "engine/stats/RuntimeRecords.h"
 #include "mainwindow/CAutoReceiverStats.h"
 #include "mainwindow/CAutoSenderStats.h"
+#include "mainwindow/MainDialogHooks.h"
 #include "core/ContextFile.h"
+#include "core/ContextHost.h"
 #include "core/FileCommands.h"
 #include "pages/AddressPage.h"
 #include "pages/ConnectionPages.h"
@@ -129,6 +131,7 @@ CFlowmillDlg::CFlowmillDlg(QWidget* parent) : QDialog(parent) {
 CFlowmillDlg::~CFlowmillDlg() {
     m_timer->stop();
     CxSkinButton::SetMainButtons(nullptr, nullptr);
+    mainhooks::destroyFileTransferWindow();
     // Pages go in the designed order: receiver, sender parameters, sender statistics, graph,
     // then the read-only views.
     for (const PageStep s : {PageStep::Receiver, PageStep::SenderParameters, PageStep::SenderStatistics,
@@ -360,6 +363,8 @@ void CFlowmillDlg::OnNextPage() {
             w->resize(m_tabFrame->geometry().right() - g_PageOriginX - 2,
                       m_tabFrame->geometry().bottom() - g_PageOriginY - 2);
         w->hide();
+        // The file-transfer service accepts calls only once its progress window exists.
+        if (s == static_cast<int>(PageStep::Receiver)) mainhooks::createFileTransferWindow();
         if (s == static_cast<int>(PageStep::Receiver) && m_shownPage == nullptr) selectTab(0);
         if (s == static_cast<int>(PageStep::SenderParameters)) selectTab(0);
         if (s + 1 == kPageSteps) {
@@ -402,6 +407,9 @@ void CFlowmillDlg::runStartupActions() {
     // Pages are refilled and the tab is set: automation calls may act on them from now on.
     g_bPagesReady = true;
     m_startupDone = true;
+    // The file-transfer listener's one start-up start, on the port of the block just loaded
+    // (the New and the load above held their restarts back).
+    GetContextHost().restartFileReceiver();
     if (!startSender && !startReceiver && app.m_bSkipGettingStarted == 0 && app.m_bFromAutomation == 0 &&
         m_startupAssistant)
         m_startupAssistant();

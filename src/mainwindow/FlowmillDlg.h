@@ -64,6 +64,8 @@ public:
     QWidget* shownPage() const { return m_shownPage; }
     // Number of creation steps that ran (including those that found nothing to do).
     int creationStepsRun() const { return m_stepsRun; }
+    // The start-up New and load have run (the start-up actions after the last page).
+    bool startupDone() const { return m_startupDone; }
 
     // Title from the context path and the scenario flag; nothing before the window exists.
     void UpdateTitle();

@@ -17,6 +17,9 @@ bool run(Slot slot, QWidget* mainWindow) {
     return true;
 }
 
+std::function<void()> g_createTransferWindow;
+std::function<void()> g_destroyTransferWindow;
+
 }  // namespace
 
 void setGeneralParametersDialog(Dialog dialog) { g_dialogs[kGeneral] = std::move(dialog); }
@@ -32,5 +35,18 @@ bool runAutoCompleteDialog(QWidget* mainWindow) { return run(kAutoComplete, main
 bool runFileDownloadingDialog(QWidget* mainWindow) { return run(kFileDownloading, mainWindow); }
 bool runGettingStartedAssistant(QWidget* mainWindow) { return run(kGettingStarted, mainWindow); }
 bool showAutomationInfoWindow(QWidget* mainWindow) { return run(kAutomationInfo, mainWindow); }
+
+void setFileTransferWindow(std::function<void()> create, std::function<void()> destroy) {
+    g_createTransferWindow = std::move(create);
+    g_destroyTransferWindow = std::move(destroy);
+}
+
+void createFileTransferWindow() {
+    if (g_createTransferWindow) g_createTransferWindow();
+}
+
+void destroyFileTransferWindow() {
+    if (g_destroyTransferWindow) g_destroyTransferWindow();
+}
 
 }  // namespace mainhooks

@@ -27,4 +27,10 @@ bool runFileDownloadingDialog(QWidget* mainWindow);
 bool runGettingStartedAssistant(QWidget* mainWindow);
 bool showAutomationInfoWindow(QWidget* mainWindow);
 
+// The file-transfer service's progress window: made, hidden, right after the receiver page and
+// destroyed first when the main dialog goes. Each does nothing until installed.
+void setFileTransferWindow(std::function<void()> create, std::function<void()> destroy);
+void createFileTransferWindow();
+void destroyFileTransferWindow();
+
 }  // namespace mainhooks

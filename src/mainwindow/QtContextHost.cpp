@@ -90,6 +90,9 @@ void QtContextHost::enableMainButtons() {
 }
 
 void QtContextHost::restartFileReceiver() {
+    // The start-up New and load come before the listener's first start: it starts once, after
+    // them, on the port the loaded block names (no try on the default's port, no second box).
+    if (!m_dlg.startupDone()) return;
     if (m_restartReceiver) m_restartReceiver();
 }
 

@@ -1,5 +1,6 @@
 #include "mainwindow/QtFilePrompts.h"
 
+#include "common/Trace.h"
 #include "core/FlowmillApp.h"
 #include "mainwindow/FlowmillDlg.h"
 #include "platform/GuiBridge.h"
@@ -61,6 +62,7 @@ MessageAnswer AskProgramQuestion(const std::string& text, MessageIcon icon, Mess
 
 void ShowProgramMessageBox(const std::string& text, MessageIcon icon) {
     auto show = [text, icon] {
+        WriteTrace(TraceLevel::General, "Fmill:Message box: %s", text.c_str());
         QMessageBox box(qtIcon(icon), QString::fromLatin1(g_ProductCaption), QString::fromStdString(text),
                         QMessageBox::Ok);
         box.exec();

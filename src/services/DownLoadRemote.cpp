@@ -77,10 +77,9 @@ void CreateDownLoadRemote() {
 }
 
 void DestroyDownLoadRemote() {
-    if (DownLoadRemote* w = g_pDownLoadRemote.exchange(nullptr)) {
-        w->hide();
-        w->deleteLater();
-    }
+    // Deleted at once: it goes with the main dialog, after the last event loop has run. Posted
+    // updates look the window up again and find none.
+    delete g_pDownLoadRemote.exchange(nullptr);
 }
 
 bool DownLoadRemoteExists() { return g_pDownLoadRemote.load() != nullptr; }

@@ -261,7 +261,9 @@ bool openListener(int family, const ServeSettings& s, platform::UniqueFd* out) {
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
         err = LastWinsockError();
         if (err == Wsa::kAddressInUse) {
+            // Without a box (command-line options, several instances) the event log keeps it.
             if (!s.quietPortInUse) PostFileTransferMessage(144);
+            else DeliverMessage(MessageRoute::TraceEventLog, MessageText(144), MessageIcon::Error, false);
         } else {
             PostFileTransferMessage(134);
         }
@@ -363,6 +365,7 @@ bool FileReceiver::Start(const ServeSettings& settings) {
     if (m_thread.joinable()) m_thread.join();  // ended: it set Stopped as its last step
     g_bFileReceiverStop = 0;
     g_FileReceiverState = FileReceiverState::Starting;
+    m_port = settings.port;
     m_thread = std::jthread([settings] { FileReceivingThread(settings); });
     return true;
 }

@@ -2,6 +2,7 @@
 // (IPv4, and IPv6 on the same port), serves one connection at a time and sends the requested
 // file from the served folder. The thread is owned by FileReceiver, which joins it.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -35,9 +36,12 @@ public:
     bool Start(const ServeSettings& settings);
     // Asks the thread to stop and joins it (shut-down). Blocks while a transfer ends.
     void StopAndJoin();
+    // The port of the last start. Any thread.
+    std::uint16_t port() const { return m_port.load(); }
 
 private:
     std::mutex m_lock;
+    std::atomic<std::uint16_t> m_port{0};
     std::jthread m_thread;   // joined before a new start and in the destructor
 };
 

@@ -36,8 +36,14 @@ void pause100ms() {
 }  // namespace
 
 void StartFileReceiving() {
+    const ServeSettings settings = ReadServeSettings();
+    // A load that did not stop the listener (a recent context) may have changed the port: the
+    // listener moves to the block's port. A transfer in progress keeps it where it is.
+    if (GetFileReceiverState() == FileReceiverState::Listening && TheFileReceiver().port() != settings.port &&
+        !StopFileReceivingAndWait())
+        return;
     if (GetFileReceiverState() != FileReceiverState::Stopped) return;
-    TheFileReceiver().Start(ReadServeSettings());
+    TheFileReceiver().Start(settings);
 }
 
 bool StopFileReceivingAndWait() {

@@ -3,6 +3,7 @@
 #include "mainwindow/FlowmillDlg.h"
 
 #include "core/FlowmillApp.h"
+#include "mainwindow/MainDialogHooks.h"
 #include "widgets/ControlId.h"
 #include "widgets/DesignFonts.h"
 #include "widgets/DialogUnits.h"
@@ -46,6 +47,34 @@ TEST(FlowmillDlg, PagesComeOnePerStepInTheDesignedOrder) {
     // The page origin lies inside the tab control, under its tab row.
     const QWidget* page = dlg.page(PageStep::Receiver);
     EXPECT_EQ(page->pos(), QPoint(g_PageOriginX, g_PageOriginY));
+}
+
+// The file-transfer service's progress window (153) is made right after the receiver page and
+// goes before any page when the dialog does.
+TEST(FlowmillDlg, TransferWindowComesWithTheReceiverPageAndGoesFirst) {
+    std::vector<std::string> events;
+    mainhooks::setFileTransferWindow([&events] { events.push_back("153"); }, [&events] { events.push_back("~153"); });
+    {
+        CFlowmillDlg dlg;
+        for (const PageStep step : {PageStep::Receiver, PageStep::SenderParameters}) {
+            const std::string id = std::to_string(kPageDialogIds[static_cast<int>(step)]);
+            dlg.setPageFactory(step, [&events, id](QWidget* parent) -> QWidget* {
+                events.push_back(id);
+                auto* page = new QLabel(parent);
+                QObject::connect(page, &QObject::destroyed, [&events, id] { events.push_back("~" + id); });
+                return page;
+            });
+        }
+        bool ready = false;
+        QObject::connect(&dlg, &CFlowmillDlg::pagesReady, [&ready] { ready = true; });
+        dlg.show();
+        spinUntil([&] { return ready; });
+        ASSERT_TRUE(ready);
+        EXPECT_EQ(events, (std::vector<std::string>{"130", "153", "132"}));
+        events.clear();
+    }
+    mainhooks::setFileTransferWindow(nullptr, nullptr);
+    EXPECT_EQ(events, (std::vector<std::string>{"~153", "~130", "~132"}));
 }
 
 TEST(FlowmillDlg, APageThatCannotBeMadeStopsTheSteps) {

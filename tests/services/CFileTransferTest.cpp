@@ -137,6 +137,26 @@ TEST_F(DialogTest, OpeningStopsTheListenerAndCancelRestartsIt) {
     EXPECT_NE(GetFileReceiverState(), FileReceiverState::Stopped);
 }
 
+// A load that did not stop the listener changed the block's port: the next start moves the
+// listener there, and a start with the same port leaves it alone.
+TEST_F(DialogTest, StarterMovesTheListenerToTheBlocksPort) {
+    auto listening = [] { return GetFileReceiverState() == FileReceiverState::Listening; };
+    const auto first = static_cast<std::uint16_t>(g_Context.fileTransferPort);
+    StartFileReceiving();
+    ASSERT_TRUE(fttest::waitUntil(listening));
+    const std::uint16_t second = fmtest::freePort();
+    ASSERT_NE(second, first);
+    g_Context.fileTransferPort = second;
+    StartFileReceiving();
+    int moved = -1;
+    EXPECT_TRUE(fttest::waitUntil([&] { return (moved = fttest::connectTo("127.0.0.1", second)) >= 0; }));
+    EXPECT_LT(fttest::connectTo("127.0.0.1", first), 0);
+    StartFileReceiving();  // same port: the listener that accepted the call stays
+    EXPECT_EQ(GetFileReceiverState(), FileReceiverState::Listening);
+    EXPECT_EQ(g_bFileReceiverStop.load(), 0);
+    if (moved >= 0) ::close(moved);
+}
+
 TEST_F(DialogTest, HostHistoryKeepsThirtyAcrossOpenings) {
     {
         auto d = open("127.0.0.1");
