@@ -1,7 +1,8 @@
 // The Automation Tool menu of the running program against the real Reruzoziz: Open starts the
 // tool from RERUZOZIZPATH, the tool registers itself through the automation interface (the menu
 // then offers Close and Bring to the Top instead of Open), Bring to the Top reaches the running
-// tool, Close ends it and it withdraws its registration.
+// tool, Close reaches it (it then asks, as its user's close does) and, once it ended, it has
+// withdrawn its registration.
 //
 // Nothing outside the program reaches a menu command, so FlowmillV2 runs in this process (its
 // whole start-up and main dialog, offscreen) and the test chooses the menu items; the tool is
@@ -81,6 +82,7 @@ protected:
         ::setenv("FLOWMILL_PRESENCE_NAME", fmtest::ownPresenceName("tool-menu").c_str(), 1);
         ::setenv("RERUZOZIZ_PRESENCE_NAME", m_toolPresence.c_str(), 1);
         theApp.m_ReruzozizWnd = 0;
+        theApp.m_bStopRequested = 0;  // left set by an earlier run in this process
         // The program installs its own boxes at start; ours replace them once the dialog exists.
         m_hooks.dialogBuilt = [this](CFlowmillDlg&) {
             SetMessageBoxSink([this](const std::string& t, MessageIcon) { m_boxes.push_back(t); });
@@ -89,7 +91,7 @@ protected:
     void TearDown() override {
         SetMessageBoxSink(nullptr);
         for (const pid_t pid : processesWithEnvironment("RERUZOZIZ_PRESENCE_NAME=" + m_toolPresence))
-            if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).fileName() == QLatin1String("Reruzoziz"))
+            if (QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()).fileName() == QLatin1String("Reruzoziz"))
                 ::kill(pid, SIGKILL);
         ::unsetenv("RERUZOZIZ_PRESENCE_NAME");
         ::unsetenv("FLOWMILL_PRESENCE_NAME");
@@ -139,9 +141,13 @@ TEST_F(AutomationToolMenu, OpenBringToTheTopAndCloseTheRunningTool) {
                 10000);
             seen.aliveAfterRaise = !ended(seen.tool);
 
+            // Close reaches the tool, which asks as its user's close does ("Are you sure ...");
+            // nobody answers here, so the desktop session ends it (SIGTERM), question and all.
             dlg.commandAction(MenuId::kCloseReruzoziz)->trigger();
             seen.closeReached = fmtest::spinUntil(
                 [&] { return readAll(m_toolTrace).find("Close requested by Flowmill V2") != std::string::npos; }, 10000);
+            fmtest::spinUntil([] { return false; }, 500);  // let the question come up
+            if (seen.toolProcess) ::kill(seen.tool, SIGTERM);
             seen.toolEnded = fmtest::spinUntil([&] { return ended(seen.tool); }, 20000);
             seen.unregistered = fmtest::spinUntil([] { return theApp.m_ReruzozizWnd.load() == 0; }, 5000);
             seen.after = offered(dlg);

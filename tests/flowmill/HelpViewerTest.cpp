@@ -69,6 +69,7 @@ protected:
                          QString::fromStdString(viewer) + QStringLiteral(" --page=%p --index=%i %f"));
         machine.sync();
         InstallHelpService();
+        theApp.m_bStopRequested = 0;  // left set by an earlier run in this process
         m_hooks.closeHelpDocument = [] { CloseHelpDocument(); };
     }
     void TearDown() override {
@@ -95,9 +96,9 @@ protected:
         boxes.start(20);
         m_hooks.pagesReady = [this](CFlowmillDlg& dlg) {
             dlg.commandAction(MenuId::kHelp)->trigger();
-            m_started = fmtest::spinUntil([this] { return linesOf(m_out).size() >= 4; }, 10000);
-            // Long enough for a box to come (the request runs on the next turn of the loop).
-            fmtest::spinUntil([this] { return !m_boxes.isEmpty(); }, m_started ? 0 : 5000);
+            // The viewer or a box: the request runs on a later turn of the loop.
+            fmtest::spinUntil([this] { return linesOf(m_out).size() >= 4 || !m_boxes.isEmpty(); }, 10000);
+            m_started = linesOf(m_out).size() >= 4;
             QTimer::singleShot(0, &dlg, [&dlg] { dlg.closeForSessionEnd(); });
         };
         QTimer guard;
