@@ -1,13 +1,29 @@
 // The new-version check of FlowmillV2 as built, against a stand-in FTP server on 127.0.0.1: a
 // newer version announced brings the notice with its link before the main window; the same
 // version starts the program without one; a server that refuses, stays silent or is not there
-// is traced and the program starts all the same.
+// is traced and the program starts all the same. In the program's own start-up (in this
+// process, where the notice can be answered): the notice shows the link, and "Don't check new
+// version anymore" with OK stores CheckNewVersion 0 and the start-up goes on.
 #include "TestPaths.h"
 #include "FlowmillEnv.h"
 #include "FtpStub.h"
 
+#include "EventLoopWait.h"
 #include "automation/AutomationClient.h"
 #include "common/Trace.h"
+#include "controls/XHTMLStatic.h"
+#include "core/FlowmillApp.h"
+#include "core/Settings.h"
+#include "flowmill/FlowmillProgram.h"
+#include "mainwindow/FlowmillDlg.h"
+#include "services/NewVersionUI.h"
+#include "services/VersionCheck.h"
+#include "widgets/ControlId.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -165,5 +181,61 @@ TEST_P(VersionCheckRun, StartUp) {
 
 INSTANTIATE_TEST_SUITE_P(Server, VersionCheckRun, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+class VersionNotice : public fmtest::TempEnvTest {};
+
+TEST_F(VersionNotice, DontCheckAnymoreIsStoredAndTheStartGoesOn) {
+    fttest::FtpScript newer;
+    newer.pieces = {versionsFile("99.0.0")};
+    fttest::FtpStub server(newer);
+    fmtest::writeProgramSettings(fmtest::freePort());
+    {
+        platform::SettingsStore user(QStringLiteral("FlowmillV2"));
+        user.setValue(QStringLiteral("Settings"), QStringLiteral("CheckNewVersion"), 1);
+        user.sync();
+        platform::SettingsStore machine(QStringLiteral("FlowmillV2"), platform::SettingsStore::Scope::System);
+        machine.setValue(QStringLiteral("Settings"), QStringLiteral("VersionServerAddress"), QStringLiteral("127.0.0.1"));
+        machine.setValue(QStringLiteral("Settings"), QStringLiteral("VersionServerPort"), QString::number(server.port()));
+        machine.sync();
+    }
+    ::setenv("FLOWMILL_PRESENCE_NAME", fmtest::ownPresenceName("version-notice").c_str(), 1);
+    theApp.m_bStopRequested = 0;  // left set by an earlier run in this process
+
+    std::vector<std::string> notices;
+    std::string link;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* notice = qobject_cast<CNewVersionUI*>(QApplication::activeModalWidget());
+        if (notice == nullptr || !notice->isVisible()) return;
+        notices.push_back(notice->windowTitle().toStdString());
+        link = notice->linkLabel()->windowText().toStdString();
+        notice->checkBox()->setChecked(true);
+        controls::findCtrl<QPushButton>(notice, controls::kIdOk)->click();
+    });
+    answer.start(20);
+    bool started = false;
+    ProgramHooks hooks;
+    hooks.checkForNewVersion = [](const std::string& version) { CheckForNewVersion(version); };
+    hooks.pagesReady = [&](CFlowmillDlg& dlg) {
+        started = true;
+        QTimer::singleShot(0, &dlg, [&dlg] { dlg.closeForSessionEnd(); });
+    };
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget* w = QApplication::activeModalWidget(); w && w != g_pMainDlg) static_cast<QDialog*>(w)->reject();
+        if (g_pMainDlg) g_pMainDlg->closeForSessionEnd();
+    });
+    guard.start(40000);
+    EXPECT_EQ(RunFlowmill(*qApp, {}, hooks), 0);
+    ::unsetenv("FLOWMILL_PRESENCE_NAME");
+
+    EXPECT_EQ(notices, std::vector<std::string>{"Stormlet - New Version available"});
+    EXPECT_NE(link.find("href=\"https://example.com/flowmill-new\""), std::string::npos) << link;
+    EXPECT_TRUE(started);
+    EXPECT_EQ(g_bCheckNewVersion, 0);
+    platform::SettingsStore user(QStringLiteral("FlowmillV2"));
+    EXPECT_EQ(user.integer(QStringLiteral("Settings"), QStringLiteral("CheckNewVersion")).value_or(-1), 0);
+}
 
 }  // namespace
