@@ -177,7 +177,7 @@ StartOutcome CReruzozizApp::InitWindows(ToolHost& host) {
 
 void CReruzozizApp::stopMode() {
     int ids[kTaskListMax];
-    if (platform::PresenceExists(platform::kFlowmillPresenceName)) {
+    if (platform::PresenceExists(platform::flowmillPresenceName())) {
         const int n = GetTaskList(ids, "FlowmillV2", trace());
         for (int i = 0; i < n; ++i) {
             KillTask(static_cast<unsigned>(ids[i]));
@@ -188,7 +188,7 @@ void CReruzozizApp::stopMode() {
         trace().write(TraceLevel::General, "Stop without running instance of Flowmill V2");
     }
 
-    if (platform::PresenceExists(platform::kReruzozizPresenceName)) {
+    if (platform::PresenceExists(platform::reruzozizPresenceName())) {
         const int n = GetTaskList(ids, "Reruzoziz", trace());
         if (n > 1) {
             for (int i = 0; i < n; ++i) {
@@ -205,22 +205,24 @@ void CReruzozizApp::stopMode() {
 }
 
 bool CReruzozizApp::holdPresence() {
-    if (platform::PresenceExists(platform::kReruzozizPresenceName)) {
+    if (platform::PresenceExists(platform::reruzozizPresenceName())) {
         showError(kMsgOneInstance);
         trace().reportEvent(kMsgOneInstance);
         return false;
     }
     m_pipe = std::make_unique<platform::PresenceServer>();
-    if (!m_pipe->listen(platform::kReruzozizPresenceName)) {
+    if (!m_pipe->listen(platform::reruzozizPresenceName())) {
         m_pipe.reset();
         showError(kMsgProtectionFailure);
         return false;
     }
     // The traffic program's close and raise requests for our main frame.
     QObject::connect(m_pipe.get(), &platform::PresenceServer::closeRequested, m_pipe.get(), [this] {
+        trace().write(TraceLevel::Detail, "Close requested by Flowmill V2");
         if (m_host) m_host->closeRequested();
     });
     QObject::connect(m_pipe.get(), &platform::PresenceServer::raiseRequested, m_pipe.get(), [this] {
+        trace().write(TraceLevel::Detail, "Bring to the top requested by Flowmill V2");
         if (m_host) m_host->raiseRequested();
     });
     return true;

@@ -42,7 +42,7 @@ bool CReruzozizApp::LaunchFMV2(bool start, bool locateOnly) {
     if (!file.isFile()) return false;
     if (locateOnly) return true;
 
-    if (platform::PresenceExists(platform::kFlowmillPresenceName)) return true;
+    if (platform::PresenceExists(platform::flowmillPresenceName())) return true;
     if (!start) return false;
 
     // No administrator question: pkexec through Uplifter is the user's own choice on Linux, and
@@ -102,12 +102,12 @@ void CReruzozizApp::OnOpenFMV2() {
 void CReruzozizApp::OnCloseFMV2() {
     // The traffic program closes as its user's close does, with its own questions.
     if (m_fmv2MainWindow.load() != 0)
-        platform::PresenceSend(platform::kFlowmillPresenceName, QByteArrayLiteral("CLOSE"), kPresenceSendMs);
+        platform::PresenceSend(platform::flowmillPresenceName(), QByteArrayLiteral("CLOSE"), kPresenceSendMs);
 }
 
 void CReruzozizApp::OnBringFMV2ToTop() {
     if (m_fmv2MainWindow.load() != 0)
-        platform::PresenceSend(platform::kFlowmillPresenceName, QByteArrayLiteral("RAISE"), kPresenceSendMs);
+        platform::PresenceSend(platform::flowmillPresenceName(), QByteArrayLiteral("RAISE"), kPresenceSendMs);
 }
 
 Fmv2MenuState CReruzozizApp::fmv2MenuState() {

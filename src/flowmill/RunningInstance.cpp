@@ -135,10 +135,7 @@ int startDetached(const std::string& path, const ToolUser& user) {
 
 }  // namespace
 
-QString FlowmillPresenceName() {
-    const std::string own = ownPresenceVariable();
-    return own.empty() ? platform::kFlowmillPresenceName : QString::fromLocal8Bit(own.c_str());
-}
+QString FlowmillPresenceName() { return platform::flowmillPresenceName(); }
 
 std::vector<int> OtherFlowmillInstances() {
     int ids[kTaskListMax];
@@ -192,9 +189,9 @@ bool OpenAutomationTool(const std::string& path) {
 }
 
 void CloseAutomationTool() {
-    if (theApp.m_ReruzozizWnd != 0) platform::PresenceSend(platform::kReruzozizPresenceName, "CLOSE");
+    if (theApp.m_ReruzozizWnd != 0) platform::PresenceSend(platform::reruzozizPresenceName(), "CLOSE");
 }
 
 void BringAutomationToolToTop() {
-    if (theApp.m_ReruzozizWnd != 0) platform::PresenceSend(platform::kReruzozizPresenceName, "RAISE");
+    if (theApp.m_ReruzozizWnd != 0) platform::PresenceSend(platform::reruzozizPresenceName(), "RAISE");
 }

@@ -5,6 +5,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,7 +21,16 @@ bool peerAllowed(const QLocalSocket* socket) {
         return false;
     return peerUidAllowed(cred.uid);
 }
+
+QString nameOr(const char* variable, const QString& designed) {
+    const char* own = std::getenv(variable);
+    return own != nullptr && *own != '\0' ? QString::fromLocal8Bit(own) : designed;
+}
 }  // namespace
+
+QString flowmillPresenceName() { return nameOr("FLOWMILL_PRESENCE_NAME", kFlowmillPresenceName); }
+
+QString reruzozizPresenceName() { return nameOr("RERUZOZIZ_PRESENCE_NAME", kReruzozizPresenceName); }
 
 PresenceServer::PresenceServer(QObject* parent) : QObject(parent), m_server(new QLocalServer(this)) {
     m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);

@@ -13,6 +13,12 @@ namespace platform {
 inline const QString kFlowmillPresenceName = QStringLiteral("FMV2namedpipe");
 inline const QString kReruzozizPresenceName = QStringLiteral("AutFMV2namedpipe");
 
+// The names in use: FLOWMILL_PRESENCE_NAME and RERUZOZIZ_PRESENCE_NAME when set (test or demo
+// runs beside each other and beside the user's programs), else the designed ones. Both programs
+// read both, so a tool started by a traffic program finds that one, and the reverse.
+QString flowmillPresenceName();
+QString reruzozizPresenceName();
+
 // Listens under one name. Connections from users that peerUidAllowed refuses are dropped at
 // once; a connection is dropped after its first line, after kIdleMs without one, or when the
 // line is too long.

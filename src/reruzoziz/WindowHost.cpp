@@ -6,6 +6,7 @@
 #include "reruzoziz/ToolMessageBox.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMetaObject>
 
 namespace reruzoziz {
@@ -31,9 +32,22 @@ bool WindowHost::createMainFrame() {
     m_signals = std::make_unique<platform::SignalBridge>();
     QObject::connect(m_signals.get(), &platform::SignalBridge::sessionEnding, m_frame.get(), [this] {
         m_app.m_sessionEnding = true;
-        m_frame->close();
+        endSession(kSessionEndBoxes);
     });
     return true;
+}
+
+void WindowHost::endSession(int boxesLeft) {
+    // A close that waits on its own question (or any open box) would ignore a second close:
+    // the open box is answered No first, and the close comes once its loop has returned.
+    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (modal != nullptr && boxesLeft > 0) {
+        modal->reject();
+        QMetaObject::invokeMethod(
+            m_frame.get(), [this, boxesLeft] { endSession(boxesLeft - 1); }, Qt::QueuedConnection);
+        return;
+    }
+    m_frame->close();
 }
 
 void WindowHost::postLaunchRequested() {
