@@ -45,7 +45,8 @@ ScenarioLine PartModel::line(int index) const {
 void PartModel::MarkCurrentLine(int index) {
     {
         std::lock_guard<std::mutex> g(m_lock);
-        m_current = index;
+        m_marked = index;
+        m_markFailed = false;
     }
     changed();
 }
@@ -53,19 +54,25 @@ void PartModel::MarkCurrentLine(int index) {
 void PartModel::MarkFailedLine(int index) {
     {
         std::lock_guard<std::mutex> g(m_lock);
-        m_failed = index;
+        m_marked = index;
+        m_markFailed = index >= 0;
     }
     changed();
 }
 
 int PartModel::currentLine() const {
     std::lock_guard<std::mutex> g(m_lock);
-    return m_current;
+    return m_markFailed ? -1 : m_marked;
 }
 
 int PartModel::failedLine() const {
     std::lock_guard<std::mutex> g(m_lock);
-    return m_failed;
+    return m_markFailed ? m_marked : -1;
+}
+
+int PartModel::markedLine() const {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_marked;
 }
 
 void PartModel::setWait(const WaitDisplay& wait) {

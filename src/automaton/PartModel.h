@@ -44,10 +44,13 @@ public:
     bool anyLine(const std::function<bool(const ScenarioLine&)>& test) const;
     ScenarioLine line(int index) const;  // a zero line outside the range
 
+    // One mark per list: the executed line or the line that failed. Each call replaces the mark;
+    // -1 removes it.
     void MarkCurrentLine(int index);
-    void MarkFailedLine(int index);  // -1 clears
-    int currentLine() const;
-    int failedLine() const;
+    void MarkFailedLine(int index);
+    int currentLine() const;  // the marked line when it is the executed one, else -1
+    int failedLine() const;   // the marked line when it is the failed one, else -1
+    int markedLine() const;   // the marked line of either kind, -1 for none
 
     void setWait(const WaitDisplay& wait);
     WaitDisplay wait() const;
@@ -72,8 +75,8 @@ private:
     const bool m_senderPart;
     mutable std::mutex m_lock;
     std::vector<ScenarioLine> m_lines;
-    int m_current = 0;
-    int m_failed = -1;
+    int m_marked = 0;
+    bool m_markFailed = false;
     WaitDisplay m_wait;
     std::vector<ResultEntry> m_results;
     std::function<void(int)> m_poster;

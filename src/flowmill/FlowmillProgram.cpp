@@ -2,6 +2,7 @@
 #include "flowmill/FlowmillProgram.h"
 
 #include "flowmill/RunningInstance.h"
+#include "flowmill/ToolWatch.h"
 
 #include "automation/RpcServer.h"
 #include "common/Trace.h"
@@ -241,6 +242,9 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
             dlg.raise();
             dlg.activateWindow();
         });
+        // A registered tool that dies during a scenario does not leave us in scenario mode.
+        ToolWatch toolWatch(ToolProcessAlive, [&serverOps] { PrepareFMV2ForExecution(serverOps, 0, 1); });
+        toolWatch.start();
         if (hooks.pagesReady)
             QObject::connect(&dlg, &CFlowmillDlg::pagesReady, &dlg, [&dlg, &hooks] { hooks.pagesReady(dlg); });
         if (hooks.dialogBuilt) hooks.dialogBuilt(dlg);

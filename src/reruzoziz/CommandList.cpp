@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <QStyle>
+#include <algorithm>
 #include <cstring>
 
 namespace reruzoziz {
@@ -50,8 +52,23 @@ void PartListModel::refresh() {
     endResetModel();
 }
 
-QSize CommandLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return {option.rect.width(), kRowHeight};
+int lineRightEdge(const ScenarioLine& line, const LineTextOptions& options, const QFont& font) {
+    const QFontMetrics fm(font);
+    int x = lineTextX(line.indent);
+    int right = x;
+    for (const TextRun& run : CommandLineRuns(line, options, false, WaitProgress{})) {
+        const int width = fm.horizontalAdvance(QString::fromLatin1(run.text.data(), static_cast<int>(run.text.size())));
+        right = x + width;
+        x = right + kRunGap;
+    }
+    return right;
+}
+
+CommandLineDelegate::CommandLineDelegate(CMyListBox* list) : QStyledItemDelegate(list), m_list(list) {}
+
+QSize CommandLineDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+    // Every row is as wide as the widest line: the list scrolls sideways to show long lines.
+    return {m_list->horizontalExtent(), kRowHeight};
 }
 
 void CommandLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -73,7 +90,10 @@ void CommandLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     } else {
         painter->fillRect(r, pal.color(QPalette::Base));
     }
-    if (isMarked) painter->fillRect(QRect(50, r.top(), r.right() - 50 + 1, r.height()), executed ? pal.color(QPalette::Highlight) : QColor(255, 0, 0));
+    if (isMarked) {
+        painter->fillRect(QRect(r.left() + 50, r.top(), r.right() - (r.left() + 50) + 1, r.height()),
+                          executed ? pal.color(QPalette::Highlight) : QColor(255, 0, 0));
+    }
 
     const ScenarioLine line = model->lineAt(row);
     WaitProgress wait;
@@ -84,6 +104,7 @@ void CommandLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         wait.remainingMs = static_cast<int>(w.remainingMs);
     }
     int x = r.left() + lineTextX(line.indent);
+    int right = x;
     const QFontMetrics fm(option.font);
     painter->setFont(option.font);
     for (const TextRun& run : CommandLineRuns(line, model->m_options(), highlighted, wait)) {
@@ -91,15 +112,19 @@ void CommandLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const int width = fm.horizontalAdvance(text);
         painter->setPen(colourOf(runRgb(run.colour, highlighted)));
         painter->drawText(QRect(x, r.top(), width + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
-        x += width + kRunGap;
+        right = x + width;
+        x = right + kRunGap;
     }
     if (isMarked) {
         const QColor c = executed ? QColor(0, 192, 0) : QColor(255, 0, 0);
         painter->setPen(c);
         painter->setBrush(c);
-        painter->drawPolygon(QPolygon({QPoint(3, r.top() + 3), QPoint(9, r.top() + 8), QPoint(3, r.top() + 13)}));
+        const int left = r.left();
+        painter->drawPolygon(QPolygon({QPoint(left + 3, r.top() + 3), QPoint(left + 9, r.top() + 8), QPoint(left + 3, r.top() + 13)}));
     }
     painter->restore();
+    // A line drawn wider than measured (the WAIT progress, another time reference) widens the rows.
+    m_list->lineDrawnTo(right - r.left());
 }
 
 CMyListBox::CMyListBox(std::shared_ptr<PartModel> part, QWidget* parent)
@@ -108,13 +133,54 @@ CMyListBox::CMyListBox(std::shared_ptr<PartModel> part, QWidget* parent)
     setItemDelegate(new CommandLineDelegate(this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_model->part().MarkCurrentLine(-1);  // no line is marked until a run marks one
+    connect(m_model, &QAbstractItemModel::modelReset, this, &CMyListBox::measureLines);
+    measureLines();
 }
 
 void CMyListBox::ClearMark() {
     m_model->part().MarkCurrentLine(-1);
     clearSelection();
     viewport()->update();
+}
+
+void CMyListBox::followMark() {
+    const int marked = m_model->part().markedLine();
+    if (marked == m_followedMark) return;
+    m_followedMark = marked;
+    if (marked < 0) return;
+    const QModelIndex index = m_model->index(std::min(marked, m_model->rowCount() - 1), 0);
+    // The caret moves with the mark; the selection stays as it is.
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    scrollTo(index, QAbstractItemView::EnsureVisible);
+}
+
+void CMyListBox::lineDrawnTo(int right) {
+    const int extent = right + 3 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    if (extent > m_horizontalExtent) applyExtent(extent);
+}
+
+void CMyListBox::measureLines() {
+    const QFont f = font();
+    const LineTextOptions options = m_model->m_options();
+    int widest = 0;
+    const PartModel& part = m_model->part();
+    // Walks the lines under the part's lock without copying them.
+    part.anyLine([&](const ScenarioLine& line) {
+        widest = std::max(widest, lineRightEdge(line, options, f));
+        return false;
+    });
+    widest = std::max(widest, lineRightEdge(m_model->lineAt(part.lineCount()), options, f));
+    applyExtent(widest + 3 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+}
+
+void CMyListBox::applyExtent(int extent) {
+    if (extent == m_horizontalExtent) return;
+    m_horizontalExtent = extent;
+    // The rows take the new width at the next layout (never from inside a paint).
+    scheduleDelayedItemsLayout();
 }
 
 void CMyListBox::mousePressEvent(QMouseEvent* event) {

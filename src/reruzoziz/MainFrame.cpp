@@ -14,8 +14,10 @@
 #include "reruzoziz/SplitterFrame.h"
 #include "reruzoziz/ToolMessageBox.h"
 #include "widgets/ControlId.h"
+#include "widgets/ProgramIcons.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDockWidget>
@@ -34,6 +36,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace reruzoziz {
 
@@ -48,6 +51,7 @@ QString clockText(bool local, std::int64_t utcMs) {
 CMainFrame::CMainFrame(CReruzozizApp& app, QWidget* parent) : QMainWindow(parent), m_app(app) {
     setObjectName(QStringLiteral("128"));
     setWindowTitle(QStringLiteral("Reruzoziz"));
+    setWindowIcon(controls::programIcon());
     m_ask = [this](const QString& text) { return ToolQuestion(this, text); };
     m_useLocalTime = [] { return g_UseLocalTime; };
     m_error = [this](const QString& text) { ToolErrorBox(this, text); };
@@ -87,6 +91,8 @@ CMainFrame::CMainFrame(CReruzozizApp& app, QWidget* parent) : QMainWindow(parent
         m_app.OnRunIdle();
         followRunState();
         updateCommandStates();
+        // The toolbar's New and Open follow the File menu's rule (Edit Mode only).
+        for (int id : {kIdFileNew, kIdFileOpen}) action(id)->setEnabled(m_app.m_editMode);
     });
     idle->start(100);
     m_created = true;
@@ -104,6 +110,28 @@ void CMainFrame::createBars() {
     m_toolBar = addToolBar(QStringLiteral("Toolbar"));
     m_toolBar->setObjectName(QStringLiteral("59392"));
     m_toolBar->setMovable(false);
+    m_toolBar->setIconSize(QSize(16, 16));
+    // The buttons of the menus' everyday commands: File, Edit and Help.
+    const std::pair<int, const char*> buttons[] = {
+        {kIdFileNew, "new"},     {kIdFileOpen, "open"},          {kIdFileSave, "save"},
+        {0, nullptr},            {kIdEditCut, "cut"},            {kIdEditCopy, "copy"},
+        {kIdPasteBefore, "paste-before"}, {kIdPasteAfter, "paste-after"}, {0, nullptr},
+        {kIdAppAbout, "about"},
+    };
+    for (const auto& [id, icon] : buttons) {
+        QAction* a = id != 0 ? action(id) : nullptr;
+        if (a == nullptr) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        a->setIcon(controls::toolbarIcon(QString::fromLatin1(icon)));
+        // The menu text without its mnemonic, dots and shortcut.
+        QString tip = a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+        if (tip.endsWith(QLatin1String("..."))) tip.chop(3);
+        a->setToolTip(tip.trimmed());
+        a->setIconText(tip.trimmed());
+        m_toolBar->addAction(a);
+    }
 
     m_modeBar = addToolBar(QStringLiteral("Mode bar"));
     m_modeBar->setObjectName(QStringLiteral("150"));
@@ -135,7 +163,11 @@ void CMainFrame::createBars() {
     updateClocks();
 
     m_modePane = new QLabel(QStringLiteral("   Edit Mode"), this);
-    m_modePane->setFixedWidth(60);
+    // Wide enough for either mode's text in the font it is drawn with.
+    const QFontMetrics metrics(m_modePane->font());
+    const int text = std::max(metrics.horizontalAdvance(QStringLiteral("   Edit Mode")),
+                              metrics.horizontalAdvance(QStringLiteral("  Exec Mode")));
+    m_modePane->setFixedWidth(text + 2 * m_modePane->margin() + 2 * metrics.averageCharWidth());
     statusBar()->addPermanentWidget(m_modePane);
 
     m_scenarioBar = new QDockWidget(QStringLiteral("Scenario list"), this);
@@ -205,6 +237,7 @@ CSplitterFrame* CMainFrame::addScenario(std::shared_ptr<ScenarioWindowDoc> docum
     }
     m_mdi->setActiveSubWindow(sender);
     markActive(*sender);
+    m_modePane->show();
     return sender;
 }
 
@@ -552,14 +585,14 @@ void CMainFrame::updateFmv2Menu() {
 
 void CMainFrame::OnLaunchRequested() {
     ReruzozizTrace().write(TraceLevel::Automation, "Launch requested");
-    if (m_app.m_scenarioOnCommandLine) {
-        if (OpenScenarioFile(QString::fromStdString(m_app.m_commandLineScenario)) && m_app.m_startOnLaunch) {
-            OnExecMode();
-            OnRun();
-        }
+    if (!m_app.m_scenarioOnCommandLine) return;
+    if (!OpenScenarioFile(QString::fromStdString(m_app.m_commandLineScenario))) return;  // silent mode stays
+    if (m_app.m_startOnLaunch) {
+        OnExecMode();
+        OnRun();
+        // Silent mode covers the opening and the start of the run only.
+        m_app.m_silent = false;
     }
-    // Silent mode covers the opening and the start of the run only.
-    m_app.m_silent = false;
 }
 
 void CMainFrame::bringToTop() {

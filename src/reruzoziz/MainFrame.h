@@ -53,7 +53,7 @@ inline constexpr int kIdFileSaveAs = 57604;
 inline constexpr int kIdCloseAll = 32817;
 inline constexpr int kIdArrangeIcons = 57648;
 inline constexpr int kIdRecentFirst = 57616;
-inline constexpr int kRecentFiles = 4;
+inline constexpr int kRecentFiles = 6;
 
 // Command ids of the Command and Trace menus.
 inline constexpr int kIdStop = 32777;
@@ -141,7 +141,7 @@ public:
     bool OpenScenarioFile(const QString& path);
     // The recent-file list's open: the 20-scenario bound first.
     bool OpenDocumentFile(const QString& path);
-    // The recent-file list, newest first (at most four, kept in the tool's settings).
+    // The recent-file list, newest first (at most six, kept in the tool's settings).
     QStringList recentFiles() const;
     bool OnFileSave();
     bool OnFileSaveAs();

@@ -160,7 +160,7 @@ CResultsView::CResultsView(std::shared_ptr<PartModel> part, bool senderPart, QWi
     controls::setCtrlId(*m_title, kIdResultsTitle);
     controls::setCtrlId(*m_progress, kIdResultsProgress);
     QPalette pal = m_title->palette();
-    pal.setColor(QPalette::WindowText, QColor(0x40, 0x40, 0x80));
+    pal.setColor(QPalette::WindowText, QColor(128, 64, 64));
     m_title->setPalette(pal);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);

@@ -248,6 +248,8 @@ void CMainFrame::onPartMessage(bool senderPart, PartMessage message) {
             SetPartWindowTitle(*f, 7);
             break;
         case PartMessage::StoppedOnError:
+            // The part has ended: its bar stops even though the other part runs on.
+            f->resultsPane()->StopProgress();
             if (CSplitterFrame* sender = f->m_isSenderPart ? f : f->m_partner) m_mdi->setActiveSubWindow(sender);
             SetPartWindowTitle(*f, 4);
             break;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QAction>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QTreeWidget>
 #include <cstring>
@@ -211,9 +212,8 @@ bool CMainFrame::OnFileClose() {
     m_app.m_allClosed = true;
     ScenarioWindowDoc& doc = *frame->m_document;
     if (doc.modified) {
-        if (m_app.m_silent.load()) {
-            OnFileSave();
-        } else {
+        bool save = true;
+        if (!m_app.m_silent.load()) {
             const QString name = QFileInfo(QString::fromStdString(doc.path)).completeBaseName() + QStringLiteral(".scn");
             const QMessageBox::StandardButton answer =
                 m_askYesNoCancel(QStringLiteral("Do you want to save changes for the scenario \"%1\" ?").arg(name));  // 61231
@@ -221,7 +221,13 @@ bool CMainFrame::OnFileClose() {
                 m_app.m_allClosed = false;
                 return false;
             }
-            if (answer == QMessageBox::Yes) OnFileSave();
+            save = answer == QMessageBox::Yes;
+        }
+        // A save that failed or whose file dialog was cancelled keeps the scenario open: its
+        // changes exist nowhere else.
+        if (save && !OnFileSave()) {
+            m_app.m_allClosed = false;
+            return false;
         }
     }
     closeScenarioWindows(*frame);
@@ -253,6 +259,8 @@ void CMainFrame::closeScenarioWindows(CSplitterFrame& frame) {
     delete &frame;
     m_closingScenario = false;
     if (CSplitterFrame* next = activeScenarioFrame()) m_mdi->setActiveSubWindow(next);
+    // The status bar's mode pane belongs to open scenarios.
+    if (scenarioCount() == 0) m_modePane->hide();
 }
 
 bool CMainFrame::OnCloseAll() {

@@ -60,6 +60,7 @@ CSplitterFrame::~CSplitterFrame() {
 }
 
 void CSplitterFrame::refreshPanes() {
+    m_commandPane->list()->followMark();
     m_commandPane->list()->viewport()->update();
     m_resultsPane->list()->refresh();
 }

@@ -1,6 +1,7 @@
 // Reruzoziz: the automation tool's entry.
 #include "automaton/ReruzozizApp.h"
 #include "reruzoziz/WindowHost.h"
+#include "widgets/ProgramIcons.h"
 
 #include <QApplication>
 #include <clocale>
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     app.setQuitOnLastWindowClosed(true);
+    QApplication::setWindowIcon(controls::programIcon());
     int code = 0;
     {
         reruzoziz::WindowHost host(tool);

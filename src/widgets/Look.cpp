@@ -1,6 +1,7 @@
 #include "widgets/Look.h"
 
 #include "widgets/DesignFonts.h"
+#include "widgets/ProgramIcons.h"
 #include "widgets/SystemColors.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ void applyLook(QApplication& app) {
     QApplication::setPalette(systemPalette());
     QApplication::setFont(dialogFont());
     app.setEffectEnabled(Qt::UI_AnimateCombo, false);
+    QApplication::setWindowIcon(programIcon());
 }
 
 }  // namespace controls

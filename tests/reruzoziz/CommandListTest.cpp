@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QImage>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace reruzoziz;
@@ -101,6 +102,33 @@ TEST_F(CommandListDrawing, WaitProgressOnlyOnTheHighlightedWaitLine) {
     EXPECT_GT(plain, 50);
     EXPECT_GT(lastWhite, plain + 100);  // "(Elapsed: 12 s / Remaining: 18 s)" follows the time
     EXPECT_EQ(marked.pixelColor(4, top + 8), QColor(0, 192, 0));
+}
+
+// One mark at a time: the failed line's red goes as soon as a run marks its next line or the
+// mark is cleared (Edit Mode), so it neither outlives its run nor hides the executed line.
+TEST_F(CommandListDrawing, TheFailedMarkGivesWayToTheNextMark) {
+    const QColor red(255, 0, 0), green(0, 192, 0);
+    struct Case {
+        const char* name;
+        std::function<void()> after;  // what follows the failure
+        int greenRow;                 // the row with the executed line's triangle, -1 none
+    };
+    const Case cases[] = {
+        {"next run", [this] { m_part->MarkCurrentLine(0); }, 0},
+        {"edit mode", [this] { m_list.ClearMark(); }, -1},
+        {"rewind", [this] { m_part->MarkFailedLine(-1); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_part->MarkFailedLine(1);
+        c.after();
+        m_list.viewport()->update();
+        const QImage img = grab();
+        for (int row = 0; row < 4; ++row) EXPECT_EQ(firstX(img, row, red), -1) << row;
+        EXPECT_EQ(m_part->failedLine(), -1);
+        for (int row = 0; row < 4; ++row)
+            EXPECT_EQ(img.pixelColor(4, rowTop(row) + 8) == green, row == c.greenRow) << row;
+    }
 }
 
 }  // namespace

@@ -1,4 +1,9 @@
+#include "EventLoopWait.h"
 #include "automaton/ReruzozizApp.h"
+#include "automaton/RunController.h"
+#include "reruzoziz/ChildView.h"
+#include "reruzoziz/CommandList.h"
+#include "reruzoziz/ResultsView.h"
 #include "reruzoziz/MainFrame.h"
 #include "reruzoziz/PartTitle.h"
 #include "reruzoziz/ScenarioWindowDoc.h"
@@ -13,8 +18,14 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QScrollBar>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
 
 using namespace reruzoziz;
 
@@ -189,6 +200,92 @@ TEST_F(PartFrames, ExecModeTilesLocksAndEditModeRestores) {
     // In Edit Mode a move stays.
     s->move(30, 30);
     EXPECT_EQ(s->geometry().topLeft(), QPoint(30, 30));
+}
+
+}  // namespace
+
+namespace {
+
+// A part that stops on an error stops its own progress bar; the other part's bar sweeps on.
+TEST_F(PartFrames, PartStoppedOnErrorStopsItsProgressAlone) {
+    CSplitterFrame* sender = m_frame->OnFileNew();
+    ASSERT_NE(sender, nullptr);
+    sender->model().setLines(std::vector<ScenarioLine>(2));
+    m_frame->OnExecMode();
+    // Without a traffic program the run does not start, but the scenario is the run's one.
+    m_frame->OnRun();
+    ASSERT_EQ(m_app.runController().boundScenario(), sender->m_document->run);
+    for (CSplitterFrame* f : {sender, sender->m_partner}) f->resultsPane()->StartProgress();
+    m_frame->onPartMessage(true, PartMessage::StoppedOnError);
+    EXPECT_FALSE(sender->resultsPane()->progressRunning());
+    EXPECT_EQ(sender->resultsPane()->progressValue(), 0);
+    EXPECT_TRUE(sender->m_partner->resultsPane()->progressRunning());
+    EXPECT_TRUE(sender->windowTitle().endsWith(QStringLiteral(" [Break]"))) << sender->windowTitle().toStdString();
+    m_frame->onPartMessage(false, PartMessage::Finished);
+    EXPECT_FALSE(sender->m_partner->resultsPane()->progressRunning());
+}
+
+// The marks the runner sets on its own thread scroll the command list: a scenario longer than
+// the pane keeps its executed (or failed) line in view, and long lines scroll sideways.
+TEST_F(PartFrames, CommandListFollowsTheRunnersMark) {
+    CSplitterFrame* sender = m_frame->OnFileNew();
+    ASSERT_NE(sender, nullptr);
+    std::vector<ScenarioLine> lines(120);
+    for (ScenarioLine& l : lines) {
+        std::memset(&l, 0, sizeof l);
+        l.isSenderPart = 1;
+        std::snprintf(l.comment, sizeof l.comment, "%s", std::string(200, 'w').c_str());
+    }
+    sender->model().setLines(lines);
+    sender->commandPane()->refreshList();
+    m_frame->OnExecMode();
+    CMyListBox* list = sender->commandPane()->list();
+    auto inView = [list](int row) {
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        return r.top() >= 0 && r.bottom() < list->viewport()->height();
+    };
+    ASSERT_FALSE(inView(100)) << "the pane must be shorter than the scenario";
+    for (const auto& [row, failed] : {std::pair{100, false}, std::pair{3, false}, std::pair{110, true}, std::pair{120, false}}) {
+        std::thread runner([&, row = row, failed = failed] {
+            failed ? sender->model().MarkFailedLine(row) : sender->model().MarkCurrentLine(row);
+        });
+        runner.join();
+        EXPECT_TRUE(fmtest::spinUntil([&] { return inView(row); }, 5000)) << row;
+    }
+    // Sideways: the rows are as wide as the longest line.
+    EXPECT_TRUE(fmtest::spinUntil([&] { return list->horizontalScrollBar()->maximum() > 0; }, 5000));
+    EXPECT_GE(list->visualRect(list->model()->index(0, 0)).width(), list->horizontalExtent());
+    // Shorter lines shrink the rows again.
+    sender->model().setLines(std::vector<ScenarioLine>(2));
+    sender->commandPane()->refreshList();
+    EXPECT_TRUE(fmtest::spinUntil([&] { return list->horizontalScrollBar()->maximum() == 0; }, 5000));
+}
+
+}  // namespace
+
+namespace {
+
+// The toolbar carries the menus' everyday commands with pictures, and the frame has the
+// programs' window icon.
+TEST_F(PartFrames, ToolbarButtonsAndWindowIcon) {
+    auto* bar = m_frame->findChild<QToolBar*>(QStringLiteral("59392"));
+    ASSERT_NE(bar, nullptr);
+    std::vector<int> ids;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator()) continue;
+        ids.push_back(a->data().toInt());
+        EXPECT_FALSE(a->icon().isNull()) << a->toolTip().toStdString();
+        EXPECT_FALSE(a->icon().pixmap(16, 16).isNull()) << a->toolTip().toStdString();
+        EXPECT_FALSE(a->toolTip().contains(QLatin1Char('&'))) << a->toolTip().toStdString();
+    }
+    EXPECT_EQ(ids, (std::vector<int>{kIdFileNew, kIdFileOpen, kIdFileSave, kIdEditCut, kIdEditCopy, kIdPasteBefore,
+                                     kIdPasteAfter, kIdAppAbout}));
+    EXPECT_EQ(m_frame->action(kIdFileNew)->toolTip(), QStringLiteral("New"));
+    EXPECT_FALSE(m_frame->windowIcon().isNull());
+    EXPECT_FALSE(m_frame->windowIcon().pixmap(32, 32).isNull());
+    // A button is its menu command: New opens a scenario.
+    m_frame->action(kIdFileNew)->trigger();
+    EXPECT_EQ(m_frame->scenarioCount(), 1);
 }
 
 }  // namespace

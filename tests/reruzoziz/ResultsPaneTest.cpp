@@ -93,7 +93,7 @@ protected:
 
 TEST_F(ResultsPane, TitleAndLayout) {
     EXPECT_EQ(m_view.title()->text(), QStringLiteral("Execution Results"));
-    EXPECT_EQ(m_view.title()->palette().color(QPalette::WindowText), QColor(0x40, 0x40, 0x80));
+    EXPECT_EQ(m_view.title()->palette().color(QPalette::WindowText), QColor(128, 64, 64));  // red 128
     EXPECT_EQ(m_view.list()->geometry(), QRect(0, 24, 600, 176));
     // The title is centred on its text; the bar below it is as wide as the title.
     const QRect t = m_view.title()->geometry();

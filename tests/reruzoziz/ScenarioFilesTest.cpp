@@ -9,6 +9,8 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QTreeWidget>
@@ -187,6 +189,109 @@ TEST_F(ScenarioFiles, RecentFilesNewestFirstAndTheirOpenKeepsTheBound) {
     m_boxes.clear();
     EXPECT_FALSE(m_frame->OpenDocumentFile(saveScenario("C.scn")));
     EXPECT_EQ(m_boxes.size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Yes on the save question closes only what was saved: a save that fails or a Save As whose
+// dialog is cancelled keeps the scenario open, stops Close All and keeps the tool open.
+TEST_F(ScenarioFiles, YesClosesOnlyWhatWasSaved) {
+    struct Case {
+        const char* name;
+        bool hasFile;     // Save writes the file itself, else Save As asks for a name
+        const char* path; // the file (hasFile) or the name Save As answers ("" = Cancel)
+        bool closes;
+    };
+    const Case cases[] = {
+        {"save fails", true, "no-such-dir/x.scn", false},
+        {"save as cancelled", false, "", false},
+        {"save as fails", false, "no-such-dir/y.scn", false},
+        {"saved", true, "kept.scn", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSplitterFrame* s = m_frame->OnFileNew();
+        ASSERT_NE(s, nullptr);
+        s->m_document->modified = true;
+        s->m_document->hasFile = c.hasFile;
+        if (c.hasFile) s->m_document->path = path(c.path).toStdString();
+        m_savePath = c.hasFile || *c.path == '\0' ? QString() : path(c.path);
+        m_answers = {QMessageBox::Yes};
+        EXPECT_EQ(m_frame->OnFileClose(), c.closes);
+        EXPECT_EQ(m_app.m_allClosed, c.closes);
+        EXPECT_EQ(m_frame->scenarioCount(), c.closes ? 0 : 1);
+        if (c.closes) {
+            EXPECT_TRUE(QFile::exists(path(c.path)));
+            continue;
+        }
+        // Close All and the tool's close take the same path and stop at it.
+        m_answers = {QMessageBox::Yes};
+        EXPECT_FALSE(m_frame->OnCloseAll());
+        EXPECT_EQ(m_frame->scenarioCount(), 1);
+        m_frame->m_ask = [](const QString&) { return true; };
+        m_answers = {QMessageBox::Yes};
+        EXPECT_FALSE(m_frame->close());
+        EXPECT_TRUE(m_frame->isVisible());
+        m_answers = {QMessageBox::No};
+        ASSERT_TRUE(m_frame->OnFileClose());
+    }
+}
+
+// The status bar's mode pane shows while a scenario is open, wide enough for its text.
+TEST_F(ScenarioFiles, ModePaneFollowsTheOpenScenariosAndFitsItsText) {
+    QLabel* pane = m_frame->modePane();
+    const QFontMetrics fm(pane->font());
+    for (const char* text : {"   Edit Mode", "  Exec Mode"})
+        EXPECT_GE(pane->width(), fm.horizontalAdvance(QString::fromLatin1(text))) << text;
+    m_frame->OnFileNew();
+    m_frame->OnFileNew();
+    EXPECT_TRUE(pane->isVisible());
+    ASSERT_TRUE(m_frame->OnFileClose());
+    EXPECT_TRUE(pane->isVisible());
+    ASSERT_TRUE(m_frame->OnFileClose());
+    EXPECT_FALSE(pane->isVisible());
+    m_frame->OnFileNew();
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(pane->text(), QStringLiteral("   Edit Mode"));
+}
+
+// The recent-file list keeps six files, newest first, and the File menu offers all six.
+TEST_F(ScenarioFiles, RecentFileListKeepsSix) {
+    QStringList opened;
+    for (const char* name : {"r1.scn", "r2.scn", "r3.scn", "r4.scn", "r5.scn", "r6.scn", "r7.scn"}) {
+        opened.prepend(saveScenario(name));
+        ASSERT_TRUE(m_frame->OpenScenarioFile(opened.first()));
+    }
+    EXPECT_EQ(m_frame->recentFiles(), opened.mid(0, 6));
+    QMenu* file = qobject_cast<QMenu*>(m_frame->action(kIdFileNew)->parent());
+    ASSERT_NE(file, nullptr);
+    Q_EMIT file->aboutToShow();
+    for (int i = 0; i < 6; ++i) {
+        QAction* a = m_frame->action(kIdRecentFirst + i);
+        ASSERT_NE(a, nullptr) << i;
+        EXPECT_TRUE(a->isVisible()) << i;
+        EXPECT_TRUE(a->text().endsWith(opened.at(i))) << a->text().toStdString();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A command-line scenario that cannot be opened leaves silent mode set: nobody asked for boxes.
+TEST_F(ScenarioFiles, SilentModeStaysWhenTheCommandLineScenarioFailsToOpen) {
+    for (const bool start : {true, false}) {
+        m_app.m_silent = true;
+        m_app.m_scenarioOnCommandLine = true;
+        m_app.m_startOnLaunch = start;
+        m_app.m_commandLineScenario = path("missing.scn").toStdString();
+        m_frame->OnLaunchRequested();
+        EXPECT_TRUE(m_app.m_silent) << start;
+        EXPECT_TRUE(m_boxes.isEmpty());
+        EXPECT_EQ(m_frame->scenarioCount(), 0);
+    }
 }
 
 }  // namespace

@@ -63,6 +63,23 @@ void renderMainFrame(gallery::Shooter& s) {
         s.shot(QString::fromLatin1(exec ? "exec" : "edit"));
     }
     galleryApp().m_editMode = true;
+    // A run in a scenario longer than its pane: the executed line is scrolled into view.
+    QWidget& stage = s.stage(1000, 600);
+    auto* frame = new CMainFrame(galleryApp(), &stage);
+    frame->setWindowFlags(Qt::Widget);
+    frame->setGeometry(0, 0, 1000, 600);
+    frame->show();
+    CSplitterFrame* sender = frame->OnFileNew();
+    std::vector<ScenarioLine> lines;
+    for (int i = 0; i < 60; ++i) lines.push_back(lineOf(i % 2 == 0 ? 12 : 10));
+    sender->model().setLines(lines);
+    sender->m_partner->model().setLines({lineOf(16), lineOf(28)});
+    for (CSplitterFrame* f : {sender, sender->m_partner}) f->commandPane()->refreshList();
+    frame->OnExecMode();
+    sender->model().MarkCurrentLine(45);
+    sender->refreshPanes();
+    s.shot(QStringLiteral("exec-following"));
+    galleryApp().m_editMode = true;
 }
 
 void renderChildView(gallery::Shooter& s) {
