@@ -95,7 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"udp_ipv6_absorber_unpaced_1470", "UDP", true, "absorber", 1001, 1470, 0, 0},
                       PairCase{"udp_ipv4_echoer_rtt_unpaced", "UDP", false, "echoer", 1999, 200, 0, 1},
                       // A rate the sender cannot keep one datagram at a time: the due ones leave together.
-                      PairCase{"udp_ipv4_absorber_rtt_fast_rate", "UDP", false, "absorber", 5003, 64, 100'000, 1}),
+                      PairCase{"udp_ipv4_absorber_rtt_fast_rate", "UDP", false, "absorber", 5003, 64, 100'000, 1},
+                      // The Absorber reads a datagram's header and length only: the largest one counts whole.
+                      PairCase{"udp_ipv4_absorber_rtt_largest", "UDP", false, "absorber", 101, 65507, 200'000, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A sender stopped while its echoes are in flight takes them in during its closing echo wait
