@@ -4,7 +4,8 @@
 Measures, in one run on this machine:
   1. TCP throughput of one connection with 60,000-byte sends: the context's own socket buffers
      against iperf3's defaults, and 4 MiB buffers with 64 KiB reads against iperf3 -w 4M;
-  2. UDP packet rate at 64- and 1,470-byte payloads, no rate limit;
+  2. UDP packet rate at 64- and 1,470-byte payloads, no rate limit, at equal socket buffers: the
+     context's 65,535 bytes against iperf3 -w 65535, and 4 MiB against iperf3 -w 4M;
   3. rate accuracy at 100 Mbit/s and 1 Gbit/s UDP (long-term error, worst 100 ms window);
   4. pacing at a fixed 1 ms and 10 ms between packets (gaps on the wire, CPU used);
   5. CPU per Gbit/s.
@@ -269,38 +270,41 @@ def main():
                   % (b_bps / 1e9, fmt(out[key]["beforeRunsGbps"]), ours_bps / b_bps, b_bps / ip_bps))
 
     if "udp" in only:
-        print("2. UDP packet rate, no rate limit (received packets per second, median of %d)" % opts.repeat)
-        for size in (64, 1470):
-            runs = []
-            for _ in range(opts.repeat):
+        udp_cases = (("", "context's 65,535-byte socket buffers / iperf3 -w 65535", [], ["-w", "65535"]),
+                     ("_4m", "4 MiB socket buffers / iperf3 -w 4M", ["--socket-buffer", "4194304"], ["-w", "4M"]))
+        for suffix, title, ours_args, ip_args in udp_cases:
+            print("2. UDP packet rate, no rate limit, %s (received packets per second, median of %d)" % (title, opts.repeat))
+            for size in (64, 1470):
+                runs = []
+                for _ in range(opts.repeat):
+                    if before:
+                        b, b_cpu = run_ours(secs, udp_sets(free_port(), size), opts.tool_args + ours_args, before)
+                        b_run = (ours_rate_bps(b["receivers"][0]) / 8 / size, b_cpu / secs)
+                    port = free_port()
+                    ours, ours_cpu = run_ours(secs, udp_sets(port, size), opts.tool_args + ours_args)
+                    r = ours["receivers"][0]
+                    lost = ours["senders"][0]["packetsSent"] - r["packetsReceived"]
+                    ip, ip_cpu = run_iperf(isecs, free_port(), ["-u", "-b", "0", "-l", str(size)] + ip_args)
+                    e = ip["end"]["sum"]
+                    runs.append((ours_rate_bps(r) / 8 / size, ours_rate_bps(ours["senders"][0]) / 8 / size, lost, ours_cpu / secs,
+                                 (e["packets"] - e["lost_packets"]) / e["seconds"], e["packets"] / e["seconds"], e["lost_packets"],
+                                 ip_cpu / e["seconds"]) + (b_run if before else (1.0, 0.0)))
+                m = [median([r[i] for r in runs]) for i in range(10)]
+                key = "udp%d%s" % (size, suffix)
+                out[key] = {"oursPps": m[0], "oursSentPps": m[1], "oursLost": m[2], "iperf3Pps": m[4], "iperf3SentPps": m[5],
+                            "iperf3Lost": m[6], "ratio": m[0] / m[4], "oursRunsPps": [r[0] for r in runs],
+                            "iperf3RunsPps": [r[4] for r in runs],
+                            "oursCpuPerGbps": m[3] / (m[0] * size * 8 / 1e9), "iperf3CpuPerGbps": m[7] / (m[4] * size * 8 / 1e9),
+                            "oursCpuPerMpkt": m[3] / (m[0] / 1e6), "iperf3CpuPerMpkt": m[7] / (m[4] / 1e6)}
+                print("   %4d bytes: ours %.0f p/s (sent %.0f, lost %d), iperf3 %.0f p/s (sent %.0f, lost %d), ratio %.2f"
+                      % (size, m[0], m[1], m[2], m[4], m[5], m[6], m[0] / m[4]))
+                print("              runs: ours %s, iperf3 %s"
+                      % (fmt(out[key]["oursRunsPps"]), fmt(out[key]["iperf3RunsPps"])))
                 if before:
-                    b, b_cpu = run_ours(secs, udp_sets(free_port(), size), opts.tool_args, before)
-                    b_run = (ours_rate_bps(b["receivers"][0]) / 8 / size, b_cpu / secs)
-                port = free_port()
-                ours, ours_cpu = run_ours(secs, udp_sets(port, size), opts.tool_args)
-                r = ours["receivers"][0]
-                lost = ours["senders"][0]["packetsSent"] - r["packetsReceived"]
-                ip, ip_cpu = run_iperf(isecs, free_port(), ["-u", "-b", "0", "-l", str(size)])
-                e = ip["end"]["sum"]
-                runs.append((ours_rate_bps(r) / 8 / size, ours_rate_bps(ours["senders"][0]) / 8 / size, lost, ours_cpu / secs,
-                             (e["packets"] - e["lost_packets"]) / e["seconds"], e["packets"] / e["seconds"], e["lost_packets"],
-                             ip_cpu / e["seconds"]) + (b_run if before else (1.0, 0.0)))
-            m = [median([r[i] for r in runs]) for i in range(10)]
-            key = "udp%d" % size
-            out[key] = {"oursPps": m[0], "oursSentPps": m[1], "oursLost": m[2], "iperf3Pps": m[4], "iperf3SentPps": m[5],
-                        "iperf3Lost": m[6], "ratio": m[0] / m[4], "oursRunsPps": [r[0] for r in runs],
-                        "iperf3RunsPps": [r[4] for r in runs],
-                        "oursCpuPerGbps": m[3] / (m[0] * size * 8 / 1e9), "iperf3CpuPerGbps": m[7] / (m[4] * size * 8 / 1e9),
-                        "oursCpuPerMpkt": m[3] / (m[0] / 1e6), "iperf3CpuPerMpkt": m[7] / (m[4] / 1e6)}
-            print("   %4d bytes: ours %.0f p/s (sent %.0f, lost %d), iperf3 %.0f p/s (sent %.0f, lost %d), ratio %.2f"
-                  % (size, m[0], m[1], m[2], m[4], m[5], m[6], m[0] / m[4]))
-            print("              runs: ours %s, iperf3 %s"
-                  % (fmt(out[key]["oursRunsPps"]), fmt(out[key]["iperf3RunsPps"])))
-            if before:
-                out[key].update(beforePps=m[8], beforeRunsPps=[r[8] for r in runs], afterOverBefore=m[0] / m[8],
-                                beforeCpuPerGbps=m[9] / (m[8] * size * 8 / 1e9), beforeCpuPerMpkt=m[9] / (m[8] / 1e6))
-                print("              before %.0f p/s (runs %s), after / before %.2f, before / iperf3 %.2f"
-                      % (m[8], fmt(out[key]["beforeRunsPps"]), m[0] / m[8], m[8] / m[4]))
+                    out[key].update(beforePps=m[8], beforeRunsPps=[r[8] for r in runs], afterOverBefore=m[0] / m[8],
+                                    beforeCpuPerGbps=m[9] / (m[8] * size * 8 / 1e9), beforeCpuPerMpkt=m[9] / (m[8] / 1e6))
+                    print("              before %.0f p/s (runs %s), after / before %.2f, before / iperf3 %.2f"
+                          % (m[8], fmt(out[key]["beforeRunsPps"]), m[0] / m[8], m[8] / m[4]))
 
     if opts.realtime:  # only where the wire's timing is measured: throughput is the scheduler's own business
         for key in PIN:
@@ -349,7 +353,7 @@ def main():
                       % (delay, name, g["medianMs"], g["p10Ms"], g["p90Ms"], g["p99Ms"], g["maxMs"], g["cpuPct"]))
 
     print("5. CPU per Gbit/s (CPU seconds per second, i.e. cores, for each Gbit/s carried)")
-    for key in ("tcp", "tcp4m", "udp1470", "udp64"):
+    for key in ("tcp", "tcp4m", "udp1470", "udp64", "udp1470_4m", "udp64_4m"):
         if key not in out:
             continue
         o = out[key]
