@@ -4,7 +4,8 @@
 Measures, in one run on this machine:
   1. TCP throughput of one connection with 60,000-byte sends: the context's own socket buffers
      against iperf3's defaults, and 4 MiB buffers with 64 KiB reads against iperf3 -w 4M;
-  2. UDP packet rate at 64- and 1,470-byte payloads, no rate limit;
+  2. UDP packet rate at 64- and 1,470-byte payloads, no rate limit, at equal socket buffers: the
+     context's 65,535 bytes against iperf3 -w 65535, and 4 MiB against iperf3 -w 4M;
   3. rate accuracy at 100 Mbit/s and 1 Gbit/s UDP (long-term error, worst 100 ms window);
   4. pacing at a fixed 1 ms and 10 ms between packets (gaps on the wire, CPU used);
   5. CPU per Gbit/s.
@@ -16,6 +17,9 @@ bench/congestion/congestion_preload.c, built on first use); the output names it 
 first, client on the second). --realtime runs both under SCHED_FIFO in the rate and pacing tests,
 so that the wire figures of a busy machine show each program's pacing rather than the scheduler's
 stalls (throughput and packet rates stay under the normal scheduler, which they depend on).
+--before runs a second flowmill-loopback (another build, e.g. of the previous commit) in tests 1 to
+3 as well: each repetition runs before, ours and iperf3 in turn, so the three share the machine's
+state; the ratios after / before come from the medians.
 """
 import argparse
 import json
@@ -126,8 +130,8 @@ class Capture:
         return packets
 
 
-def run_ours(seconds, sets, tool_args=()):
-    args = PIN["ours"] + [TOOL, "--trace", "0", "--seconds", str(seconds)] + list(tool_args)
+def run_ours(seconds, sets, tool_args=(), tool=None):
+    args = PIN["ours"] + [tool or TOOL, "--trace", "0", "--seconds", str(seconds)] + list(tool_args)
     for s in sets:
         args += ["--set", s]
     p = Proc(args).wait()
@@ -205,6 +209,7 @@ def main():
     ap.add_argument("--tool-args", default="", help="extra flowmill-loopback options, e.g. '--socket-buffer 4194304'")
     ap.add_argument("--json", help="also write every figure to this file")
     ap.add_argument("--tool", default=TOOL, help="the flowmill-loopback to run (default: this tree's build)")
+    ap.add_argument("--before", help="another flowmill-loopback run alongside in tests 1 to 3 (the build before a change)")
     ap.add_argument("--congestion", help="TCP congestion control of every socket of both programs, e.g. cubic")
     ap.add_argument("--cpus", help="pin both programs to these two processors, e.g. 4,5")
     ap.add_argument("--realtime", action="store_true",
@@ -217,6 +222,9 @@ def main():
     if not os.access(tool, os.X_OK):
         sys.exit("build flowmill-loopback first: " + tool)
     globals()["TOOL"] = tool
+    before = opts.before
+    if before and not os.access(before, os.X_OK):
+        sys.exit("no such flowmill-loopback: " + before)
     if opts.congestion:
         force_congestion(opts.congestion)
     if opts.cpus:
@@ -227,7 +235,7 @@ def main():
     secs = opts.seconds
     isecs = max(1, int(round(secs)))
     out = {"congestionControl": congestion_control(opts.congestion), "loadAverageStart": load_average(), "cpus": opts.cpus or "any",
-           "realtime": opts.realtime}
+           "realtime": opts.realtime, "before": before}
     print("TCP congestion control %s, processors %s%s, load average %s"
           % (out["congestionControl"], out["cpus"], ", SCHED_FIFO for rate and pacing" if opts.realtime else "", out["loadAverageStart"]))
 
@@ -239,42 +247,64 @@ def main():
               % (title, opts.repeat))
         runs = []
         for _ in range(opts.repeat):
-            port = free_port()
-            ours, ours_cpu = run_ours(secs, ["s1.port=%d" % port, "r1.port=%d" % port, "s1.size=60000"],
-                                      opts.tool_args + ours_args)
+            tcp_sets = lambda port: ["s1.port=%d" % port, "r1.port=%d" % port, "s1.size=60000"]
+            if before:
+                b, b_cpu = run_ours(secs, tcp_sets(free_port()), opts.tool_args + ours_args, before)
+                b_run = (ours_rate_bps(b["receivers"][0]), b_cpu / secs)
+            ours, ours_cpu = run_ours(secs, tcp_sets(free_port()), opts.tool_args + ours_args)
             ip, ip_cpu = run_iperf(isecs, free_port(), ["-l", "60000"] + ip_args)
             e = ip["end"]["sum_received"]
-            runs.append((ours_rate_bps(ours["receivers"][0]), ours_cpu / secs, e["bits_per_second"], ip_cpu / e["seconds"]))
-        ours_bps, ours_cores, ip_bps, ip_cores = (median([r[i] for r in runs]) for i in range(4))
+            runs.append((ours_rate_bps(ours["receivers"][0]), ours_cpu / secs, e["bits_per_second"], ip_cpu / e["seconds"])
+                        + (b_run if before else (1.0, 0.0)))
+        ours_bps, ours_cores, ip_bps, ip_cores, b_bps, b_cores = (median([r[i] for r in runs]) for i in range(6))
         out[key] = {"oursGbps": ours_bps / 1e9, "iperf3Gbps": ip_bps / 1e9, "ratio": ours_bps / ip_bps,
                     "oursRunsGbps": [r[0] / 1e9 for r in runs], "iperf3RunsGbps": [r[2] / 1e9 for r in runs],
                     "oursCpuPerGbps": ours_cores / (ours_bps / 1e9), "iperf3CpuPerGbps": ip_cores / (ip_bps / 1e9)}
         print("   ours %.2f Gbit/s, iperf3 %.2f Gbit/s, ratio %.2f  (runs: ours %s, iperf3 %s)"
               % (ours_bps / 1e9, ip_bps / 1e9, ours_bps / ip_bps, fmt(out[key]["oursRunsGbps"]),
                  fmt(out[key]["iperf3RunsGbps"])))
+        if before:
+            out[key].update(beforeGbps=b_bps / 1e9, beforeRunsGbps=[r[4] / 1e9 for r in runs],
+                            beforeCpuPerGbps=b_cores / (b_bps / 1e9), afterOverBefore=ours_bps / b_bps)
+            print("   before %.2f Gbit/s (runs %s), after / before %.2f, before / iperf3 %.2f"
+                  % (b_bps / 1e9, fmt(out[key]["beforeRunsGbps"]), ours_bps / b_bps, b_bps / ip_bps))
 
     if "udp" in only:
-        print("2. UDP packet rate, no rate limit (received packets per second, median of %d)" % opts.repeat)
-        for size in (64, 1470):
-            runs = []
-            for _ in range(opts.repeat):
-                port = free_port()
-                ours, ours_cpu = run_ours(secs, udp_sets(port, size), opts.tool_args)
-                r = ours["receivers"][0]
-                lost = ours["senders"][0]["packetsSent"] - r["packetsReceived"]
-                ip, ip_cpu = run_iperf(isecs, free_port(), ["-u", "-b", "0", "-l", str(size)])
-                e = ip["end"]["sum"]
-                runs.append((ours_rate_bps(r) / 8 / size, ours_rate_bps(ours["senders"][0]) / 8 / size, lost, ours_cpu / secs,
-                             (e["packets"] - e["lost_packets"]) / e["seconds"], e["packets"] / e["seconds"], e["lost_packets"],
-                             ip_cpu / e["seconds"]))
-            m = [median([r[i] for r in runs]) for i in range(8)]
-            key = "udp%d" % size
-            out[key] = {"oursPps": m[0], "oursSentPps": m[1], "oursLost": m[2], "iperf3Pps": m[4], "iperf3SentPps": m[5],
-                        "iperf3Lost": m[6], "ratio": m[0] / m[4], "oursRunsPps": [r[0] for r in runs],
-                        "iperf3RunsPps": [r[4] for r in runs],
-                        "oursCpuPerGbps": m[3] / (m[0] * size * 8 / 1e9), "iperf3CpuPerGbps": m[7] / (m[4] * size * 8 / 1e9)}
-            print("   %4d bytes: ours %.0f p/s (sent %.0f, lost %d), iperf3 %.0f p/s (sent %.0f, lost %d), ratio %.2f"
-                  % (size, m[0], m[1], m[2], m[4], m[5], m[6], m[0] / m[4]))
+        udp_cases = (("", "context's 65,535-byte socket buffers / iperf3 -w 65535", [], ["-w", "65535"]),
+                     ("_4m", "4 MiB socket buffers / iperf3 -w 4M", ["--socket-buffer", "4194304"], ["-w", "4M"]))
+        for suffix, title, ours_args, ip_args in udp_cases:
+            print("2. UDP packet rate, no rate limit, %s (received packets per second, median of %d)" % (title, opts.repeat))
+            for size in (64, 1470):
+                runs = []
+                for _ in range(opts.repeat):
+                    if before:
+                        b, b_cpu = run_ours(secs, udp_sets(free_port(), size), opts.tool_args + ours_args, before)
+                        b_run = (ours_rate_bps(b["receivers"][0]) / 8 / size, b_cpu / secs)
+                    port = free_port()
+                    ours, ours_cpu = run_ours(secs, udp_sets(port, size), opts.tool_args + ours_args)
+                    r = ours["receivers"][0]
+                    lost = ours["senders"][0]["packetsSent"] - r["packetsReceived"]
+                    ip, ip_cpu = run_iperf(isecs, free_port(), ["-u", "-b", "0", "-l", str(size)] + ip_args)
+                    e = ip["end"]["sum"]
+                    runs.append((ours_rate_bps(r) / 8 / size, ours_rate_bps(ours["senders"][0]) / 8 / size, lost, ours_cpu / secs,
+                                 (e["packets"] - e["lost_packets"]) / e["seconds"], e["packets"] / e["seconds"], e["lost_packets"],
+                                 ip_cpu / e["seconds"]) + (b_run if before else (1.0, 0.0)))
+                m = [median([r[i] for r in runs]) for i in range(10)]
+                key = "udp%d%s" % (size, suffix)
+                out[key] = {"oursPps": m[0], "oursSentPps": m[1], "oursLost": m[2], "iperf3Pps": m[4], "iperf3SentPps": m[5],
+                            "iperf3Lost": m[6], "ratio": m[0] / m[4], "oursRunsPps": [r[0] for r in runs],
+                            "iperf3RunsPps": [r[4] for r in runs],
+                            "oursCpuPerGbps": m[3] / (m[0] * size * 8 / 1e9), "iperf3CpuPerGbps": m[7] / (m[4] * size * 8 / 1e9),
+                            "oursCpuPerMpkt": m[3] / (m[0] / 1e6), "iperf3CpuPerMpkt": m[7] / (m[4] / 1e6)}
+                print("   %4d bytes: ours %.0f p/s (sent %.0f, lost %d), iperf3 %.0f p/s (sent %.0f, lost %d), ratio %.2f"
+                      % (size, m[0], m[1], m[2], m[4], m[5], m[6], m[0] / m[4]))
+                print("              runs: ours %s, iperf3 %s"
+                      % (fmt(out[key]["oursRunsPps"]), fmt(out[key]["iperf3RunsPps"])))
+                if before:
+                    out[key].update(beforePps=m[8], beforeRunsPps=[r[8] for r in runs], afterOverBefore=m[0] / m[8],
+                                    beforeCpuPerGbps=m[9] / (m[8] * size * 8 / 1e9), beforeCpuPerMpkt=m[9] / (m[8] / 1e6))
+                    print("              before %.0f p/s (runs %s), after / before %.2f, before / iperf3 %.2f"
+                          % (m[8], fmt(out[key]["beforeRunsPps"]), m[0] / m[8], m[8] / m[4]))
 
     if opts.realtime:  # only where the wire's timing is measured: throughput is the scheduler's own business
         for key in PIN:
@@ -294,6 +324,14 @@ def main():
             print("   %4d Mbit/s: ours %.2f Mbit/s (long-term %+.3f%%, worst 100 ms %.2f%%); iperf3 %.2f Mbit/s (%+.3f%%, %.2f%%)"
                   % (mbps, ours["achievedMbps"], ours["longTermErrorPct"], ours["worst100msErrorPct"],
                      ip["achievedMbps"], ip["longTermErrorPct"], ip["worst100msErrorPct"]))
+            if before:
+                port = free_port()
+                cap = Capture(port)
+                run_ours(secs, udp_sets(port, 1470, ["s1.kbps=%d" % (mbps * 1000)]), opts.tool_args, before)
+                b = rate_figures(cap.stop(), mbps * 1e6)
+                out["rate%d" % mbps]["before"] = b
+                print("               before %.2f Mbit/s (long-term %+.3f%%, worst 100 ms %.2f%%)"
+                      % (b["achievedMbps"], b["longTermErrorPct"], b["worst100msErrorPct"]))
 
     if "pacing" in only:
         print("4. Pacing, one 1,470-byte datagram every 1 ms and 10 ms (gaps on the wire)")
@@ -315,12 +353,17 @@ def main():
                       % (delay, name, g["medianMs"], g["p10Ms"], g["p90Ms"], g["p99Ms"], g["maxMs"], g["cpuPct"]))
 
     print("5. CPU per Gbit/s (CPU seconds per second, i.e. cores, for each Gbit/s carried)")
-    for key in ("tcp", "tcp4m", "udp1470", "udp64"):
+    for key in ("tcp", "tcp4m", "udp1470", "udp64", "udp1470_4m", "udp64_4m"):
         if key not in out:
             continue
         o = out[key]
-        print("   %-8s ours %.2f cores/Gbit/s, iperf3 %.2f cores/Gbit/s, ratio %.2f"
-              % (key, o["oursCpuPerGbps"], o["iperf3CpuPerGbps"], o["oursCpuPerGbps"] / o["iperf3CpuPerGbps"]))
+        print("   %-8s ours %.2f cores/Gbit/s, iperf3 %.2f cores/Gbit/s, ratio %.2f%s"
+              % (key, o["oursCpuPerGbps"], o["iperf3CpuPerGbps"], o["oursCpuPerGbps"] / o["iperf3CpuPerGbps"],
+                 ", before %.2f" % o["beforeCpuPerGbps"] if before else ""))
+        if "oursCpuPerMpkt" in o:
+            print("   %-8s per million packets: ours %.2f, iperf3 %.2f core-seconds%s"
+                  % ("", o["oursCpuPerMpkt"], o["iperf3CpuPerMpkt"],
+                     ", before %.2f" % o["beforeCpuPerMpkt"] if before else ""))
 
     out["loadAverageEnd"] = load_average()
     print("load average at the end %s" % out["loadAverageEnd"])

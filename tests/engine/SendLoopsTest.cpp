@@ -1,9 +1,12 @@
 // The send loops' error paths, against a side whose sends follow a script: a send time-out, a
-// full buffer (ENOBUFS), a reset with and without IgnoreUDPReset, a broken TCP line.
+// full buffer (ENOBUFS), a reset with and without IgnoreUDPReset, a broken TCP line; and the UDP
+// batches: every datagram sent once, in sequence order, each booked when it left.
 #include "engine/pacing/SendLoops.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "core/FlowmillApp.h"
 #include "engine/pacing/SendLoopSettings.h"
 #include "engine/pacing/SendSide.h"
+#include "engine/net/RttHeader.h"
 #include "engine/pacing/ValueGenerators.h"
 
 namespace {
@@ -20,20 +24,23 @@ namespace {
 struct Step {
     SendOutcome outcome;
     int error;
+    unsigned taken = 0;  // batch sends: datagrams that leave before the outcome
 };
 
 // A packets-generator side of 4 packets of 100 bytes whose sends follow `script` (then succeed).
 class ScriptedSide final : public SendSide {
 public:
-    ScriptedSide(TrafficProtocol protocol, std::deque<Step> script) : m_script(std::move(script)) {
+    ScriptedSide(TrafficProtocol protocol, std::deque<Step> script, std::int32_t packets = 4, unsigned batch = 1,
+                 std::int32_t delayMs = 0)
+        : m_script(std::move(script)), m_batch(batch), m_delayMs(delayMs) {
         ContextBlock block = MakeDefaultContext();
         ConnectionConfig row = block.sender[2];
         row.protocol = static_cast<std::int32_t>(protocol);
         row.generator.type = static_cast<std::int32_t>(GeneratorType::PacketsGenerator);
-        row.generator.packetsNumber = 4;
+        row.generator.packetsNumber = packets;
         row.generator.size = ValueGenerator{0, 100, 0, 0, 0, 0, 0, 0, 1};
         row.generator.delay = ValueGenerator{0, 0, 0, 0, 0, 0, 0, 0, 1};
-        row.generator.rttOption = 0;
+        row.generator.rttOption = batch > 1 ? 1 : 0;
         row.generator.limitKbpsOn = row.generator.limitPpsOn = 0;
         block.unitaryMode = 1;
         m_settings = MakeSendLoopSettings(block, row);
@@ -50,7 +57,7 @@ public:
     std::uint32_t takeSequence() override { return m_sequence++; }
     std::uint32_t rttMagic() const override { return 0; }
     std::int32_t packetSize() override { return GetPacketSize(m_settings, m_size); }
-    std::int32_t interPacketDelay() override { return 0; }
+    std::int32_t interPacketDelay() override { return m_delayMs; }
     std::uint8_t packetContent() override { return 0x41; }
     void setVolumes(double, double) override {}
     void reduceRemaining(double) override {}
@@ -69,6 +76,26 @@ public:
         error = s.error;
         return s.outcome;
     }
+    unsigned batchLimit() const override { return m_batch; }
+    SendOutcome sendBatch(mmsghdr* msgs, unsigned count, unsigned& sent, int& error) override {
+        batches.push_back(count);
+        sent = count;
+        SendOutcome out = SendOutcome::Done;
+        if (!m_script.empty()) {
+            const Step s = m_script.front();
+            m_script.pop_front();
+            sent = std::min(s.taken, count);
+            error = s.error;
+            out = s.outcome;
+            if (out == SendOutcome::Stopped) m_running = false;
+        }
+        for (unsigned i = 0; i < sent; ++i) {
+            const iovec& v = msgs[i].msg_hdr.msg_iov[0];
+            wire.push_back(ReadRttHeader(static_cast<const std::uint8_t*>(v.iov_base)).sequence);
+            EXPECT_EQ(v.iov_len, 100u);
+        }
+        return out;
+    }
     bool pace(std::int64_t, std::uint32_t, bool) override { return true; }
     bool startEchoReceiver() override { return true; }
     int sourceFile() override { return -1; }
@@ -79,6 +106,8 @@ public:
     std::vector<std::int32_t> booked;
     std::vector<std::string> reports;
     int sends = 0;
+    std::vector<unsigned> batches;      // datagrams offered per batch send
+    std::vector<std::uint32_t> wire;    // sequence numbers of the datagrams that left
 
 private:
     std::deque<Step> m_script;
@@ -87,6 +116,8 @@ private:
     std::vector<std::uint8_t> m_buffer = std::vector<std::uint8_t>(kSendBufferBytes);
     std::uint32_t m_sequence = 0;
     bool m_running = true;
+    unsigned m_batch = 1;
+    std::int32_t m_delayMs = 0;
 };
 
 struct LoopCase {
@@ -100,12 +131,14 @@ struct LoopCase {
 };
 void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
 
-class SendLoopErrors : public ::testing::TestWithParam<LoopCase> {
+class SavesIgnoreReset : public ::testing::Test {
 protected:
     void SetUp() override { m_saved = theApp.m_bIgnoreUdpReset; }
     void TearDown() override { theApp.m_bIgnoreUdpReset = m_saved; }
     std::int32_t m_saved = 0;
 };
+
+class SendLoopErrors : public SavesIgnoreReset, public ::testing::WithParamInterface<LoopCase> {};
 
 TEST_P(SendLoopErrors, EndOrGoOnAsDesigned) {
     const LoopCase& c = GetParam();
@@ -143,6 +176,66 @@ INSTANTIATE_TEST_SUITE_P(
                  "Fmill: An established connection was aborted by the software in your host machine (Cnx #03)"},
         LoopCase{"other_error", TrafficProtocol::Udp, 0, {{SendOutcome::Error, 10040}}, RoutineEnd::Failed, 0,
                  "Fmill:WaitForSingleObject (in SendWithGenerator) err is 10040 for Cnx 3"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BatchCase {
+    const char* name;
+    std::int32_t packets;
+    std::int32_t delayMs;
+    std::int32_t ignoreUdpReset;
+    std::deque<Step> script;
+    RoutineEnd end;
+    std::vector<unsigned> batches;    // datagrams offered per batch send
+    std::size_t booked;
+    std::uint32_t lost;               // datagrams booked that never left (an ignored reset)
+    const char* report;
+};
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+
+class SendLoopBatches : public SavesIgnoreReset, public ::testing::WithParamInterface<BatchCase> {};
+
+// Packets of 100 bytes (RTT header included) in batches of 32.
+TEST_P(SendLoopBatches, EveryDatagramLeavesOnceInOrderAndIsBookedWhenItLeft) {
+    const BatchCase& c = GetParam();
+    theApp.m_bIgnoreUdpReset = c.ignoreUdpReset;
+    ScriptedSide side(TrafficProtocol::Udp, c.script, c.packets, 32, c.delayMs);
+    EXPECT_EQ(RunSendRoutine(SendRoutine::Generator, side, false), c.end);
+    EXPECT_EQ(side.sends, 0);
+    EXPECT_EQ(side.batches, c.batches);
+    EXPECT_EQ(side.booked.size(), c.booked);
+    EXPECT_TRUE(std::all_of(side.booked.begin(), side.booked.end(), [](std::int32_t b) { return b == 100; }));
+    ASSERT_EQ(side.wire.size() + c.lost, c.booked);
+    for (std::size_t i = 1; i < side.wire.size(); ++i) EXPECT_LT(side.wire[i - 1], side.wire[i]) << i;
+    if (!side.wire.empty()) {
+        EXPECT_EQ(side.wire.back() + 1 - side.wire.front(), c.booked);
+    }
+    if (c.report == nullptr) {
+        EXPECT_TRUE(side.reports.empty()) << side.reports.front();
+    } else {
+        ASSERT_EQ(side.reports.size(), 1u);
+        EXPECT_EQ(side.reports[0], c.report);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SendLoopBatches,
+    ::testing::Values(
+        BatchCase{"limit_not_a_multiple", 70, 0, 0, {}, RoutineEnd::Completed, {32, 32, 6}, 70, 0, nullptr},
+        BatchCase{"fewer_than_one_batch", 5, 0, 0, {}, RoutineEnd::Completed, {5}, 5, 0, nullptr},
+        // A pause between packets sends each one before it.
+        BatchCase{"paced", 3, 1000, 0, {}, RoutineEnd::Completed, {1, 1, 1}, 3, 0, nullptr},
+        // The socket takes part of a batch, then is full: the rest goes after the wait, once.
+        BatchCase{"partial_then_no_buffers", 40, 0, 0, {{SendOutcome::Error, 10055, 5}}, RoutineEnd::Completed,
+                  {32, 27, 8}, 40, 0, nullptr},
+        BatchCase{"partial_then_timeout", 40, 0, 0, {{SendOutcome::Timeout, 0, 7}}, RoutineEnd::Failed, {32}, 7, 0,
+                  "Fmill:SendWithGenerator timeout for Cnx 3 (LS 7 RTT 0)"},
+        BatchCase{"partial_then_error", 40, 0, 0, {{SendOutcome::Error, 10040, 3}}, RoutineEnd::Failed, {32}, 3, 0,
+                  "Fmill:WaitForSingleObject (in SendWithGenerator) err is 10040 for Cnx 3"},
+        // The datagram the reset was reported for counts as sent, as a single send's would.
+        BatchCase{"reset_ignored_mid_batch", 40, 0, 1, {{SendOutcome::Error, 10054, 3}}, RoutineEnd::Completed,
+                  {32, 28, 8}, 40, 1, nullptr},
+        BatchCase{"stopped_mid_batch", 40, 0, 0, {{SendOutcome::Stopped, 0, 10}}, RoutineEnd::Completed, {32}, 10, 0,
+                  nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "engine/pacing/SendLoops.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "common/Trace.h"
@@ -25,6 +27,8 @@ namespace {
 constexpr int kWsaConnReset = Wsa::kConnectionReset;
 constexpr int kWsaNoBufs = Wsa::kNoBufferSpace;
 constexpr int kMaxZeroDraws = 100000;  // a law that only gives 0 must not hold the thread
+// Room of one datagram in a batch: larger ones (beyond a jumbo frame) are sent on their own.
+constexpr std::size_t kBatchSlotBytes = 9216;
 
 // Whole bytes of a drawn volume. A draw at or beyond 2^64 bytes means "send until stopped": it
 // is held at the largest volume, where converting it to an integer would overflow.
@@ -84,8 +88,9 @@ private:
     bool setUpLaw();
     bool setUpGenerator();
     bool setUpFile();
-    bool moreLaw() const { return m_sent < m_volume; }
-    bool moreGenerator() const { return m_packets < m_packetLimit; }
+    // Datagrams held for a batch count as sent for the loop tests; they are booked when they leave.
+    bool moreLaw() const { return m_sent + m_heldData < m_volume; }
+    bool moreGenerator() const { return m_packets + m_held < m_packetLimit; }
     bool moreFile() const { return !m_eof; }
     Fill fillLaw(std::uint8_t* data, std::int32_t& size);
     Fill fillGenerator(std::uint8_t* data, std::int32_t& size);
@@ -99,8 +104,14 @@ private:
     bool packet();
     // Sends the packet of `size` data bytes; false ends the routine.
     bool sendAndBook(std::int32_t size, std::uint32_t events);
+    // Adds the packet of `size` data bytes to the batch, its RTT header taken now.
+    void hold(std::int32_t size, std::uint32_t events);
+    // Sends the held datagrams and books those that left; false ends the routine.
+    bool flush();
+    void book(std::int32_t size, std::size_t total);
+    void setUpBatch();
     bool handleSendError(int error, std::size_t size);
-    void pace(std::uint64_t startUs, std::int32_t size, std::uint32_t events);
+    void pace(std::uint64_t startUs, std::int32_t size);
     bool loopTest();
     void reportLine(const char* fmt, ...);
 
@@ -124,7 +135,28 @@ private:
     int m_fillByte = -1;          // generator content the buffer holds, over m_filled bytes
     std::int32_t m_filled = 0;
     int m_result = 1;
+    // The batch: datagrams that leave back to back, each in a slot of its own.
+    unsigned m_batchLimit = 1;
+    std::unique_ptr<std::uint8_t[]> m_slots;
+    std::unique_ptr<mmsghdr[]> m_msgs;
+    std::unique_ptr<iovec[]> m_iov;
+    std::unique_ptr<std::int32_t[]> m_sizes;
+    unsigned m_held = 0;       // datagrams in the batch, not yet booked
+    double m_heldData = 0.0;   // their data bytes
 };
+
+void Loop::setUpBatch() {
+    m_batchLimit = m_side.isUdp() ? m_side.batchLimit() : 1;
+    if (m_batchLimit > kSendBatchDatagrams) m_batchLimit = kSendBatchDatagrams;
+    if (m_batchLimit < 2) {
+        m_batchLimit = 1;
+        return;
+    }
+    m_slots = std::make_unique<std::uint8_t[]>(kBatchSlotBytes * m_batchLimit);
+    m_msgs = std::make_unique<mmsghdr[]>(m_batchLimit);
+    m_iov = std::make_unique<iovec[]>(m_batchLimit);
+    m_sizes = std::make_unique<std::int32_t[]>(m_batchLimit);
+}
 
 void Loop::reportLine(const char* fmt, ...) {
     char line[TraceWriter::kLineBytes];
@@ -199,13 +231,19 @@ RoutineEnd Loop::run() {
     const bool rtt = m_cfg.generator.rttOption != 0 && (m_how.headerInAutomatic || !m_automatic);
     m_header = rtt ? kRttHeaderBytes : 0;
     if (!(this->*m_how.setUp)()) return RoutineEnd::Failed;
+    setUpBatch();
 
     std::int32_t loopsLeft = m_cfg.generator.loopCount;
     const std::int32_t loopIdleMs = m_cfg.generator.loopIdleSeconds * 1000;
     for (;;) {
         while (loopTest()) {
-            if (!packet()) return m_result != 0 ? RoutineEnd::Completed : RoutineEnd::Failed;
+            if (!packet()) {
+                if (m_held != 0) flush();  // what was made before the end still leaves, and is counted
+                return m_result != 0 ? RoutineEnd::Completed : RoutineEnd::Failed;
+            }
         }
+        // A stop or the end of the traffic: the batch leaves before the routine ends or idles.
+        if (m_held != 0 && !flush()) return RoutineEnd::Failed;
         if (!m_how.repeats) return RoutineEnd::Completed;
         if (--loopsLeft < 1 || !m_side.running()) break;
         m_side.idleBetweenLoops(loopIdleMs);
@@ -234,7 +272,9 @@ bool Loop::packet() {
             if (size < 1) size = hdr;
         }
         if (size == 0) {
-            if (m_side.running()) pace(start, 0, 0);
+            // Ahead of the rate: what the batch holds was due and leaves now.
+            if (m_held != 0 && !flush()) return false;
+            if (m_side.running()) pace(start, 0);
             return m_result != 0;
         }
     } else {
@@ -260,14 +300,20 @@ bool Loop::packet() {
 
     std::uint32_t events = 0;
     if (m_side.permission(events)) {
-        if (!sendAndBook(size, events)) return false;
+        if (m_batchLimit > 1 && static_cast<std::size_t>(size) + m_header <= kBatchSlotBytes) {
+            hold(size, events);
+        } else {
+            if (m_held != 0 && !flush()) return false;
+            if (!sendAndBook(size, events)) return false;
+        }
     }
-    if (!m_paced && m_side.running()) pace(start, size, 0);
+    if (!m_paced && m_side.running()) pace(start, size);
     return m_result != 0;
 }
 
 Fill Loop::fillLaw(std::uint8_t*, std::int32_t& size) {
-    if (m_sent + size > m_volume) size = static_cast<std::int32_t>(m_volume - m_sent);
+    const double sent = m_sent + m_heldData;
+    if (sent + size > m_volume) size = static_cast<std::int32_t>(m_volume - sent);
     return Fill::Send;
 }
 
@@ -345,8 +391,88 @@ bool Loop::sendAndBook(std::int32_t size, std::uint32_t events) {
         break;  // a UDP reset that is ignored counts as sent
     }
     m_pending |= events;
+    book(size, total);
+    return true;
+}
+
+void Loop::book(std::int32_t size, std::size_t total) {
     m_side.bookSent(static_cast<std::int32_t>(total));
     (this->*m_how.book)(size, total);
+}
+
+void Loop::hold(std::int32_t size, std::uint32_t events) {
+    const unsigned i = m_held;
+    std::uint8_t* slot = m_slots.get() + std::size_t{i} * kBatchSlotBytes;
+    if (m_header != 0) {
+        WriteRttHeader(slot, RttHeader{m_side.rttMagic(), m_side.takeSequence(), platform::NowMs(),
+                                       static_cast<std::uint16_t>(size)});
+    }
+    std::memcpy(slot + m_header, m_buf + m_header, static_cast<std::size_t>(size));
+    m_iov[i] = iovec{slot, static_cast<std::size_t>(size) + m_header};
+    m_msgs[i] = mmsghdr{};
+    m_msgs[i].msg_hdr.msg_iov = &m_iov[i];
+    m_msgs[i].msg_hdr.msg_iovlen = 1;
+    m_sizes[i] = size;
+    ++m_held;
+    m_heldData += size;
+    m_pending |= events;  // they reach the pause that sends the batch
+}
+
+bool Loop::flush() {
+    const unsigned count = m_held;
+    unsigned done = 0;
+    // Books datagrams [done, done + k) as sent, in their order.
+    const auto bookLeft = [&](unsigned k) {
+        for (unsigned j = done; j < done + k; ++j) {
+            m_heldData -= m_sizes[j];
+            --m_held;
+            book(m_sizes[j], m_iov[j].iov_len);
+        }
+        done += k;
+    };
+    const auto drop = [&] {  // what did not leave is not counted
+        m_held = 0;
+        m_heldData = 0.0;
+    };
+    while (done < count) {
+        unsigned sent = 0;
+        int error = 0;
+        const SendOutcome out = m_side.sendBatch(&m_msgs[done], count - done, sent, error);
+        if (sent > count - done) sent = count - done;
+        bookLeft(sent);
+        if (out == SendOutcome::Done) continue;
+        if (out == SendOutcome::Stopped) break;  // the loop test ends the routine
+        if (out == SendOutcome::Timeout) {
+            reportLine(m_how.texts.timeout, m_n + 1, static_cast<int>(m_packets), 0);
+            drop();
+            m_result = 0;
+            return false;
+        }
+        if (out == SendOutcome::WaitFailed) {
+            reportLine(m_how.texts.waitFailed, error, m_n + 1);
+            drop();
+            m_result = 0;
+            return false;
+        }
+        if (error == kWsaNoBufs) {
+            if (!m_side.receiverSide() && m_how.noBufferTrace != nullptr) {
+                if (m_how.noBufferNamesError) WriteTrace(TraceLevel::General, m_how.noBufferTrace, error, m_n);
+                else WriteTrace(TraceLevel::General, m_how.noBufferTrace, m_n);
+            }
+            SleepMs(10);
+            if (!m_side.running()) break;
+            continue;
+        }
+        if (!handleSendError(error, m_iov[done].iov_len)) {
+            if (m_side.receiverSide())
+                WriteTrace(TraceLevel::General, "Fmill:WsaSend failed cause %d on cnx %d ", error, m_n);
+            drop();
+            m_result = 0;
+            return false;
+        }
+        bookLeft(1);  // a UDP reset that is ignored counts as sent
+    }
+    drop();
     return true;
 }
 
@@ -391,21 +517,33 @@ bool Loop::handleSendError(int error, std::size_t) {
     return false;
 }
 
-void Loop::pace(std::uint64_t startUs, std::int32_t size, std::uint32_t) {
+void Loop::pace(std::uint64_t startUs, std::int32_t size) {
     m_paced = true;
-    const std::uint64_t now = platform::NowUs();
-    // The set delay separates the starts of two packets: the time this one took is part of it.
-    const auto setDelayUs = [&] {
-        const std::int64_t rest = std::int64_t{m_side.interPacketDelay()} * 1000 - static_cast<std::int64_t>(now - startUs);
-        return rest > 0 ? rest : 0;
-    };
-    std::int64_t delay;
-    if (m_reg.IsActive(1)) {
+    std::uint64_t now = platform::NowUs();
+    const bool regulated = m_reg.IsActive(1);
+    if (regulated) {
         const std::int32_t booked = size + (m_cfg.generator.rttOption ? static_cast<std::int32_t>(kRttHeaderBytes) : 0);
         m_reg.AddVolumeUs(startUs, static_cast<std::uint32_t>(booked), now);
-        delay = m_reg.GetAdjustMode() != 0 ? m_reg.GetDelayUs(now) : setDelayUs();
-    } else {
-        delay = setDelayUs();
+    }
+    // The set delay separates the starts of two packets: the time this one took is part of it.
+    const bool byRegulator = regulated && m_reg.GetAdjustMode() != 0;
+    const std::int64_t setDelayMs = byRegulator ? 0 : m_side.interPacketDelay();  // one draw per packet
+    const auto delayAt = [&](std::uint64_t t) -> std::int64_t {
+        if (byRegulator) return m_reg.GetDelayUs(t);
+        const std::int64_t rest = setDelayMs * 1000 - static_cast<std::int64_t>(t - startUs);
+        return rest > 0 ? rest : 0;
+    };
+    std::int64_t delay = delayAt(now);
+    if (m_held != 0) {
+        // The batch waits for the next packet only while that one is due at once: a pause, an
+        // event to hand on, a full batch or the last packet sends it now.
+        const bool keep = delay <= 0 && m_pending == 0 && m_held < m_batchLimit && loopTest();
+        if (!keep) {
+            if (!flush()) return;
+            if (!m_side.running()) return;
+            now = platform::NowUs();
+            delay = delayAt(now);
+        }
     }
     const std::uint32_t events = std::exchange(m_pending, 0u);
     if (!m_side.pace(delay, events, m_how.sleepsBetween)) {

@@ -7,6 +7,8 @@
 class SendSide;
 
 inline constexpr std::size_t kSendBufferBytes = 65536;
+// Datagrams that leave back to back go out in batches of at most this many (one system call).
+inline constexpr unsigned kSendBatchDatagrams = 32;
 
 enum class SendRoutine { Law, Generator, File };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CRateRegulator;
+struct mmsghdr;
 struct SendLoopSettings;
 
 // How one packet's send ended.
@@ -43,6 +44,18 @@ public:
     // Sends `length` bytes whole; `error` gets the Winsock number of a failed send. On Stopped,
     // `stoppedAfter` gets the bytes already on their way (a stream gets part of the packet).
     virtual SendOutcome sendPacket(const std::uint8_t* data, std::size_t length, int& error, std::size_t& stoppedAfter) = 0;
+    // Datagrams one batch send may carry (UDP); 1: every packet is sent on its own.
+    virtual unsigned batchLimit() const { return 1; }
+    // Sends the `count` datagrams of `msgs` in their order to the connection's destination (the
+    // side sets each one's address); `sent` gets how many went out. Done once all did; else the
+    // outcome for msgs[sent] (Error with `error`, Timeout, WaitFailed, Stopped).
+    virtual SendOutcome sendBatch(mmsghdr* msgs, unsigned count, unsigned& sent, int& error) {
+        (void)msgs;
+        (void)count;
+        sent = 0;
+        error = 0;
+        return SendOutcome::Error;
+    }
     // The pause of `delayUs` microseconds after a packet; false ends the routine (receiver side).
     virtual bool pace(std::int64_t delayUs, std::uint32_t events, bool generatorSleep) = 0;
 

@@ -137,3 +137,25 @@ SendOutcome SendWholeDraining(int fd, const std::uint8_t* data, std::size_t leng
     }
     return SendOutcome::Done;
 }
+
+SendOutcome SendBatchDraining(int fd, mmsghdr* msgs, unsigned count, std::int32_t timeoutMs,
+                              const RelaxedAtomic<std::uint8_t>& running, EchoDrain* drain, unsigned& sent, int& error) {
+    sent = 0;
+    while (sent < count) {
+        const int n = ::sendmmsg(fd, msgs + sent, count - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<unsigned>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            error = WinsockError(errno);
+            return SendOutcome::Error;
+        }
+        std::uint32_t events = 0;
+        const int w = WaitWritable(fd, timeoutMs, running, drain, events, error);
+        if (w < 0) return SendOutcome::WaitFailed;
+        if (w == 0) return stillRunning(running) ? SendOutcome::Timeout : SendOutcome::Stopped;
+    }
+    return SendOutcome::Done;
+}

@@ -59,3 +59,9 @@ int WaitWritable(int fd, std::int32_t timeoutMs, const RelaxedAtomic<std::uint8_
 SendOutcome SendWholeDraining(int fd, const std::uint8_t* data, std::size_t length, const sockaddr* dest, socklen_t destLen,
                       std::int32_t timeoutMs, const RelaxedAtomic<std::uint8_t>& running, EchoDrain* drain, int& error,
                       std::size_t* stoppedAfter = nullptr);
+
+// Sends the `count` datagrams of `msgs` in their order with as few system calls as the socket
+// allows, waiting at most `timeoutMs` each time it is full and draining echoes meanwhile. `sent`
+// gets how many went out; on anything but Done the outcome is msgs[sent]'s (`error` set on Error).
+SendOutcome SendBatchDraining(int fd, mmsghdr* msgs, unsigned count, std::int32_t timeoutMs,
+                              const RelaxedAtomic<std::uint8_t>& running, EchoDrain* drain, unsigned& sent, int& error);

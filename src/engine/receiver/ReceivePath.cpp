@@ -103,12 +103,12 @@ bool sameSource(const ReceiverContext& ctx, const sockaddr_in6& source) {
     return got.sin_family == AF_INET && want.sin_addr.s_addr == got.sin_addr.s_addr;
 }
 
-// One datagram of a batch; false when the Coming From filter drops it.
-bool takeDatagram(ReceiverContext& ctx, int n, int i, std::uint32_t bytes, socklen_t peerLength) {
-    const sockaddr_in6& source = ctx.receivePeers[i];
+// One datagram of a batch, `bytes` long, at `data` (whole, or its first bytes in the Absorber's
+// batch); false when the Coming From filter drops it.
+bool takeDatagram(ReceiverContext& ctx, int n, const std::uint8_t* data, const sockaddr_in6& source, std::uint32_t bytes,
+                  socklen_t peerLength) {
     if (!PassesComingFrom(ctx, source)) return false;
     ReceiverRuntimeRecord& rec = g_ReceiverRecords[n];
-    const std::uint8_t* data = ctx.receiveBuffers[i];
     if (IsEchoMode(ctx.workingMode)) queueEcho(ctx, rec, n, data, bytes, true, &source, peerLength);
     if (ctx.isIPv6) ctx.peerV6 = source;
     else std::memcpy(&ctx.peerV4, &source, sizeof ctx.peerV4);
@@ -120,7 +120,41 @@ bool takeDatagram(ReceiverContext& ctx, int n, int i, std::uint32_t bytes, sockl
     return true;
 }
 
+// Only the data's length and RTT header count: no echo, no file, no Generator mode.
+bool headersOnly(const ReceiverContext& ctx) {
+    return !IsEchoMode(ctx.workingMode) && !IsFileMode(ctx.workingMode) && !IsGeneratorMode(ctx.workingMode);
+}
+
+ReceiveOutcome receiveHeaders(ReceiverContext& ctx, int n, bool* more) {
+    const int fd = ctx.socket.load();
+    for (int i = 0; i < kHeaderBatch; ++i) {
+        msghdr& h = ctx.headerMessages[i].msg_hdr;
+        h = msghdr{};
+        h.msg_name = &ctx.headerPeers[i];
+        h.msg_namelen = sizeof ctx.headerPeers[i];
+        ctx.headerDescriptors[i] = iovec{ctx.receiveBuffers[0] + static_cast<std::size_t>(i) * kHeaderSlotBytes, kHeaderSlotBytes};
+        h.msg_iov = &ctx.headerDescriptors[i];
+        h.msg_iovlen = 1;
+    }
+    WriteTrace(TraceLevel::Detail, "Fmill:RTh WSARecvFrom called on socket %d for cnx %d", fd, n + 1);
+    int got = -1;
+    do {
+        got = ::recvmmsg(fd, ctx.headerMessages, kHeaderBatch, MSG_DONTWAIT | MSG_TRUNC, nullptr);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) return ReceiveOutcome::Nothing;
+    int taken = 0;
+    for (int i = 0; i < got; ++i) {
+        const mmsghdr& m = ctx.headerMessages[i];
+        const auto* data = static_cast<const std::uint8_t*>(ctx.headerDescriptors[i].iov_base);
+        if (takeDatagram(ctx, n, data, ctx.headerPeers[i], m.msg_len, m.msg_hdr.msg_namelen)) ++taken;
+    }
+    ctx.receivedBytes = 0;
+    if (more != nullptr) *more = got == kHeaderBatch;
+    return taken > 0 ? ReceiveOutcome::Taken : ReceiveOutcome::Filtered;
+}
+
 ReceiveOutcome receiveBatch(ReceiverContext& ctx, int n, bool* more) {
+    if (headersOnly(ctx)) return receiveHeaders(ctx, n, more);
     const int fd = ctx.socket.load();
     std::uint32_t count = ctx.receiveDescriptorCount;
     if (count < 1 || count > kReceiveDescriptors) count = kReceiveDescriptors;
@@ -141,7 +175,8 @@ ReceiveOutcome receiveBatch(ReceiverContext& ctx, int n, bool* more) {
     if (got <= 0) return ReceiveOutcome::Nothing;
     int taken = 0;
     for (int i = 0; i < got; ++i) {
-        if (takeDatagram(ctx, n, i, ctx.receiveMessages[i].msg_len, ctx.receiveMessages[i].msg_hdr.msg_namelen)) ++taken;
+        const mmsghdr& m = ctx.receiveMessages[i];
+        if (takeDatagram(ctx, n, ctx.receiveBuffers[i], ctx.receivePeers[i], m.msg_len, m.msg_hdr.msg_namelen)) ++taken;
     }
     ctx.receivedBytes = 0;
     if (more != nullptr) *more = static_cast<std::uint32_t>(got) == count;

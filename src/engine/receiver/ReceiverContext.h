@@ -26,6 +26,11 @@ inline constexpr int kReceiverContextSlots = 17;
 inline constexpr int kEchoSlots = 10;
 inline constexpr int kReceiveDescriptors = 10;
 inline constexpr std::size_t kReceiveBufferBytes = 65536;
+// The Absorber modes without a file use only a datagram's length and its first bytes (the RTT
+// header): one receive takes this many datagrams, each read up to the slot's size, its length
+// whole (MSG_TRUNC).
+inline constexpr int kHeaderBatch = 64;
+inline constexpr std::size_t kHeaderSlotBytes = 256;
 // Room for the longest message a header can announce (14 + 65,535 bytes), so every message
 // can be completed.
 inline constexpr std::size_t kReassemblyBytes = kRttHeaderBytes + 65535;
@@ -84,6 +89,10 @@ struct ReceiverContext {
     // One batch of datagrams: message i lands in receiveBuffers[i] with its source in receivePeers[i].
     mmsghdr receiveMessages[kReceiveDescriptors] = {};
     sockaddr_in6 receivePeers[kReceiveDescriptors] = {};
+    // The Absorber's batch: message i lands in receiveBuffers[0] at i * kHeaderSlotBytes.
+    mmsghdr headerMessages[kHeaderBatch] = {};
+    iovec headerDescriptors[kHeaderBatch] = {};
+    sockaddr_in6 headerPeers[kHeaderBatch] = {};
 };
 
 extern ReceiverContext g_ReceiverContext[kReceiverContextSlots];

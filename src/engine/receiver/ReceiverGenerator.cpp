@@ -64,6 +64,20 @@ public:
         return SendWholeDraining(m_link.socket(), data, length, to, len, m_settings.sendTimeoutMs, g_ReceiverRecords[m_n].started,
                                  nullptr, error, &stoppedAfter);
     }
+    unsigned batchLimit() const override { return isUdp() ? kSendBatchDatagrams : 1; }
+    SendOutcome sendBatch(mmsghdr* msgs, unsigned count, unsigned& sent, int& error) override {
+        socklen_t len = 0;
+        sockaddr* to = const_cast<sockaddr*>(m_link.peer(len));
+        for (unsigned i = 0; i < count; ++i) {
+            msgs[i].msg_hdr.msg_name = to;
+            msgs[i].msg_hdr.msg_namelen = len;
+            if (FlowmillTrace().enabled(TraceLevel::Automation))
+                WriteTrace(TraceLevel::Automation, "Fmill:echoing %d bytes in UDP for Cnx %d",
+                           static_cast<int>(msgs[i].msg_hdr.msg_iov[0].iov_len), m_n);
+        }
+        return SendBatchDraining(m_link.socket(), msgs, count, m_settings.sendTimeoutMs, g_ReceiverRecords[m_n].started,
+                                 nullptr, sent, error);
+    }
     // The Generator mode's wait counts whole milliseconds; rounding up never sends early.
     bool pace(std::int64_t delayUs, std::uint32_t events, bool) override {
         return RecvBis(m_link, static_cast<std::int32_t>((delayUs + 999) / 1000), events);

@@ -18,6 +18,7 @@
 #include "engine/base/EngineHost.h"
 #include "engine/net/RttHeader.h"
 #include "engine/pacing/SendLoopSettings.h"
+#include "engine/pacing/SendLoops.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "engine/stats/RuntimeStats.h"
 #include "engine/sender/SendSetup.h"
@@ -128,6 +129,20 @@ SendOutcome SenderSide::sendPacket(const std::uint8_t* data, std::size_t length,
     EchoDrain* drain = m_ctx.echoThread.joinable() ? nullptr : &m_drain;
     return SendWholeDraining(m_ctx.socket.get(), data, length, dest, len, m_settings.sendTimeoutMs,
                              g_SenderRecords[m_n].running, drain, error, &stoppedAfter);
+}
+
+unsigned SenderSide::batchLimit() const { return isUdp() ? kSendBatchDatagrams : 1; }
+
+SendOutcome SenderSide::sendBatch(mmsghdr* msgs, unsigned count, unsigned& sent, int& error) {
+    socklen_t len = 0;
+    sockaddr* dest = const_cast<sockaddr*>(DestinationOf(m_ctx, len));
+    for (unsigned i = 0; i < count; ++i) {
+        msgs[i].msg_hdr.msg_name = dest;
+        msgs[i].msg_hdr.msg_namelen = len;
+    }
+    EchoDrain* drain = m_ctx.echoThread.joinable() ? nullptr : &m_drain;
+    return SendBatchDraining(m_ctx.socket.get(), msgs, count, m_settings.sendTimeoutMs, g_SenderRecords[m_n].running, drain,
+                             sent, error);
 }
 
 bool SenderSide::pace(std::int64_t delayUs, std::uint32_t events, bool generatorSleep) {

@@ -45,6 +45,8 @@ public:
     void storeRegulator(const CRateRegulator& reg) override;
     bool permission(std::uint32_t& events) override;
     SendOutcome sendPacket(const std::uint8_t* data, std::size_t length, int& error, std::size_t& stoppedAfter) override;
+    unsigned batchLimit() const override;
+    SendOutcome sendBatch(mmsghdr* msgs, unsigned count, unsigned& sent, int& error) override;
     bool pace(std::int64_t delayUs, std::uint32_t events, bool generatorSleep) override;
     bool startEchoReceiver() override;
     int sourceFile() override;

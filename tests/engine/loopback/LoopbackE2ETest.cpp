@@ -89,7 +89,15 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{"tcp_ipv4_echoer_rtt", "TCP", false, "echoer", 3000, 1000, 0, 1},
                       PairCase{"tcp_ipv6_echoer", "TCP", true, "echoer", 3000, 8000, 0, 0},
                       PairCase{"udp_ipv4_echoer_rtt", "UDP", false, "echoer", 2000, 500, 8'000, 1},
-                      PairCase{"udp_ipv6_echoer_rtt", "UDP", true, "echoer", 2000, 1400, 8'000, 1}),
+                      PairCase{"udp_ipv6_echoer_rtt", "UDP", true, "echoer", 2000, 1400, 8'000, 1},
+                      // Datagrams back to back leave in batches; the counts are not multiples of a batch.
+                      PairCase{"udp_ipv4_absorber_rtt_unpaced_64", "UDP", false, "absorber", 3001, 64, 0, 1},
+                      PairCase{"udp_ipv6_absorber_unpaced_1470", "UDP", true, "absorber", 1001, 1470, 0, 0},
+                      PairCase{"udp_ipv4_echoer_rtt_unpaced", "UDP", false, "echoer", 1999, 200, 0, 1},
+                      // A rate the sender cannot keep one datagram at a time: the due ones leave together.
+                      PairCase{"udp_ipv4_absorber_rtt_fast_rate", "UDP", false, "absorber", 5003, 64, 100'000, 1},
+                      // The Absorber reads a datagram's header and length only: the largest one counts whole.
+                      PairCase{"udp_ipv4_absorber_rtt_largest", "UDP", false, "absorber", 101, 65507, 200'000, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A sender stopped while its echoes are in flight takes them in during its closing echo wait
@@ -125,32 +133,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoopbackStop,
 struct GeneratorCase {
     const char* name;
     const char* protocol;
+    int sent;   // packets of the sender, each a pass of the generator when the last one ended
+    int count;  // packets the receiver sends back per pass
+    int delay;  // ms between them
 };
 void PrintTo(const GeneratorCase& c, std::ostream* os) { *os << c.name; }
 
 class GeneratorReceiver : public ::testing::TestWithParam<GeneratorCase> {};
 
-// The sender sends three packets and absorbs what the receiver sends back: one pass of its
-// packets generator, which the sender's closing echo wait takes in whole.
+// The sender sends a few packets and absorbs what the receiver sends back: one pass of its
+// packets generator (the packets that arrive meanwhile are taken in by its waits), which the
+// sender's closing echo wait takes in whole.
 TEST_P(GeneratorReceiver, ItsTrafficReachesTheSenderWhole) {
+    const GeneratorCase& c = GetParam();
     const QString port = QString::number(fmtest::freePort());
-    const QString proto = GetParam().protocol;
-    const LoopbackRun run = runLoopback({"--seconds", "5", "--set", "s1.protocol=" + proto, "--set", "r1.protocol=" + proto,
-                                         "--set", "s1.port=" + port, "--set", "r1.port=" + port, "--set", "s1.count=3",
-                                         "--set", "s1.delay=10", "--set", "s1.size=200", "--set", "r1.mode=generator",
-                                         "--set", "r1.count=50", "--set", "r1.size=700", "--set", "r1.delay=2"});
+    const QString proto = c.protocol;
+    const LoopbackRun run = runLoopback({"--seconds", "5", "--socket-buffer", "4194304", "--set", "s1.protocol=" + proto,
+                                         "--set", "r1.protocol=" + proto, "--set", "s1.port=" + port, "--set",
+                                         "r1.port=" + port, "--set", "s1.count=" + QString::number(c.sent), "--set", "s1.delay=10", "--set",
+                                         "s1.size=200", "--set", "r1.mode=generator", "--set",
+                                         "r1.count=" + QString::number(c.count), "--set", "r1.size=700", "--set",
+                                         "r1.delay=" + QString::number(c.delay)});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const QJsonObject s = run.sender(0);
     const QJsonObject r = run.receiver(0);
-    EXPECT_EQ(u64(r, "packetsSent"), 50u);
-    EXPECT_EQ(u64(r, "bytesSent"), 50u * 700u);
-    EXPECT_EQ(u64(s, "bytesReceived"), 50u * 700u);
-    EXPECT_EQ(u64(r, "bytesReceived"), 3u * 200u);
-    EXPECT_EQ(u64(s, "bytesSent"), 3u * 200u);
+    const std::uint64_t count = static_cast<std::uint64_t>(c.count);
+    EXPECT_EQ(u64(r, "packetsSent"), count);
+    EXPECT_EQ(u64(r, "bytesSent"), count * 700u);
+    EXPECT_EQ(u64(s, "bytesReceived"), count * 700u);
+    EXPECT_EQ(u64(r, "bytesReceived"), c.sent * 200u);
+    EXPECT_EQ(u64(s, "bytesSent"), c.sent * 200u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GeneratorReceiver,
-                         ::testing::Values(GeneratorCase{"udp", "UDP"}, GeneratorCase{"tcp", "TCP"}),
+                         ::testing::Values(GeneratorCase{"udp", "UDP", 3, 50, 2}, GeneratorCase{"tcp", "TCP", 3, 50, 2},
+                                           GeneratorCase{"udp_unpaced", "UDP", 1, 1001, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LoopbackMany, SixteenSendersToSixteenReceiversAtOnce) {
