@@ -4,6 +4,7 @@
 #include "platform/SignalBridge.h"
 #include "reruzoziz/MainFrame.h"
 #include "reruzoziz/ToolMessageBox.h"
+#include "widgets/SessionEnd.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -31,6 +32,8 @@ bool WindowHost::createMainFrame() {
     m_signals = std::make_unique<platform::SignalBridge>();
     QObject::connect(m_signals.get(), &platform::SignalBridge::sessionEnding, m_frame.get(), [this] {
         m_app.m_sessionEnding = true;
+        // Boxes and dialogs first: their loops must end for the application's to return.
+        widgets::beginSessionEnd(m_frame.get());
         m_frame->close();
     });
     return true;
