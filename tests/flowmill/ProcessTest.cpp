@@ -1,7 +1,8 @@
 // FlowmillV2 as a real process: it comes up and answers the readiness query, a second start is
 // refused while the first lives on, a session-end close writes the last session, a context
 // with a receiver and a sender started from the command line moves traffic on loopback, and a
-// second start with "-STOP" or "-UNLOAD" stops or ends the running instance.
+// second start with "-STOP" or "-UNLOAD" stops or ends the running instance, a session end
+// answers the boxes open, and a stop of a TCP pair is no error in the sender's export.
 #include "TestPaths.h"
 #include "FlowmillEnv.h"
 
@@ -254,7 +255,7 @@ TEST_F(FlowmillProcess, SessionEndAnswersABoxOfTheStartUp) {
 }
 
 // A question asked later (a close request from another program while traffic runs: message
-// 196) is answered by the end of the session too.
+// 196, a box of the main window) does not keep the program either.
 TEST_F(FlowmillProcess, SessionEndAnswersAQuestionAskedLater) {
     const std::string path = saveContext(MakeLoopbackContext(fmtest::freePort()));
     start(m_first, {QString::fromStdString("-CONTEXT:" + path), "-R", "-S01"});
