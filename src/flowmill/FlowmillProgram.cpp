@@ -38,6 +38,7 @@
 #include "platform/SignalBridge.h"
 #include "services/QtAutomationOps.h"
 #include "widgets/Look.h"
+#include "widgets/SessionEnd.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -233,8 +234,11 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
             }
         });
         platform::SignalBridge signals;
-        QObject::connect(&signals, &platform::SignalBridge::sessionEnding, &dlg,
-                         [&dlg] { dlg.closeForSessionEnd(); });
+        QObject::connect(&signals, &platform::SignalBridge::sessionEnding, &dlg, [&dlg] {
+            // Boxes and dialogs first: their loops must end for the main dialog's to return.
+            widgets::beginSessionEnd(&dlg);
+            dlg.closeForSessionEnd();
+        });
         QObject::connect(&signals, &platform::SignalBridge::stopRequested, &dlg, [&dlg] { dlg.OnStopRequested(); });
         QObject::connect(&presence, &platform::PresenceServer::closeRequested, &dlg, [&dlg] { dlg.OnClose(); });
         QObject::connect(&presence, &platform::PresenceServer::raiseRequested, &dlg, [&dlg] {

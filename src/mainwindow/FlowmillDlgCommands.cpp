@@ -234,6 +234,9 @@ void CFlowmillDlg::OnStopAll() {
 
 void CFlowmillDlg::OnStopRequested() {
     WriteTrace(TraceLevel::Automation, "Stop requested");
+    // The receiver goes first: the senders' runs learn beforehand that losing it is the stop.
+    for (int n = 0; n < kConnectionCount; ++n)
+        if (g_SenderRecords[n].running != 0) MarkSenderStopAsked(n);
     CReceiver* receiver = receiverPage(*this);
     if (receiver != nullptr && receiver->m_bReceiving.load() != 0) receiver->OnStopReceiving();
     CSenderStatistics* statistics = senderStatisticsPage(*this);

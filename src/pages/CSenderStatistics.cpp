@@ -191,6 +191,7 @@ bool CSenderStatistics::beginStartStop(int cnx, int& result) {
     AddressRowState& row = g_SenderAddressRows[static_cast<std::size_t>(cnx)];
     row.m_bSkipNextAutoComplete = 1;
     if (rec.running != 0) {
+        MarkSenderStopAsked(cnx);
         stopSteps(cnx);
         commonEnd(cnx);
         return false;

@@ -4,9 +4,9 @@
 #include "platform/SignalBridge.h"
 #include "reruzoziz/MainFrame.h"
 #include "reruzoziz/ToolMessageBox.h"
+#include "widgets/SessionEnd.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QMetaObject>
 
 namespace reruzoziz {
@@ -32,23 +32,13 @@ bool WindowHost::createMainFrame() {
     m_signals = std::make_unique<platform::SignalBridge>();
     QObject::connect(m_signals.get(), &platform::SignalBridge::sessionEnding, m_frame.get(), [this] {
         m_app.m_sessionEnding = true;
-        endSession(kSessionEndBoxes);
+        // Boxes and dialogs first: their loops must end for the application's to return.
+        widgets::beginSessionEnd(m_frame.get());
+        m_frame->close();
     });
     return true;
 }
 
-void WindowHost::endSession(int boxesLeft) {
-    // A close that waits on its own question (or any open box) would ignore a second close:
-    // the open box is answered No first, and the close comes once its loop has returned.
-    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    if (modal != nullptr && boxesLeft > 0) {
-        modal->reject();
-        QMetaObject::invokeMethod(
-            m_frame.get(), [this, boxesLeft] { endSession(boxesLeft - 1); }, Qt::QueuedConnection);
-        return;
-    }
-    m_frame->close();
-}
 
 void WindowHost::postLaunchRequested() {
     QMetaObject::invokeMethod(

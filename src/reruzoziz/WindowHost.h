@@ -31,10 +31,6 @@ public:
     CMainFrame* mainFrame() const { return m_frame.get(); }
 
 private:
-    // The session-end close, without questions; `boxesLeft` bounds the open boxes it answers.
-    static constexpr int kSessionEndBoxes = 8;
-    void endSession(int boxesLeft);
-
     CReruzozizApp& m_app;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<platform::SignalBridge> m_signals;

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <regex>
 #include <sstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -45,6 +47,30 @@ void writeBytes(const std::string& path, std::size_t n) {
     std::ofstream out(path, std::ios::binary);
     out << std::string(n, 'x');
 }
+
+// A file system that fills up at `bytes` for this process: a write that crosses it is cut short
+// and the next one fails with EFBIG (SIGXFSZ ignored meanwhile). Restored when destroyed.
+class FileSizeLimit {
+public:
+    FileSizeLimit() {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool set(rlim_t bytes) {
+        rlimit r = m_old;
+        r.rlim_cur = bytes;
+        return ::setrlimit(RLIMIT_FSIZE, &r) == 0;
+    }
+    void lift() { ::setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = SIG_DFL;
+};
 
 class StatisticsExportTest : public fmtest::TempEnvTest {
 protected:
@@ -204,6 +230,39 @@ TEST_F(StatisticsExportTest, OpenFailuresShowTheMessageOncePerDefinition) {
     EXPECT_EQ(open(m_env.file("no/such/folder/x.txt"), 10), kExportCannotOpen);
     EXPECT_EQ(m_host.errors.size(), 2u);
     EXPECT_EQ(m_host.stops.size(), 3u);
+}
+
+TEST_F(StatisticsExportTest, AFullDiskLosesWholeLinesOnlyAndSaysSoOncePerRun) {
+    const std::string path = m_env.file("filling.txt");
+    ASSERT_EQ(open(path, 100), kExportOpened);
+    const std::string opened = readFile(path);
+    const std::string line = "Connection #01 (TCP)\t" + std::string(90, '7') + "\r\n";  // 112 bytes
+    FileSizeLimit limit;
+    ASSERT_TRUE(limit.set(opened.size() + 2 * line.size() + line.size() / 2));
+    EXPECT_TRUE(fExportWrite(line, m_file, 100, ExportSide::Sender, false));
+    EXPECT_TRUE(fExportWrite(line, m_file, 100, ExportSide::Sender, false));
+    EXPECT_FALSE(fExportWrite(line, m_file, 100, ExportSide::Sender, false));  // half of it fits
+    EXPECT_FALSE(fExportWrite("x\r\n" + line, m_file, 100, ExportSide::Sender, false));
+    EXPECT_EQ(readFile(path), opened + line + line);
+    ASSERT_EQ(m_host.errors.size(), 1u);
+    EXPECT_EQ(m_host.errors[0], "Flowmill V2 can't write to the export statistics file '" + path +
+                                    "' (File too large). Statistics lines are lost until the file can be "
+                                    "written again.");
+    EXPECT_TRUE(m_host.stops.empty());  // the export goes on
+    // Space again: the next line starts clean; a later run of failures is told again.
+    limit.lift();
+    EXPECT_TRUE(fExportWrite("next\r\n", m_file, 100, ExportSide::Sender, false));
+    EXPECT_EQ(readFile(path), opened + line + line + "next\r\n");
+    ASSERT_TRUE(limit.set(readFile(path).size()));
+    EXPECT_FALSE(fExportWrite(line, m_file, 100, ExportSide::Sender, false));
+    EXPECT_EQ(m_host.errors.size(), 2u);
+    // A new session that does not fit keeps the previous one whole, title line included.
+    m_file.close();
+    const std::string before = readFile(path);
+    ASSERT_TRUE(limit.set(before.size() + 10));
+    EXPECT_EQ(open(path, 100), kExportOpened);
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(m_host.errors.size(), 3u);
 }
 
 TEST_F(StatisticsExportTest, ConcurrentWritersAndCloseNeverMixLines) {

@@ -1,13 +1,15 @@
 // FlowmillV2 as a real process: it comes up and answers the readiness query, a second start is
 // refused while the first lives on, a session-end close writes the last session, a context
 // with a receiver and a sender started from the command line moves traffic on loopback, and a
-// second start with "-STOP" or "-UNLOAD" stops or ends the running instance.
+// second start with "-STOP" or "-UNLOAD" stops or ends the running instance, a session end
+// answers the boxes open, and a stop of a TCP pair is no error in the sender's export.
 #include "TestPaths.h"
 #include "FlowmillEnv.h"
 
 #include "automation/AutomationClient.h"
 #include "common/Trace.h"
 #include "core/ContextBlock.h"
+#include "platform/PresenceProbe.h"
 #include "platform/SettingsStore.h"
 
 #include <QElapsedTimer>
@@ -224,6 +226,78 @@ TEST_F(FlowmillProcess, StopFromASecondStartEndsTheTrafficAndKeepsTheInstance) {
     EXPECT_TRUE(fileHasLine(trace, QStringLiteral("Stop requested")));
     EXPECT_EQ(m_first.state(), QProcess::Running);
     EXPECT_EQ(m_other.state(), QProcess::Running);
+    EXPECT_EQ(closeForSessionEnd(m_first), 0);
+}
+
+// Traces of the run into `path` (the general level, to a file).
+void traceToFile(const std::string& path) {
+    platform::SettingsStore store(QStringLiteral("FlowmillV2"));
+    store.setValue(QStringLiteral("Settings"), QStringLiteral("DebugLevel"), TraceLevel::ToFile | TraceLevel::General);
+    store.setValue(QStringLiteral("Settings"), QStringLiteral("DebugFileName"), QString::fromStdString(path));
+    store.sync();
+}
+
+// A message box open during start-up (the export folder is missing: message 181) is answered
+// by the end of the session, which ends the program and keeps its last session.
+TEST_F(FlowmillProcess, SessionEndAnswersABoxOfTheStartUp) {
+    const std::string trace = m_env.file("trace.log");
+    traceToFile(trace);
+    const std::string path = saveContext(MakeLoopbackContext(fmtest::freePort(), m_env.file("missing"), 0));
+    start(m_first, {QString::fromStdString("-CONTEXT:" + path), "-R"});
+    QElapsedTimer t;
+    t.start();
+    while (!fileHasLine(trace, QStringLiteral("Can't open export file")) && t.elapsed() < 20000) QThread::msleep(50);
+    ASSERT_TRUE(fileHasLine(trace, QStringLiteral("Can't open export file")));
+    // The box was posted before this query, which its modal loop answers.
+    ASSERT_TRUE(waitForReadiness(4));
+    EXPECT_EQ(closeForSessionEnd(m_first), 0);
+    EXPECT_EQ(lastSession(), path);
+}
+
+// A question asked later (a close request from another program while traffic runs: message
+// 196, a box of the main window) does not keep the program either.
+TEST_F(FlowmillProcess, SessionEndAnswersAQuestionAskedLater) {
+    const std::string path = saveContext(MakeLoopbackContext(fmtest::freePort()));
+    start(m_first, {QString::fromStdString("-CONTEXT:" + path), "-R", "-S01"});
+    ASSERT_TRUE(waitForReadiness(4));
+    ASSERT_TRUE(platform::PresenceSend(QString::fromStdString(m_presence), "CLOSE"));
+    ASSERT_TRUE(waitForReadiness(4, 5000));  // the question is open; the traffic still runs
+    EXPECT_EQ(closeForSessionEnd(m_first), 0);
+    EXPECT_EQ(lastSession(), path);
+}
+
+// The lines of `lines` that begin with `head`.
+QStringList linesStartingWith(const QStringList& lines, const QString& head) {
+    QStringList found;
+    for (const QString& line : lines)
+        if (line.startsWith(head)) found << line;
+    return found;
+}
+
+// A TCP pair in one instance stopped by a second start: the stop the user asked for is no
+// error, and the sender's connection ends with its END line.
+TEST_F(FlowmillProcess, StopOfATcpPairWritesNoErrorAndTheSendersEnd) {
+    const std::string path = saveContext(MakeLoopbackContext(fmtest::freePort(), m_env.path(), 0));
+    start(m_first, {QString::fromStdString("-CONTEXT:" + path), "-R", "-S01"});
+    ASSERT_TRUE(waitForReadiness(4));
+    const std::string senderExport = m_env.file("sender-export.txt");
+    const std::string receiverExport = m_env.file("receiver-export.txt");
+    auto bothStarted = [&] {
+        return anyLineStartsWith(exportLines(senderExport), "Connection #01 (TCP) START") &&
+               anyLineStartsWith(exportLines(receiverExport), "Connection #01 (TCP) START");
+    };
+    QElapsedTimer t;
+    t.start();
+    while (!bothStarted() && t.elapsed() < 5000) QThread::msleep(50);
+    ASSERT_TRUE(bothStarted());
+    EXPECT_EQ(secondStart("-STOP"), 0);
+    ASSERT_TRUE(waitForReadiness(0, 10000));
+    t.restart();
+    while (!anyLineStartsWith(exportLines(senderExport), "Connection #01 (TCP) END") && t.elapsed() < 5000)
+        QThread::msleep(50);
+    EXPECT_EQ(linesStartingWith(exportLines(senderExport), "Connection #01 (TCP) END").size(), 1)
+        << exportLines(senderExport).join("\n").toStdString();
+    EXPECT_EQ(linesStartingWith(exportLines(senderExport), "Connection #01 (TCP) ERROR"), QStringList());
     EXPECT_EQ(closeForSessionEnd(m_first), 0);
 }
 

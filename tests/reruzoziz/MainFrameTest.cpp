@@ -5,13 +5,19 @@
 #include "automaton/ReruzozizApp.h"
 #include "reruzoziz/AboutDlg.h"
 #include "reruzoziz/MainFrame.h"
+#include "reruzoziz/SplitterFrame.h"
+#include "reruzoziz/ScenarioWindowDoc.h"
 #include "reruzoziz/WindowHost.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <unistd.h>
 
 using namespace reruzoziz;
@@ -86,6 +92,28 @@ TEST_F(ToolMainFrame, SessionEndClosesWithoutQuestion) {
     m_frame->close();
     EXPECT_TRUE(m_questions.isEmpty());
     EXPECT_FALSE(m_frame->isVisible());
+}
+
+// SIGTERM while a changed scenario is open: the save question that the close asks is answered No
+// (nothing saved) and so is any box after it, and the tool closes.
+TEST_F(ToolMainFrame, SessionEndSignalAnswersTheSaveQuestionAndCloses) {
+    CSplitterFrame* scenario = m_frame->OnFileNew();
+    ASSERT_NE(scenario, nullptr);
+    scenario->m_document->modified = true;
+    // A box still open after 5 s is closed here, so a failure cannot hang the test.
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                ADD_FAILURE() << "box left open: " << box->text().toStdString();
+                box->done(QMessageBox::Cancel);
+            }
+    });
+    guard.start(5000);
+    ::raise(SIGTERM);
+    EXPECT_TRUE(fmtest::spinUntil([&] { return !m_frame->isVisible(); }, 15000));
+    EXPECT_TRUE(m_app.m_sessionEnding);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(scenario->m_document->path)));
 }
 
 TEST_F(ToolMainFrame, TrafficProgramMenuFollowsTheProgram) {

@@ -3,7 +3,11 @@
 #include "IsolatedNetwork.h"
 #include "TempEnv.h"
 #include "automaton/ReruzozizApp.h"
+#include "platform/PresenceProbe.h"
+#include "platform/PresenceServer.h"
+#include "platform/SettingsStore.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -92,6 +96,39 @@ TEST_F(ReruzozizProcess, CloseAndBringToTheTopReachTheTrafficProgram) {
     ASSERT_TRUE(traffic.waitForFinished(20000));
     EXPECT_EQ(traffic.exitCode(), 0);
     EXPECT_EQ(traffic.readAllStandardOutput().toStdString(), "RAISE\nCLOSE\n");
+}
+
+bool fileContains(const std::string& path, const char* text) {
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains(text);
+}
+
+// The program as built: SIGTERM ends it while the close question asked for another program is
+// open (the answering of boxes that open during the close is shown in-process, ToolMainFrame).
+TEST_F(ReruzozizProcess, SessionEndEndsItWithTheCloseQuestionOpen) {
+    if (!fmtest::isolateNetwork()) GTEST_SKIP() << "needs a private network namespace (root)";
+    const std::string trace = m_env.file("tool.log");
+    {
+        platform::SettingsStore store(QStringLiteral("FlowmillV2"));
+        store.setValue(QStringLiteral("Settings"), QStringLiteral("ReruzozizDebugFileName"), QString::fromStdString(trace));
+        store.setValue(QStringLiteral("Settings"), QStringLiteral("ReruzozizDebugLevel"), 65536 | 1 | 2 | 4096);
+        store.sync();
+    }
+    const std::string scenario = m_env.file("broken.scn");
+    std::ofstream(scenario) << "not a scenario";
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::ForwardedChannels);
+    tool.start(kReruzoziz, {QString::fromStdString(scenario)});
+    ASSERT_TRUE(tool.waitForStarted(20000));
+    // Up once its launch step is traced (the command line's unreadable scenario is passed over silently).
+    ASSERT_TRUE(fmtest::spinUntil([&] { return fileContains(trace, "Launch requested"); }, 20000));
+    ASSERT_TRUE(platform::PresenceSend(platform::kReruzozizPresenceName, "CLOSE"));  // asks, nested
+    tool.terminate();
+    const bool ended = tool.waitForFinished(15000);
+    if (!ended) tool.kill();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,6 +28,11 @@ double megabytes(std::uint64_t bytes, bool binaryUnits) {
     const double u = binaryUnits ? 1024.0 : 1000.0;
     return static_cast<double>(bytes) / u / u;
 }
+
+// A failed append: the lines are lost until the file takes them again, none is left torn.
+constexpr const char* kExportWriteFailed =
+    "Flowmill V2 can't write to the export statistics file '%s' (%s). Statistics lines are lost "
+    "until the file can be written again.";
 
 std::string formatted(const char* format, const std::string& path) {
     char b[512];
@@ -62,6 +68,7 @@ void ExportFile::close() {
 void ExportFile::closeLocked() {
     m_fd.reset();
     m_path.clear();
+    m_writeFailing = false;
 }
 
 int ExportFile::openLocked(const std::string& path) {
@@ -87,7 +94,22 @@ std::uint64_t ExportFile::sizeLocked() const {
 }
 
 int ExportFile::appendLocked(const std::string& text) {
-    return platform::WriteAll(m_fd.get(), text.data(), text.size(), EIO);
+    // The end before the text: a torn line would glue the next one to it and could cut the
+    // title line, so a partial write is cut back to here (losing the line is all a full disk costs).
+    struct stat st {};
+    const bool sized = ::fstat(m_fd.get(), &st) == 0;
+    const int err = platform::WriteAll(m_fd.get(), text.data(), text.size(), ENOSPC);
+    if (err == 0) {
+        m_writeFailing = false;
+        return 0;
+    }
+    if (sized) {
+        int r;
+        do r = ::ftruncate(m_fd.get(), st.st_size);
+        while (r != 0 && errno == EINTR);
+    }
+    m_writeFailing = true;
+    return err;
 }
 
 bool fExportWriteLocked(const std::string& text, ExportFile& file, std::int32_t maxSizeMB, bool binaryUnits,
@@ -101,13 +123,16 @@ bool fExportWriteLocked(const std::string& text, ExportFile& file, std::int32_t 
         file.closeLocked();
         return false;
     }
+    const bool told = file.writeFailingLocked();
     const int err = file.appendLocked(text);
-    if (err != 0) {
+    if (err != 0 && !told) {  // the first failure of a run of them; the rest are lost quietly
         WriteTrace(TraceLevel::General, "Fmill: fExportWrite %d bytes failed cause %d (x%x)",
                    static_cast<int>(text.size()), err, static_cast<unsigned>(err));
-        return false;
+        char b[640];
+        std::snprintf(b, sizeof b, kExportWriteFailed, file.pathLocked().c_str(), std::strerror(err));
+        outcome.message = b;
     }
-    return true;
+    return err == 0;
 }
 
 bool fExportWrite(const std::string& text, ExportFile& file, std::int32_t maxSizeMB, ExportSide side,

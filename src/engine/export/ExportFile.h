@@ -39,8 +39,12 @@ public:
     int openLocked(const std::string& path);
     // The file's size in bytes (0 when none is open).
     std::uint64_t sizeLocked() const;
-    // Writes the whole text; 0 or the errno of the failure.
+    // Writes the whole text at the end; 0 or the errno of the failure. A write that fails part-way
+    // (a full disk) is taken back, so the file keeps ending with a whole line.
     int appendLocked(const std::string& text);
+    // True from a failed append until the next one that succeeds (or the next open): the
+    // failure is told once, not at every line.
+    bool writeFailingLocked() const { return m_writeFailing; }
     void closeLocked();
     bool isOpenLocked() const { return m_fd.valid(); }
     const std::string& pathLocked() const { return m_path; }
@@ -49,6 +53,7 @@ private:
     mutable std::mutex m_lock;
     platform::UniqueFd m_fd;
     std::string m_path;
+    bool m_writeFailing = false;
 };
 
 // Result of OpenExportFile.

@@ -6,5 +6,6 @@
 
 void ReportSenderError(int n, const char* line) {
     WriteTraceText(TraceLevel::General, line);
+    if (SenderStopAsked(n)) return;  // the user's stop ended it: no error to export
     Host().exportErrorLine(Side::Sender, n, line, SenderRunGeneration(n));
 }

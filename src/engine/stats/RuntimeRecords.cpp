@@ -10,6 +10,8 @@ std::array<ReceiverRuntimeRecord, kConnectionCount> g_ReceiverRecordsShown;
 namespace {
 std::array<std::atomic<std::uint32_t>, kConnectionCount> g_senderGeneration{};
 std::array<std::atomic<std::uint32_t>, kConnectionCount> g_receiverGeneration{};
+// The sender run generation whose stop the user asked for; 0 for none (generations start at 1).
+std::array<std::atomic<std::uint32_t>, kConnectionCount> g_senderStopAsked{};
 
 }  // namespace
 
@@ -33,6 +35,15 @@ std::uint32_t SenderRunGeneration(int n) {
 }
 std::uint32_t ReceiverRunGeneration(int n) {
     return IsConnectionIndex(n) ? g_receiverGeneration[n].load(std::memory_order_acquire) : 0;
+}
+
+void MarkSenderStopAsked(int n) {
+    if (validRow(n)) g_senderStopAsked[n].store(SenderRunGeneration(n), std::memory_order_release);
+}
+bool SenderStopAsked(int n) {
+    if (!validRow(n)) return false;
+    const std::uint32_t marked = g_senderStopAsked[n].load(std::memory_order_acquire);
+    return marked != 0 && marked == SenderRunGeneration(n);
 }
 
 bool IsAnySenderCnxTransmitting() {

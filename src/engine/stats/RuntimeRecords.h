@@ -25,6 +25,13 @@ std::uint32_t BeginReceiverRun(int n);
 std::uint32_t SenderRunGeneration(int n);
 std::uint32_t ReceiverRunGeneration(int n);
 
+// A stop the user asked for (a row's Stop, Stop All, the stop of all traffic, the close) marks
+// sender n's current run: the failures it meets from then on (its peer, perhaps this instance's
+// own receiver, went first) are the stop's doing and are not exported as errors. The next run
+// of the row starts unmarked. Any thread.
+void MarkSenderStopAsked(int n);
+bool SenderStopAsked(int n);
+
 // Some sender row still moves traffic: running and neither failed, waiting for its echoes nor
 // reset (a connecting row counts for SCTP only); in the Automatic mode any row whose thread is
 // active. Any thread; the answer may be one update behind.
