@@ -4,6 +4,7 @@
 #include "controls/MyEdit.h"
 #include "core/ContextAccess.h"
 #include "core/FlowmillApp.h"
+#include "core/Help.h"
 #include "core/Settings.h"
 #include "widgets/ControlId.h"
 #include "widgets/DesignFonts.h"
@@ -311,6 +312,7 @@ void CThroughput::InvalidatePlot(bool erase) {
 
 void CThroughput::ShowHelp() {
     if (showHelpPage) showHelpPage("HELP-THROUGHPUT");
+    else ShowHelpPage("HELP-THROUGHPUT");
 }
 
 void CThroughput::UpdateScaleLabels() {

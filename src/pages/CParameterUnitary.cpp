@@ -157,7 +157,10 @@ void CParameterUnitary::build() {
         setCtrlId(*e, id);
         e->m_bSignalInvalid = 1;
         e->setMaxLength(maxLen);
-        if (hex) e->m_bHexField = 1;
+        if (hex) {
+            e->m_bFilterKeys = 1;
+            e->m_bHexField = 1;
+        }
         du.place(*e, l, t, w, 12);
         e->installEventFilter(this);
         return e;
@@ -240,6 +243,9 @@ void CParameterUnitary::build() {
 
     m_ok = button(controls::kIdOk, "OK", 300, 362, 50, 14);
     m_ok->setDefault(true);
+    // A field's own range check enables OK once no field is out of range; the block's rules
+    // may still refuse it.
+    m_ok->installEventFilter(this);
     button(controls::kIdCancel, "Cancel", 356, 362, 50, 14);
     button(kHelp, "Help", 412, 362, 50, 14);
 
@@ -376,6 +382,14 @@ void CParameterUnitary::connectHandlers() {
 }
 
 bool CParameterUnitary::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ok && event->type() == QEvent::EnabledChange) {
+        if (m_ok->isEnabled() && !m_loading && !m_bOkRuleRunning) {
+            m_bOkRuleRunning = true;
+            UpdateOkButton();
+            m_bOkRuleRunning = false;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::FocusOut) {
         auto* e = qobject_cast<CMyEdit*>(watched);
         const int id = e ? ctrlId(e) : 0;

@@ -226,7 +226,8 @@ void CSenderParameters::OnPortChanged(int n) {
     const std::int64_t value = leadingInteger(text);
     c.portInvalid = !text.isEmpty() && value >= 1 && value <= 65535 ? 0 : 1;
     c.port = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-    m_edtPort[i]->CheckRange(false);
+    // The field's focus-loss work: nothing while the user is typing in it.
+    m_edtPort[i]->OnKillFocus(QApplication::focusWidget());
     applyRow(n);  // ping lock, SCTP interface button and generator text from the new values
     applyModeControls();
     refreshStatisticsRow(n);

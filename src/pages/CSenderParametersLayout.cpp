@@ -82,7 +82,7 @@ void CSenderParameters::buildControls() {
         portField->m_bIntegerField = 1;
         portField->m_fMin = 1.0f;
         portField->m_fMax = 65535.0f;
-        portField->m_bForwardToSender = 1;
+        portField->m_bSignalInvalid = 1;
         m_edtPort[i] = portField;
 
         auto* protocolBox = b.put(new CMyComboBox(this), protocol(n), 218, y, 32, 12);
@@ -91,7 +91,6 @@ void CSenderParameters::buildControls() {
 
         auto* file = b.put(new CMyEdit(this), fileName(n), 258, y, 110, 12);
         file->SetLimitText(259);
-        file->m_bForwardToSender = 1;
         m_edtFileName[i] = file;
         m_btnBrowse[i] = b.put(new QPushButton(numbered("Browse", n), this), browse(n), 370, y, 40, 12);
 

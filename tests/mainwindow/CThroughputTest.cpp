@@ -6,6 +6,7 @@
 #include "core/Context.h"
 #include "core/ContextFile.h"
 #include "core/FlowmillApp.h"
+#include "core/Help.h"
 #include "core/Settings.h"
 #include "widgets/ControlId.h"
 #include "widgets/InvalidFieldRegistry.h"
@@ -16,11 +17,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -166,6 +170,18 @@ TEST_F(ThroughputPage, GrabShowsTheTotalOnItsRowAndDottedCurves) {
     }
     EXPECT_GT(white, 20);
     EXPECT_GT(gaps, 20);
+}
+
+TEST_F(ThroughputPage, HelpButtonOpensTheGraphPageOfTheGuide) {
+    std::vector<std::string> pages;
+    HelpHook old = SetHelpHook([&pages](const char* key) { pages.emplace_back(key); });
+    QPushButton* help = nullptr;
+    for (QPushButton* b : page->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Help")) help = b;
+    ASSERT_NE(help, nullptr);
+    help->click();
+    SetHelpHook(std::move(old));
+    EXPECT_EQ(pages, std::vector<std::string>{"HELP-THROUGHPUT"});
 }
 
 TEST_F(ThroughputPage, ScenarioNoticeAndBarOnlyInScenarioMode) {
