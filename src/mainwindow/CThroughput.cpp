@@ -62,6 +62,8 @@ void colourText(QWidget& w, const QColor& text, const QColor* background = nullp
     pal.setColor(QPalette::ButtonText, text);
     if (background != nullptr) {
         pal.setColor(QPalette::Window, *background);
+        // Buttons fill with their Button role by default: the check boxes need the Window colour.
+        w.setBackgroundRole(QPalette::Window);
         w.setAutoFillBackground(true);
     }
     w.setPalette(pal);

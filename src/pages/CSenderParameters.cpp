@@ -11,7 +11,7 @@
 #include "controls/ACEdit.h"
 #include "controls/AddressHistory.h"
 #include "controls/CxSkinButton.h"
-#include "controls/EnhMetaFileCtrl.h"
+#include "widgets/ControlId.h"
 #include "controls/MyButton.h"
 #include "controls/MyComboBox.h"
 #include "controls/MyEdit.h"
@@ -156,7 +156,7 @@ void CSenderParameters::OnUnitaryMode() {
     EnableIdleRows(true);
     m_radUnitary->update();
     m_radAutomatic->update();
-    m_Diagram->update();
+    if (QWidget* bracket = controls::findCtrl(this, kIdModeBracket)) bracket->update();
     refreshStatisticsRow(-1);
 }
 
@@ -165,7 +165,7 @@ void CSenderParameters::OnAutomaticMode() {
     EnableIdleRows(false);
     m_radUnitary->update();
     m_radAutomatic->update();
-    m_Diagram->update();
+    if (QWidget* bracket = controls::findCtrl(this, kIdModeBracket)) bracket->update();
     refreshStatisticsRow(-1);
 }
 

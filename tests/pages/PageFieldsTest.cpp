@@ -3,6 +3,7 @@
 // the mouse placing the caret and selecting in the editable fields, Return closing an open
 // auto-complete list, the export status drawn on the button face.
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 
 #include "controls/ACEdit.h"
 #include "controls/ACListWnd.h"
+#include "controls/CxSkinButton.h"
 #include "controls/MyComboBox.h"
 #include "controls/MyEdit.h"
 #include "core/AddressRowState.h"
@@ -168,6 +170,20 @@ TEST_P(PageFields, ReturnWithTheListOpenOnlyClosesIt) {
     // With the list closed Return runs the forced check.
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(m_main.focusedStart, checkedBefore + 1);
+}
+
+// The interface buttons show their socket picture, enabled or not.
+TEST_P(PageFields, InterfaceButtonsShowTheirPicture) {
+    CxSkinButton* button = m_receiver != nullptr ? m_receiver->m_btnInterface[0] : m_sender->m_btnInterface[0];
+    for (const bool enabled : {true, false}) {
+        button->setEnabled(enabled);
+        const QImage face = button->grab().toImage();
+        ASSERT_EQ(face.size(), QSize(14, 14));
+        int dark = 0;
+        for (int y = 3; y < 11; ++y)
+            for (int x = 3; x < 11; ++x) dark += qGray(face.pixel(x, y)) < 180 ? 1 : 0;
+        EXPECT_GT(dark, 16) << "enabled " << enabled;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, PageFields, ::testing::Values(Side::Receiver, Side::Sender),
