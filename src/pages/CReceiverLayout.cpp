@@ -49,7 +49,7 @@ void CReceiver::buildControls() {
     const int headerIds[] = {1230, 1231, 1232};
     const int arrowIds[] = {1868, 1869, 1870};
     const int headerX[] = {128, 58, 88};
-    const int headerW[] = {96, 20, 26};
+    const int headerW[] = {106, 20, 28};
     for (std::size_t h = 0; h < 3; ++h) {
         auto* field = b.put(new HeaderField(this), headerIds[h], headerX[h], 16, headerW[h], 10);
         field->setText(QString::fromLatin1(headers[h]));

@@ -44,8 +44,8 @@ void CSenderParameters::buildControls() {
     const char* headers[] = {"IP Address or Host Name", "Port", "Protocol"};
     const int headerIds[] = {1933, 1327, 1328};
     const int arrowIds[] = {1860, 1861, 1862};
-    const int headerX[] = {58, 182, 210};
-    const int headerW[] = {100, 20, 26};
+    const int headerX[] = {58, 182, 209};
+    const int headerW[] = {100, 20, 28};
     for (std::size_t h = 0; h < 3; ++h) {
         auto* field = b.put(new HeaderField(this), headerIds[h], headerX[h], 17, headerW[h], 10);
         field->setText(QString::fromLatin1(headers[h]));
