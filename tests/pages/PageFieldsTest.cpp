@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "controls/ACEdit.h"
 #include "controls/ACListWnd.h"
@@ -38,6 +39,7 @@ struct FocusRecorder : MainWindowLink {
 };
 
 enum class Side { Receiver, Sender };
+void PrintTo(Side side, std::ostream* os) { *os << (side == Side::Receiver ? "receiver" : "sender"); }
 
 // One page of either side, shown and active, with a beep counter.
 class PageFields : public ::testing::TestWithParam<Side> {
