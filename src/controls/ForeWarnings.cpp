@@ -6,7 +6,6 @@
 #include "widgets/PlainGroupBox.h"
 #include "widgets/SystemColors.h"
 
-#include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
