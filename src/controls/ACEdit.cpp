@@ -85,6 +85,8 @@ void CACEdit::OnChange() {
     }
 }
 
+bool CACEdit::dropDownOpen() const { return m_DropList != nullptr && m_DropList->isVisible(); }
+
 bool CACEdit::HandleKey(int key, bool fromList) {
     if (m_Kind == -1) {
         return false;

@@ -50,6 +50,9 @@ public:
     // text does not change (Qt sends no change notification then).
     void SetProgramText(const QString& text);
 
+    // The drop-down list is shown.
+    bool dropDownOpen() const;
+
     // A key for the field or (fromList) from its list; true when consumed.
     bool HandleKey(int key, bool fromList);
     // The user clicked an entry of the list: it becomes the field's text.

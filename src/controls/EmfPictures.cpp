@@ -31,9 +31,10 @@ void computer(QPainter& p, qreal x, qreal y, const QString& caption, bool highli
     p.setPen(Qt::black);
     // The caption fits the highlight box: a long one is drawn smaller.
     const QRectF box(x - 3, y + 47, 56, 14);
+    // The design font has a pixel size: shrinking its point size would change nothing.
     QFont font = controls::designFont(QStringLiteral("Arial"), 7, true);
-    while (QFontMetricsF(font, p.device()).horizontalAdvance(caption) > box.width() && font.pointSizeF() > 4)
-        font.setPointSizeF(font.pointSizeF() - 0.25);
+    while (QFontMetricsF(font, p.device()).horizontalAdvance(caption) > box.width() && font.pixelSize() > 5)
+        font.setPixelSize(font.pixelSize() - 1);
     p.setFont(font);
     p.drawText(box, Qt::AlignCenter, caption);
 }

@@ -3,49 +3,14 @@
 #include "widgets/ControlId.h"
 #include "widgets/DesignFonts.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/PlainGroupBox.h"
 #include "widgets/SystemColors.h"
 
-#include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 
 namespace {
-
-// The system's plain group box: an etched frame whose caption sits on the top line in the
-// dialog's font and the box's text colour, over the dialog's own colour (no fill of its own).
-class PlainGroupBox : public QGroupBox {
-public:
-    PlainGroupBox(const QString& caption, bool right, QWidget* parent) : QGroupBox(caption, parent) {
-        if (right) setAlignment(Qt::AlignRight);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const QFontMetrics fm(font());
-        const int y = fm.height() / 2;  // the top line runs through the caption's middle
-        const QString caption = title();
-        const int width = fm.horizontalAdvance(caption);
-        const int x0 = alignment() & Qt::AlignRight ? this->width() - 9 - width : 9;
-        const int x1 = x0 + width;
-        const int r = this->width() - 1;
-        const int b = height() - 1;
-        const QColor shadow = controls::fromColorRef(controls::GetSysColor(controls::kColorBtnShadow));
-        const QColor light = controls::fromColorRef(controls::GetSysColor(controls::kColorBtnHighlight));
-        // Dark line, then the light line one pixel right and down: the etched look.
-        for (const auto& [colour, d] : {std::pair{shadow, 0}, std::pair{light, 1}}) {
-            p.setPen(colour);
-            p.drawLine(d, y + d, x0, y + d);
-            p.drawLine(x1, y + d, r - 1 + d, y + d);
-            p.drawLine(d, y + d, d, b - 1 + d);
-            p.drawLine(d, b - 1 + d, r - 1 + d, b - 1 + d);
-            p.drawLine(r - 1 + d, y + d, r - 1 + d, b - 1 + d);
-        }
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(QRect(x0, 0, width, fm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
-    }
-};
 
 // A text with a thin border in the window-frame colour, whatever the text's own colour.
 class BorderedLabel : public QLabel {
@@ -165,7 +130,8 @@ CForeWarnings::CForeWarnings(QWidget* parent)
     setFixedSize(du.x(510), du.y(351));
 
     for (const Item& g : kGroups) {
-        auto* box = new PlainGroupBox(QString::fromLatin1(g.text), g.kind == Kind::RightGroup, this);
+        auto* box = new controls::PlainGroupBox(QString::fromLatin1(g.text), this);
+        if (g.kind == Kind::RightGroup) box->setAlignment(Qt::AlignRight);
         du.place(*box, g.left, g.top, g.width, g.height);
         controls::setCtrlId(*box, g.id);
         colour(*box, g.id);

@@ -16,9 +16,10 @@ std::map<int, QPixmap>& registered() {
     return pictures;
 }
 
-// A rounded face with a soft vertical gradient, the look of the row Start/Stop buttons.
-QPixmap drawFace(QColor top, QColor bottom, QColor border) {
-    QPixmap pm(64, 22);
+// The 14 x 14 face of a row's interface button: a soft vertical gradient in a rounded frame,
+// with a network socket drawn in its middle (the button opens the row's interface choice).
+QPixmap drawInterfaceFace(QColor top, QColor bottom, QColor border, QColor socket) {
+    QPixmap pm(14, 14);
     pm.fill(fromColorRef(kWhite));
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -27,7 +28,15 @@ QPixmap drawFace(QColor top, QColor bottom, QColor border) {
     g.setColorAt(1.0, bottom);
     p.setBrush(g);
     p.setPen(QPen(border, 1.0));
-    p.drawRoundedRect(QRectF(0.5, 0.5, pm.width() - 1.0, pm.height() - 1.0), 3.0, 3.0);
+    p.drawRoundedRect(QRectF(0.5, 0.5, pm.width() - 1.0, pm.height() - 1.0), 2.0, 2.0);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    // The socket: an opening with a latch notch at its foot and four contacts at its top.
+    p.setPen(Qt::NoPen);
+    p.setBrush(socket);
+    p.drawRect(3, 4, 8, 5);
+    p.drawRect(5, 9, 4, 2);
+    p.setBrush(top);
+    for (int k = 0; k < 4; ++k) p.drawRect(4 + 2 * k, 5, 1, 2);
     return pm;
 }
 }  // namespace
@@ -41,9 +50,11 @@ QPixmap LoadSkinBitmap(int id) {
     }
     switch (id) {
     case kRowButtonBitmap:
-        return drawFace(QColor(0xF4, 0xF8, 0xFE), QColor(0xC9, 0xDB, 0xF2), QColor(0x6E, 0x8C, 0xB8));
+        return drawInterfaceFace(QColor(0xF4, 0xF8, 0xFE), QColor(0xC9, 0xDB, 0xF2), QColor(0x6E, 0x8C, 0xB8),
+                                 QColor(0x1F, 0x3A, 0x68));
     case kRowButtonDisabledBitmap:
-        return drawFace(QColor(0xF2, 0xF2, 0xF2), QColor(0xDC, 0xDC, 0xDC), QColor(0xA8, 0xA8, 0xA8));
+        return drawInterfaceFace(QColor(0xF2, 0xF2, 0xF2), QColor(0xDC, 0xDC, 0xDC), QColor(0xA8, 0xA8, 0xA8),
+                                 QColor(0xA0, 0xA0, 0xA0));
     default:
         return {};
     }

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "common/Trace.h"
+#include "core/AddressRowState.h"
+#include "core/AddressText.h"
 #include "core/Context.h"
 #include "core/ContextConversion.h"
 #include "core/ContextHost.h"
@@ -131,6 +133,24 @@ std::string ContextReadFailureText(ContextReadResult result, const std::string& 
     return "";
 }
 
+namespace {
+
+// The rows' interface addresses as the loaded interface texts name them, so the interface lists
+// find a row's adapter by its address when its text no longer matches a listed one exactly.
+void parseRowInterfaces(ConnectionConfig (&records)[kConnectionCount], std::array<AddressRowState, 16>& rows) {
+    for (int n = 0; n < kConnectionCount; ++n) {
+        const ConnectionConfig& c = records[n];
+        if (std::strncmp(c.interfaceName, "Undefined", sizeof c.interfaceName) == 0) continue;
+        const InterfaceTextAddresses a = ParseInterfaceAddresses(c.interfaceName);
+        AddressRowState& row = rows[static_cast<std::size_t>(n)];
+        const AddressParts p = row.parts();
+        row.setInterface(p.m_InterfaceIndex, a.hasIPv4 ? StringToIPv4(a.ipv4Text.c_str()) : p.m_InterfaceIPv4,
+                         a.hasIPv6 ? a.ipv6 : p.m_InterfaceIPv6, p.m_ZoneIndices);
+    }
+}
+
+}  // namespace
+
 void CFlowmillApp::LoadContextFile(const std::string& path, bool interactive, bool partial,
                                    bool senderSide) {
     ContextHost& host = GetContextHost();
@@ -167,6 +187,8 @@ void CFlowmillApp::LoadContextFile(const std::string& path, bool interactive, bo
     if (!partial) host.resetRuntimeRecords(true, true);
     theApp.m_bAutoCompleteActive = 0;
     g_Context.automaticRunning = 0;
+    parseRowInterfaces(g_Context.receiver, g_ReceiverAddressRows);
+    parseRowInterfaces(g_Context.sender, g_SenderAddressRows);
     host.refreshPages();
     theApp.m_bAutoCompleteActive = g_Context.autoCompleteOn;
     host.markExportFilesClosed();

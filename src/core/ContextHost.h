@@ -22,6 +22,8 @@ public:
     // Parses the rows' interface texts and refills the pages from the block (receiver page,
     // sender parameters and statistics pages, graph page) after a load or New.
     virtual void refreshPages() {}
+    // New: the scenario mode's read-only sender view takes the new records.
+    virtual void refreshScenarioSenderView() {}
     // Rewrites the main window's title (nothing while it has no window).
     virtual void updateTitle() {}
     virtual void addRecentFile(const std::string& /*path*/) {}

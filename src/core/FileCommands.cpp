@@ -100,6 +100,7 @@ void CFlowmillApp::OnFileNew() {
     else SetDefaultContext();
     g_ContextPath.clear();
     host.refreshPages();
+    host.refreshScenarioSenderView();
     CopyContext(g_SavedContext, g_Context);
     g_ContextPath.clear();
     UpdateTitle();

@@ -50,7 +50,12 @@ std::function<void()> onPage(CFlowmillDlg& dlg, PageStep step, Fn fn) {
 
 void RegisterPages(CFlowmillDlg& dlg) {
     dlg.setPageFactory(PageStep::Receiver, pageOf<CReceiver>(g_pReceiver));
-    dlg.setPageFactory(PageStep::SenderParameters, pageOf<CSenderParameters>(g_pSenderParameters));
+    dlg.setPageFactory(PageStep::SenderParameters,
+                       [make = pageOf<CSenderParameters>(g_pSenderParameters)](QWidget* parent) -> QWidget* {
+                           QWidget* page = make(parent);
+                           attachSenderParametersBracket(*page);
+                           return page;
+                       });
     // The Automatic mode's bracket in place of the statistics page's Start buttons.
     dlg.setPageFactory(PageStep::SenderStatistics,
                        [make = pageOf<CSenderStatistics>(g_pSenderStatistics)](QWidget* parent) -> QWidget* {

@@ -49,6 +49,9 @@ CSxGroupBox* AssistantDialog::frame(int id, const char* text, const Rect& r) {
     place(*box, r);
     box->PreSubclassWindow(QString::fromLatin1(text), 0, 0);
     box->SetTextColors(kFrameText, 0, false);
+    // The long captions of these frames fill their width in the substituted font: a smaller
+    // inset keeps their ends clear of the frame's corners.
+    box->m_nCaptionInset = 4;
     box->lower();
     return box;
 }

@@ -1,6 +1,7 @@
 #include "mainwindow/CMetafile.h"
 
 #include "core/Context.h"
+#include "pages/CSenderParameters.h"
 #include "widgets/ControlId.h"
 #include "widgets/DialogUnits.h"
 #include "widgets/SystemColors.h"
@@ -35,5 +36,13 @@ CMetafile* attachModeBracket(QWidget& page, int id, int left, int top, int width
     bracket->m_rect = bracket->geometry();
     bracket->m_hWnd = bracket;
     bracket->hide();
+    return bracket;
+}
+
+CMetafile* attachSenderParametersBracket(QWidget& page) {
+    using P = CSenderParameters;
+    CMetafile* bracket = attachModeBracket(page, P::kIdModeBracket, P::kBracketLeft, P::kBracketTop, P::kBracketWidth,
+                                           P::kBracketHeight);
+    bracket->show();
     return bracket;
 }

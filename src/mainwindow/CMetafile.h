@@ -30,3 +30,7 @@ controls::ColorRef braceColour(bool unitary);
 // Puts a bracket with control id `id` on `page` over the dialog-unit rectangle (the page's font),
 // bound to it and hidden (the page shows it in the Automatic mode). GUI thread.
 CMetafile* attachModeBracket(QWidget& page, int id, int left, int top, int width, int height);
+
+// The sender parameters page's bracket (control 1389) on `page`, shown: grey in the Unitary mode,
+// black in the Automatic mode. GUI thread.
+CMetafile* attachSenderParametersBracket(QWidget& page);

@@ -4,6 +4,7 @@
 #include "controls/MyEdit.h"
 #include "core/ContextAccess.h"
 #include "core/FlowmillApp.h"
+#include "core/Help.h"
 #include "core/Settings.h"
 #include "widgets/ControlId.h"
 #include "widgets/DesignFonts.h"
@@ -61,6 +62,8 @@ void colourText(QWidget& w, const QColor& text, const QColor* background = nullp
     pal.setColor(QPalette::ButtonText, text);
     if (background != nullptr) {
         pal.setColor(QPalette::Window, *background);
+        // Buttons fill with their Button role by default: the check boxes need the Window colour.
+        w.setBackgroundRole(QPalette::Window);
         w.setAutoFillBackground(true);
     }
     w.setPalette(pal);
@@ -311,6 +314,7 @@ void CThroughput::InvalidatePlot(bool erase) {
 
 void CThroughput::ShowHelp() {
     if (showHelpPage) showHelpPage("HELP-THROUGHPUT");
+    else ShowHelpPage("HELP-THROUGHPUT");
 }
 
 void CThroughput::UpdateScaleLabels() {

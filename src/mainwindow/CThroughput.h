@@ -29,7 +29,8 @@ public:
     void UpdateScaleLabels();
     // Repaints the plot; shows the scenario notice and its moving bar only in scenario mode.
     void InvalidatePlot(bool erase);
-    // Opens the user guide at the page's help; the hook is the program's help service.
+    // Opens the user guide at the page's help: through `showHelpPage` when set, else the
+    // program's help service.
     virtual void ShowHelp();
     std::function<void(const char* page)> showHelpPage;
 

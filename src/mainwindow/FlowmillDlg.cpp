@@ -63,10 +63,11 @@ constexpr const char* kTabTexts[kTabCount] = {"Sender - Parameters", "Sender - T
 
 
 constexpr Rect kTabRect{2, 7, 575, 303};
-constexpr Rect kSenderGroupRect{2, 312, 240, 51};
-constexpr Rect kReceiverGroupRect{246, 312, 240, 51};
-constexpr Rect kStartAllRect{490, 315, 42, 46};
-constexpr Rect kStopAllRect{535, 315, 42, 46};
+constexpr Rect kSenderGroupRect{2, 312, 230, 51};
+constexpr Rect kReceiverGroupRect{236, 312, 230, 51};
+// Wide enough for their two-line bold captions.
+constexpr Rect kStartAllRect{470, 315, 52, 46};
+constexpr Rect kStopAllRect{525, 315, 52, 46};
 constexpr const char* kCountsText = "(TCP Connections: 0 - UDP Connections: 0)";
 
 constexpr SummaryControl kSenderControls[] = {
@@ -76,16 +77,16 @@ constexpr SummaryControl kSenderControls[] = {
     {1501, nullptr, {94, 321, 50, 10}},
     {15073, nullptr, {94, 333, 50, 10}},
     {15093, nullptr, {94, 345, 50, 10}},
-    {1928, kCountsText, {148, 321, 92, 20}},
+    {1928, kCountsText, {148, 321, 82, 20}},
 };
 constexpr SummaryControl kReceiverControls[] = {
-    {15103, "Active Connections", {252, 322, 84, 8}},
-    {15163, "Total Sending Throughput", {252, 334, 84, 8}},
-    {15183, "Total Receiving Throughput", {252, 346, 84, 8}},
-    {15113, nullptr, {338, 321, 50, 10}},
-    {15173, nullptr, {338, 333, 50, 10}},
-    {15193, nullptr, {338, 345, 50, 10}},
-    {1929, kCountsText, {392, 321, 92, 20}},
+    {15103, "Active Connections", {242, 322, 84, 8}},
+    {15163, "Total Sending Throughput", {242, 334, 84, 8}},
+    {15183, "Total Receiving Throughput", {242, 346, 84, 8}},
+    {15113, nullptr, {328, 321, 50, 10}},
+    {15173, nullptr, {328, 333, 50, 10}},
+    {15193, nullptr, {328, 345, 50, 10}},
+    {1929, kCountsText, {382, 321, 82, 20}},
 };
 
 // The step of each tab's page outside scenario mode.

@@ -9,6 +9,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -109,7 +110,10 @@ void StartConnection::OnInitDialog() {
         m_Diagram->setGeometry(250, 93, 180, 170);
         m_Diagram->LoadEmf(266);
     } else {
-        label(this, 2038)->move(140, 430);
+        QWidget* text = label(this, 2038);
+        text->move(140, 430);
+        // The template's width would run past the page from there: the line ends at the page's margin.
+        text->resize(std::min(text->width(), width() - text->x() - 8), text->height());
         m_Diagram->LoadEmf(264);
     }
     m_edtPort->setText(QString::fromLatin1(kDefaultPort));

@@ -76,6 +76,8 @@ void QtContextHost::markExportFilesClosed() { callPage(m_dlg.pageOperations().ma
 
 void QtContextHost::refreshPages() { callPage(m_dlg.pageOperations().refreshFromConfig); }
 
+void QtContextHost::refreshScenarioSenderView() { callPage(m_dlg.pageOperations().fillAutoSenderStats); }
+
 void QtContextHost::updateTitle() { m_dlg.UpdateTitle(); }
 
 void QtContextHost::addRecentFile(const std::string& path) {

@@ -25,6 +25,7 @@ public:
     void closeExportFiles() override;
     void markExportFilesClosed() override;
     void refreshPages() override;
+    void refreshScenarioSenderView() override;
     void updateTitle() override;
     void addRecentFile(const std::string& path) override;
     void enableMainButtons() override;

@@ -300,6 +300,8 @@ bool AddressPage::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                // With the drop-down list open the key only closes the list: the field takes it.
+                if (addressField(n)->dropDownOpen()) return false;
                 onAddressEnter(n);
                 return true;  // consumed
             }

@@ -195,7 +195,9 @@ void CConfigCnx::build() {
     QFont bold = font();
     bold.setPixelSize(14);
     bold.setWeight(QFont::DemiBold);
-    for (int id : {kHostName, kAddress, kInterface, kVersion, kSelected, kSourcePort}) findCtrl(this, id)->setFont(bold);
+    for (int id : {kHostName, kAddress, kVersion, kSelected, kSourcePort}) findCtrl(this, id)->setFont(bold);
+    // An interface text is long (name and both addresses): in the dialog's font, so a usual one
+    // shows whole; the tooltip always holds all of it.
 }
 
 bool CConfigCnx::isReceiver() const { return m_pRecord->isReceiverRecord != 0; }
@@ -341,6 +343,7 @@ void CConfigCnx::RefreshCurrentParameters() {
     auto* itf = findCtrl<QLineEdit>(this, kInterface);
     itf->setText(text(entryText(selectedEntry())));
     itf->setCursorPosition(0);  // the name first, not the end of the address
+    itf->setToolTip(itf->text());
 }
 
 void CConfigCnx::UpdateAddressSelection() {

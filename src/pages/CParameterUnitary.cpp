@@ -157,7 +157,10 @@ void CParameterUnitary::build() {
         setCtrlId(*e, id);
         e->m_bSignalInvalid = 1;
         e->setMaxLength(maxLen);
-        if (hex) e->m_bHexField = 1;
+        if (hex) {
+            e->m_bFilterKeys = 1;
+            e->m_bHexField = 1;
+        }
         du.place(*e, l, t, w, 12);
         e->installEventFilter(this);
         return e;
@@ -173,23 +176,24 @@ void CParameterUnitary::build() {
     frame(kStep1Frame, "Step1: Select the traffic generator type", 4, 2, 462, 146);
     radio(kTypeLaw, "Mathematical Law", 10, 18, 80, 10);
     radio(kTypeGenerator, "Packets Generator", 10, 70, 80, 10);
-    radio(kTypeFile, "File to send", 10, 124, 80, 10);
+    radio(kTypeFile, "File to send", 10, 126, 80, 10);
     frame(kLawFrame, "Data Volume Law", 94, 10, 180, 28);
     combo(kVolumeCombo, 100, 20, 110);
     button(kVolumeEdit, "Edit ...", 214, 20, 54, 14);
     auto* desc = label(kDescription, "", 280, 12, 180, 24);
     desc->setWordWrap(true);
-    frame(kGeneratorFrame, "Packets Generator Parameters", 94, 40, 368, 72);
+    frame(kGeneratorFrame, "Packets Generator Parameters", 94, 40, 368, 74);
     label(kPacketsLabel, "Packets number (0 = no end)", 100, 50, 90, 18)->setWordWrap(true);
     edit(kPackets, 100, 72, 40, false, 8);
-    frame(kContentFrame, "Packet Contents (00 to FF hexa byte)", 196, 48, 262, 62);
-    frame(kFileFrame, "File to send", 94, 114, 368, 30);
-    edit(kFile, 100, 126, 190, false, 259);
-    button(kBrowse, "Browse", 294, 125, 40, 14);
-    label(kLoopLabel, "Loops", 338, 127, 22, 10);
-    edit(kLoop, 360, 126, 16, false, 2);
-    label(kIdleLabel, "Idle (s)", 380, 127, 26, 10);
-    edit(kIdle, 408, 126, 16, false, 2);
+    // The four content rows end clear of their frame's bottom line.
+    frame(kContentFrame, "Packet Contents (00 to FF hexa byte)", 196, 48, 262, 64);
+    frame(kFileFrame, "File to send", 94, 116, 368, 30);
+    edit(kFile, 100, 128, 190, false, 259);
+    button(kBrowse, "Browse", 294, 127, 40, 14);
+    label(kLoopLabel, "Loops", 338, 129, 22, 10);
+    edit(kLoop, 360, 128, 16, false, 2);
+    label(kIdleLabel, "Idle (s)", 380, 129, 26, 10);
+    edit(kIdle, 408, 128, 16, false, 2);
 
     // Step 2.
     const int s2 = 50;
@@ -208,15 +212,15 @@ void CParameterUnitary::build() {
 
     static const char* const kModes[] = {"Fixed", "Randomized", "Alternated", "Increasing / Decreasing"};
     // Value fields of a generator laid out by mode: one row per mode.
-    auto generatorRows = [&](int radio0, const FieldIds& ids, int l, int t, bool hex, int maxLen, int w) {
-        for (int m = 0; m < 4; ++m) radio(radio0 + 10 * m, kModes[m], l, t + 14 * m, 100, 10);
+    auto generatorRows = [&](int radio0, const FieldIds& ids, int l, int t, bool hex, int maxLen, int w, int step = 14) {
+        for (int m = 0; m < 4; ++m) radio(radio0 + 10 * m, kModes[m], l, t + step * m, 100, 10);
         for (int i = 0; i < 8; ++i) {
             const int row = i == 0 ? 0 : i <= 2 ? 1 : i <= 4 ? 2 : 3;
             const int col = i == 0 ? 0 : i <= 4 ? (i - 1) % 2 : i - 5;
-            edit(idOf(ids, i), l + 104 + col * (w + 4), t + 14 * row, w, hex, maxLen);
+            edit(idOf(ids, i), l + 104 + col * (w + 4), t + step * row, w, hex, maxLen);
         }
     };
-    generatorRows(kContentRadio0, kContentIds, 200, 56, true, 2, 16);
+    generatorRows(kContentRadio0, kContentIds, 200, 57, true, 2, 16, 13);
     generatorRows(kSizeRadio0, kSizeIds, 16, 120 + s2, false, 5, 30);
     generatorRows(kDelayRadio0, kDelayIds, 242, 120 + s2, false, 4, 30);
     radio(kDelayLawRadio, "Mathematical\nLaw", 242, 176 + s2, 60, 20);
@@ -240,6 +244,9 @@ void CParameterUnitary::build() {
 
     m_ok = button(controls::kIdOk, "OK", 300, 362, 50, 14);
     m_ok->setDefault(true);
+    // A field's own range check enables OK once no field is out of range; the block's rules
+    // may still refuse it.
+    m_ok->installEventFilter(this);
     button(controls::kIdCancel, "Cancel", 356, 362, 50, 14);
     button(kHelp, "Help", 412, 362, 50, 14);
 
@@ -376,6 +383,14 @@ void CParameterUnitary::connectHandlers() {
 }
 
 bool CParameterUnitary::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ok && event->type() == QEvent::EnabledChange) {
+        if (m_ok->isEnabled() && !m_loading && !m_bOkRuleRunning) {
+            m_bOkRuleRunning = true;
+            UpdateOkButton();
+            m_bOkRuleRunning = false;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::FocusOut) {
         auto* e = qobject_cast<CMyEdit*>(watched);
         const int id = e ? ctrlId(e) : 0;

@@ -67,6 +67,7 @@ private:
     bool m_bSender;
     ContextBlock& m_Block;
     bool m_loading = false;
+    bool m_bOkRuleRunning = false;  // UpdateOkButton runs from OK's own enable
 
     QPushButton* m_ok = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "pages/CReceiver.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -170,7 +171,8 @@ void CReceiver::OnPortChanged(int n) {
     const std::int64_t value = leadingInteger(text);
     ConnectionConfig& c = record(n);
     c.portInvalid = !text.isEmpty() && value >= 1 && value <= 65535 ? 0 : 1;
-    m_edtPort[i]->CheckRange(false);
+    // The field's focus-loss work: nothing while the user is typing in it.
+    m_edtPort[i]->OnKillFocus(QApplication::focusWidget());
     c.port = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
     UpdateStartStopButtons();
 }

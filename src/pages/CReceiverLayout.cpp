@@ -49,7 +49,7 @@ void CReceiver::buildControls() {
     const int headerIds[] = {1230, 1231, 1232};
     const int arrowIds[] = {1868, 1869, 1870};
     const int headerX[] = {128, 58, 88};
-    const int headerW[] = {96, 20, 26};
+    const int headerW[] = {106, 20, 28};
     for (std::size_t h = 0; h < 3; ++h) {
         auto* field = b.put(new HeaderField(this), headerIds[h], headerX[h], 16, headerW[h], 10);
         field->setText(QString::fromLatin1(headers[h]));
@@ -79,7 +79,7 @@ void CReceiver::buildControls() {
         port->m_bIntegerField = 1;
         port->m_fMin = 1.0f;
         port->m_fMax = 65535.0f;
-        port->m_bForwardToReceiver = 1;
+        port->m_bSignalInvalid = 1;
         m_edtPort[i] = port;
 
         auto* protocol = b.put(new CMyComboBox(this), receiverids::protocol(n), 88, y, 34, 12);
@@ -121,6 +121,10 @@ void CReceiver::buildControls() {
     m_ExportStatus = b.put(new CMyEdit(this), 2006, 252, 267, 76, 12);
     m_ExportStatus->setReadOnly(true);
     m_ExportStatus->setFocusPolicy(Qt::NoFocus);
+    m_ExportStatus->m_bArrowCursor = 1;
+    m_ExportStatus->m_bGreyBackground = 1;
+    m_ExportStatus->m_bNavyText = 1;
+    m_ExportStatus->m_bIgnoreClicks = 1;
     m_ExportProgress = b.put(new CGradientProgressCtrl(this), 1939, 332, 268, 100, 10);
     m_btnChooseColumns = b.put(new QPushButton(QStringLiteral("Choose Columns"), this), 1967, 500, 264, 66, 16);
 

@@ -7,6 +7,7 @@
 #include "widgets/ColorRef.h"
 #include "widgets/ControlId.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/PlainGroupBox.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -57,9 +58,9 @@ CSL2Parameters::CSL2Parameters(CSaisieLoiSecondEd* editor) : QWidget(editor), m_
         return f;
     };
 
-    auto* parameters = placed(new QGroupBox(QStringLiteral("Law Parameters"), this), du, kIdParameterGroup,
+    auto* parameters = placed(new controls::PlainGroupBox(QStringLiteral("Law Parameters"), this), du, kIdParameterGroup,
                               0, 0, 278, 62);
-    m_InfoGroup = placed(new QGroupBox(QStringLiteral("Information on mathematical law values generated"), this),
+    m_InfoGroup = placed(new controls::PlainGroupBox(QStringLiteral("Information on mathematical law values generated"), this),
                          du, kIdInfoGroup, 0, 66, 278, 130);
     parameters->lower();
     m_InfoGroup->lower();

@@ -13,6 +13,7 @@
 #include "widgets/ControlId.h"
 #include "widgets/DesignFonts.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/PlainGroupBox.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -62,10 +63,10 @@ CSaisieLoiSecondEd::CSaisieLoiSecondEd(ContextBlock& block)
 
     // The frames come first so every control lies over them; they are siblings, not parents, so
     // greying a frame greys nothing else.
-    m_ListGroup = new QGroupBox(this);
+    m_ListGroup = new controls::PlainGroupBox(QString(), this);
     controls::setCtrlId(*m_ListGroup, kIdListGroup);
     du.place(*m_ListGroup, 7, 4, 296, 100);
-    m_LawGroup = new QGroupBox(QStringLiteral("Select a law and define its parameters"), this);
+    m_LawGroup = new controls::PlainGroupBox(QStringLiteral("Select a law and define its parameters"), this);
     controls::setCtrlId(*m_LawGroup, kIdLawGroup);
     du.place(*m_LawGroup, 7, 108, 296, 250);
 

@@ -11,7 +11,7 @@
 #include "controls/ACEdit.h"
 #include "controls/AddressHistory.h"
 #include "controls/CxSkinButton.h"
-#include "controls/EnhMetaFileCtrl.h"
+#include "widgets/ControlId.h"
 #include "controls/MyButton.h"
 #include "controls/MyComboBox.h"
 #include "controls/MyEdit.h"
@@ -156,7 +156,7 @@ void CSenderParameters::OnUnitaryMode() {
     EnableIdleRows(true);
     m_radUnitary->update();
     m_radAutomatic->update();
-    m_Diagram->update();
+    if (QWidget* bracket = controls::findCtrl(this, kIdModeBracket)) bracket->update();
     refreshStatisticsRow(-1);
 }
 
@@ -165,7 +165,7 @@ void CSenderParameters::OnAutomaticMode() {
     EnableIdleRows(false);
     m_radUnitary->update();
     m_radAutomatic->update();
-    m_Diagram->update();
+    if (QWidget* bracket = controls::findCtrl(this, kIdModeBracket)) bracket->update();
     refreshStatisticsRow(-1);
 }
 
@@ -226,7 +226,8 @@ void CSenderParameters::OnPortChanged(int n) {
     const std::int64_t value = leadingInteger(text);
     c.portInvalid = !text.isEmpty() && value >= 1 && value <= 65535 ? 0 : 1;
     c.port = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-    m_edtPort[i]->CheckRange(false);
+    // The field's focus-loss work: nothing while the user is typing in it.
+    m_edtPort[i]->OnKillFocus(QApplication::focusWidget());
     applyRow(n);  // ping lock, SCTP interface button and generator text from the new values
     applyModeControls();
     refreshStatisticsRow(n);

@@ -13,7 +13,6 @@
 #include <memory>
 
 class AddressHistory;
-class CEnhMetaFileCtrl;
 class CMyButton;
 class CMyComboBox;
 class CMyEdit;
@@ -26,6 +25,11 @@ class CSenderParameters final : public AddressPage, public SenderParametersLink 
 public:
     explicit CSenderParameters(QWidget* parent = nullptr);
     ~CSenderParameters() override;
+
+    // The mode bracket beside the On/Off column, left of "[P]": the program puts it on the page
+    // over this rectangle (dialog units); the mode radios repaint it.
+    static constexpr int kIdModeBracket = 1389;
+    static constexpr int kBracketLeft = 543, kBracketTop = 34, kBracketWidth = 9, kBracketHeight = 218;
 
     // ---- Rows and their checks ----
     void UpdateFromConfig();
@@ -78,7 +82,6 @@ public:
     QPushButton* m_btnAutoParameters = nullptr;
     CMyButton* m_radUnitary = nullptr;
     CMyButton* m_radAutomatic = nullptr;
-    CEnhMetaFileCtrl* m_Diagram = nullptr;
     CMyListCtrl2* m_lstFiles = nullptr;
     CMyListCtrl2* m_lstGenerator = nullptr;
 

@@ -7,6 +7,10 @@ HeaderField::HeaderField(QWidget* parent) : CMyEdit(parent) {
     setFocusPolicy(Qt::NoFocus);
     m_bNavyText = 1;
     m_bArrowCursor = 1;
+    m_bGreyBackground = 1;
+    // A caption on the button face: no frame, and its start shown when it is written.
+    setFrame(false);
+    connect(this, &QLineEdit::textChanged, this, [this] { setCursorPosition(0); });
 }
 
 void HeaderField::paintEvent(QPaintEvent* e) {

@@ -7,6 +7,7 @@
 #include "controls/SkinBitmaps.h"
 #include "widgets/ControlId.h"
 #include "widgets/DesignFonts.h"
+#include "widgets/PlainGroupBox.h"
 
 PageBuild::PageBuild(QWidget& page, int width, int height)
     : m_page(page), m_units(controls::designFont(QStringLiteral("Arial"), 9)) {
@@ -30,7 +31,7 @@ QLabel* PageBuild::label(int id, const QString& text, int x, int y, int width, i
 }
 
 QGroupBox* PageBuild::group(int id, const QString& title, int x, int y, int width, int height, controls::ColorRef color) {
-    auto* g = put(new QGroupBox(title, &m_page), id, x, y, width, height);
+    auto* g = put(new controls::PlainGroupBox(title, &m_page), id, x, y, width, height);
     QPalette p = g->palette();
     p.setColor(QPalette::WindowText, controls::fromColorRef(color));
     g->setPalette(p);

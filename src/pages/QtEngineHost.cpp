@@ -49,6 +49,21 @@ void QtEngineHost::setSenderMulticastDestination(int n, bool multicast, std::uin
     post(Side::Sender, n, generation, [n, multicast] { g_Context.sender[n].multicastDestination = multicast ? 1 : 0; });
 }
 
+void QtEngineHost::storeGeneratorValue(Side side, int n, GeneratorValue which, std::int32_t value,
+                                       std::uint32_t generation) {
+    if (n < 0 || n >= kConnectionCount) return;
+    post(side, n, generation, [side, n, which, value] {
+        GeneratorParameters& g = (side == Side::Sender ? g_Context.sender[n] : g_Context.receiver[n]).generator;
+        switch (which) {
+        case GeneratorValue::LimitKbps: g.limitKbps = value; break;
+        case GeneratorValue::LimitPps: g.limitPps = value; break;
+        case GeneratorValue::SizeRampStep: g.size.rampStep = value; break;
+        case GeneratorValue::DelayRampStep: g.delay.rampStep = value; break;
+        case GeneratorValue::ContentRampStep: g.content.rampStep = value; break;
+        }
+    });
+}
+
 void QtEngineHost::resetSenderStartButton(int n, std::uint32_t generation) {
     post(Side::Sender, n, generation, [n] {
         if (g_pSenderStatistics != nullptr) g_pSenderStatistics->ResetStartButton(n);

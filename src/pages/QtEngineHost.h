@@ -29,6 +29,8 @@ public:
     void enableSenderRowButton(int n, bool enable, std::uint32_t generation) override;
     void setSenderRowButtonText(int n, const std::string& text, std::uint32_t generation) override;
     void setSenderMulticastDestination(int n, bool multicast, std::uint32_t generation) override;
+    void storeGeneratorValue(Side side, int n, GeneratorValue which, std::int32_t value,
+                             std::uint32_t generation) override;
     void enableStopAllConnections(bool enable, int n, std::uint32_t generation) override;
 
     // ---- Main window ----

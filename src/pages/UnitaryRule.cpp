@@ -8,7 +8,7 @@ bool plainModeOk(const ValueGenerator& v) {
     case 0: return v.fixed >= 0;
     case 1: return v.randomMin >= 0 && v.randomMax >= 0 && v.randomMin < v.randomMax;
     case 2: return v.value1 >= 0 && v.value2 >= 0 && v.value1 != v.value2;
-    default: return true;
+    default: return false;  // no radio shows it: the block cannot be edited into shape
     }
 }
 
@@ -34,7 +34,7 @@ bool sizeOk(const ValueGenerator& v, int m, int M) {
     case 3:
         return v.rampMin > m && v.rampMin < v.rampMax && v.rampMax <= M && v.rampStep >= 1 && v.rampStep <= M &&
                v.rampStep <= v.rampMax;
-    default: return true;
+    default: return false;
     }
 }
 

@@ -108,6 +108,20 @@ int GetHelpPage(const QString& folder, const QString& file, const QString& key) 
     return EHP_NO_ERROR;
 }
 
+const char* GetHelpErrorName(int code) {
+    switch (code) {
+    case EHP_NO_ERROR: return "EHP_NO_ERROR";
+    case EHP_REGISTRY_ENTRY_INVALID: return "EHP_REGISTRY_ENTRY_INVALID";
+    case 2: return "EHP_REGISTRY_KEY_NOT_FOUND";
+    case EHP_FILE_NOT_FOUND: return "EHP_FILE_NOT_FOUND";
+    case EHP_FILE_INVALID: return "EHP_FILE_INVALID";
+    case EHP_INDEX_INVALID: return "EHP_INDEX_INVALID";
+    case EHP_ACROREAD_ERROR: return "EHP_ACROREAD_ERROR";
+    case EHP_ACROREAD_NOTINSTALLED: return "EHP_ACROREAD_NOTINSTALLED";
+    default: return "UnKnown error";
+    }
+}
+
 QString HelpErrorMessage(int code, const QString& key) {
     switch (code) {
     case EHP_REGISTRY_ENTRY_INVALID:
@@ -128,7 +142,8 @@ QString HelpErrorMessage(int code, const QString& key) {
         return QStringLiteral("Flowmill V2's help needs a PDF viewer to be displayed but no PDF viewer has been "
                               "found.");
     default:
-        return QStringLiteral("No error message was found to explain the error '%1'.").arg(code);
+        return QStringLiteral("No error message was found to explain the error '%1'.")
+            .arg(QString::fromLatin1(GetHelpErrorName(code)));
     }
 }
 
@@ -160,7 +175,7 @@ void ShowHelpPageNow(const char* key) {
         const int r = GetHelpPage(platform::ownDocumentsFolder(), QString::fromLatin1(kUserGuideFile), page);
         if (guard) guard->close();
         if (r != EHP_NO_ERROR) {
-            FlowmillTrace().write(TraceLevel::Detail, "HELP export stats '%d'", r);
+            FlowmillTrace().write(TraceLevel::Detail, "HELP export stats '%s'", GetHelpErrorName(r));
             QMessageBox::warning(nullptr, QStringLiteral("Flowmill V2"), HelpErrorMessage(r, page));
         }
     });

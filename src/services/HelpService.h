@@ -27,6 +27,9 @@ QStringList HelpViewerCommand(const QString& viewerTemplate, const QString& guid
 // the viewer; an EHP_* code.
 int GetHelpPage(const QString& folder, const QString& file, const QString& key);
 
+// The name of a help error code ("UnKnown error" for a code without one).
+const char* GetHelpErrorName(int code);
+
 // The message shown for a help error code.
 QString HelpErrorMessage(int code, const QString& key);
 

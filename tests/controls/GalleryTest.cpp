@@ -31,3 +31,25 @@ TEST(Gallery, RefusesAMissingOutputFolderArgument) {
     ASSERT_TRUE(gallery.waitForFinished(60000));
     EXPECT_EQ(gallery.exitCode(), 2);
 }
+
+// Every page and dialog of the traffic program, pictured at its real size in each state the
+// gallery shows, has whole captions: no label, box, radio, button, group title or display field
+// text is wider (or, wrapped, taller) than its control, and no control sticks out of its parent.
+TEST(Gallery, NoPageOrDialogCutsACaption) {
+    QTemporaryDir out;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess gallery;
+    gallery.setProcessEnvironment(env);
+    gallery.start(QStringLiteral(FLOWMILL_BINARY_DIR "/tools/flowmill-gallery/flowmill-gallery"),
+                  {QStringLiteral("--check-captions"), out.path()});
+    ASSERT_TRUE(gallery.waitForFinished(60000));
+    const QString errors = QString::fromLocal8Bit(gallery.readAllStandardError());
+    QStringList cut;
+    for (const QString& line : errors.split(u'\n'))
+        if (line.contains(QStringLiteral("px in")) || line.contains(QStringLiteral("sticks out")) ||
+            line.contains(QStringLiteral("px of height")) || line.contains(QStringLiteral("on the frame")))
+            cut << line;
+    EXPECT_EQ(gallery.exitCode(), 0) << cut.join(u'\n').toStdString();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+}

@@ -3,6 +3,7 @@
 // default suffix.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include "ByteImage.h"
 #include "TempEnv.h"
+#include "core/AddressRowState.h"
+#include "core/AddressText.h"
 #include "core/Context.h"
 #include "core/ContextFile.h"
 #include "core/ContextHost.h"
@@ -42,7 +45,10 @@ public:
     std::vector<std::string> recent;
     int titles = 0;
     int restarts = 0;
+    std::vector<std::string> refreshes;
     bool anyConnectionRuns() override { return running; }
+    void refreshPages() override { refreshes.push_back("pages"); }
+    void refreshScenarioSenderView() override { refreshes.push_back("scenario sender view"); }
     void addRecentFile(const std::string& p) override { recent.push_back(p); }
     void updateTitle() override { ++titles; }
     void restartFileReceiver() override { ++restarts; }
@@ -150,6 +156,16 @@ TEST_F(FileCommands, ModifiedContextAsksBeforeNewAndYesSavesAs) {
     EXPECT_FALSE(IsContextModified());
     EXPECT_GE(m_host.titles, 1);
     EXPECT_EQ(m_host.restarts, 1);
+}
+
+TEST_F(FileCommands, NewRefillsThePagesAndTheScenarioSenderView) {
+    theApp.OnFileNew();
+    EXPECT_EQ(m_host.refreshes, (std::vector<std::string>{"pages", "scenario sender view"}));
+    m_host.refreshes.clear();
+    theApp.m_bScenarioRunning = 1;
+    theApp.m_bAutomationSenderSide = 1;
+    theApp.OnFileNew();
+    EXPECT_EQ(m_host.refreshes, (std::vector<std::string>{"pages", "scenario sender view"}));
 }
 
 TEST_F(FileCommands, UnmodifiedContextAsksNothing) {
@@ -287,6 +303,33 @@ TEST_F(FileCommands, OldLayoutTextsEndAtTheirZero) {
     const GeneratorParameters& g = g_Context.sender[0].generator;
     EXPECT_STREQ(g.fileToSend, "f");
     for (std::size_t i = 1; i < sizeof g.fileToSend; ++i) EXPECT_EQ(g.fileToSend[i], '\0') << i;
+}
+
+// A load gives the rows the addresses their interface texts name; an "Undefined" row keeps its own.
+TEST_F(FileCommands, LoadTakesTheRowsInterfaceAddressesFromTheirTexts) {
+    ContextBlock file = MakeDefaultContext();
+    std::strcpy(file.sender[2].interfaceName, "eth9 (IPv4 Address: 10.1.2.3 - IPv6 Address: fe80::7)");
+    std::strcpy(file.receiver[5].interfaceName, "wlan1 (IPv4 Address: 192.0.2.44)");
+    std::strcpy(file.receiver[6].interfaceName, "Undefined");
+    const std::array<std::uint8_t, 16> kept{1, 2, 3};
+    g_ReceiverAddressRows[5].setInterface(0, 0, kept, {});
+    g_ReceiverAddressRows[6].setInterface(0, StringToIPv4("198.51.100.1"), kept, {});
+    std::string error;
+    ASSERT_TRUE(SaveContextFile(m_env.file("nics.Ctx"), file, error)) << error;
+    theApp.LoadContextFile(m_env.file("nics.Ctx"), true, false, false);
+    ASSERT_EQ(g_ContextPath, m_env.file("nics.Ctx"));
+
+    const AddressParts sender = g_SenderAddressRows[2].parts();
+    EXPECT_EQ(sender.m_InterfaceIPv4, StringToIPv4("10.1.2.3"));
+    EXPECT_EQ(sender.m_InterfaceIPv6[0], 0xFE);
+    EXPECT_EQ(sender.m_InterfaceIPv6[15], 7);
+    const AddressParts v4only = g_ReceiverAddressRows[5].parts();
+    EXPECT_EQ(v4only.m_InterfaceIPv4, StringToIPv4("192.0.2.44"));
+    EXPECT_EQ(v4only.m_InterfaceIPv6, kept) << "no IPv6 part: the row keeps its own";
+    const AddressParts undefined = g_ReceiverAddressRows[6].parts();
+    EXPECT_EQ(undefined.m_InterfaceIPv4, StringToIPv4("198.51.100.1"));
+    for (AddressRowState& r : g_SenderAddressRows) r.reset();
+    for (AddressRowState& r : g_ReceiverAddressRows) r.reset();
 }
 
 // An interface text that fills its field without a zero is read up to the field's end only.

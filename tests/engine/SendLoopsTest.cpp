@@ -14,6 +14,7 @@
 #include "common/Trace.h"
 #include "core/Context.h"
 #include "core/FlowmillApp.h"
+#include "engine/base/EngineHost.h"
 #include "engine/pacing/SendLoopSettings.h"
 #include "engine/pacing/SendSide.h"
 #include "engine/net/RttHeader.h"
@@ -236,6 +237,69 @@ INSTANTIATE_TEST_SUITE_P(
                   {32, 28, 8}, 40, 1, nullptr},
         BatchCase{"stopped_mid_batch", 40, 0, 0, {{SendOutcome::Stopped, 0, 10}}, RoutineEnd::Completed, {32}, 10, 0,
                   nullptr}),
+
+// What a run raises goes to the host for the row's record; the run itself uses the raised value.
+struct RaisedStore : EngineHost {
+    std::vector<std::string> stored;
+    void storeGeneratorValue(Side side, int n, GeneratorValue which, std::int32_t value, std::uint32_t) override {
+        stored.push_back(std::string(side == Side::Sender ? "S" : "R") + std::to_string(n) + " " +
+                         std::to_string(static_cast<int>(which)) + "=" + std::to_string(value));
+    }
+};
+
+struct RaiseCase {
+    const char* name;
+    TrafficProtocol protocol;
+    bool unitary;
+    void (*change)(GeneratorParameters&);
+    std::vector<std::string> stored;  // "S2 <GeneratorValue>=<value>"
+};
+void PrintTo(const RaiseCase& c, std::ostream* os) { *os << c.name; }
+
+class RunRaises : public ::testing::TestWithParam<RaiseCase> {
+protected:
+    void SetUp() override { InstallEngineHost(&m_host); }
+    void TearDown() override { InstallEngineHost(nullptr); }
+    RaisedStore m_host;
+};
+
+TEST_P(RunRaises, StoreWhatRuns) {
+    const RaiseCase& c = GetParam();
+    ScriptedSide side(c.protocol, {});
+    side.settings().unitary = c.unitary;
+    c.change(side.settings().row.generator);
+    EXPECT_EQ(RunSendRoutine(SendRoutine::Generator, side, !c.unitary), RoutineEnd::Completed);
+    EXPECT_EQ(m_host.stored, c.stored);
+    // The run's copy holds the raised values: a second routine on it raises nothing more.
+    m_host.stored.clear();
+    EXPECT_EQ(RunSendRoutine(SendRoutine::Generator, side, !c.unitary), RoutineEnd::Completed);
+    EXPECT_TRUE(m_host.stored.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RunRaises,
+    ::testing::Values(
+        RaiseCase{"kbps_5", TrafficProtocol::Udp, true, [](GeneratorParameters& g) { g.limitKbpsOn = 1; g.limitKbps = 5; },
+                  {"S2 0=8"}},
+        RaiseCase{"kbps_0_is_no_limit", TrafficProtocol::Udp, true,
+                  [](GeneratorParameters& g) { g.limitKbpsOn = 1; g.limitKbps = 0; }, {}},
+        RaiseCase{"kbps_off", TrafficProtocol::Udp, true, [](GeneratorParameters& g) { g.limitKbps = 5; }, {}},
+        RaiseCase{"kbps_automatic_sender", TrafficProtocol::Udp, false,
+                  [](GeneratorParameters& g) { g.limitKbpsOn = 1; g.limitKbps = 5; }, {}},
+        RaiseCase{"pps_negative_udp", TrafficProtocol::Udp, true,
+                  [](GeneratorParameters& g) { g.limitPpsOn = 1; g.limitPps = -3; }, {"S2 1=1"}},
+        RaiseCase{"pps_on_tcp_ignored", TrafficProtocol::Tcp, true,
+                  [](GeneratorParameters& g) { g.limitPpsOn = 1; g.limitPps = -3; }, {}},
+        RaiseCase{"size_ramp_step_0", TrafficProtocol::Udp, true,
+                  [](GeneratorParameters& g) { g.size = ValueGenerator{3, 0, 0, 0, 0, 0, 100, 300, 0}; }, {"S2 2=1"}},
+        RaiseCase{"delay_and_content_ramp_step_0", TrafficProtocol::Udp, true,
+                  [](GeneratorParameters& g) {
+                      g.delay = ValueGenerator{3, 0, 0, 0, 0, 0, 1, 3, 0};
+                      g.content = ValueGenerator{3, 0, 0, 0, 0, 0, 0x30, 0x39, 0};
+                  },
+                  {"S2 3=1", "S2 4=1"}},
+        RaiseCase{"ramp_in_automatic_mode", TrafficProtocol::Udp, false,
+                  [](GeneratorParameters& g) { g.size.mode = 3; g.size.rampStep = 0; }, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

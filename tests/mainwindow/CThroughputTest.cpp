@@ -6,6 +6,7 @@
 #include "core/Context.h"
 #include "core/ContextFile.h"
 #include "core/FlowmillApp.h"
+#include "core/Help.h"
 #include "core/Settings.h"
 #include "widgets/ControlId.h"
 #include "widgets/InvalidFieldRegistry.h"
@@ -16,11 +17,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -166,6 +170,40 @@ TEST_F(ThroughputPage, GrabShowsTheTotalOnItsRowAndDottedCurves) {
     }
     EXPECT_GT(white, 20);
     EXPECT_GT(gaps, 20);
+}
+
+// The connection boxes are white on black whether they can be ticked or not.
+TEST_F(ThroughputPage, ConnectionBoxesAreWhiteOnBlackInEveryMode) {
+    for (const int mode : {0, 1, 2}) {
+        page->OnMode(mode);
+        for (const int n : {0, 15}) {
+            auto* box = findCtrl<QCheckBox>(page.get(), CThroughput::kCheckIds[static_cast<std::size_t>(n)]);
+            ASSERT_NE(box, nullptr);
+            const QImage image = box->grab().toImage();
+            // Right of the indicator: the caption on the box's fill.
+            int dark = 0, light = 0, other = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = image.width() / 2; x < image.width(); ++x) {
+                    const int v = qGray(image.pixel(x, y));
+                    (v < 40 ? dark : v > 200 ? light : other)++;
+                }
+            }
+            EXPECT_GT(dark, light) << "mode " << mode << " #" << n + 1;
+            EXPECT_GT(light, 4) << "mode " << mode << " #" << n + 1;
+        }
+    }
+}
+
+TEST_F(ThroughputPage, HelpButtonOpensTheGraphPageOfTheGuide) {
+    std::vector<std::string> pages;
+    HelpHook old = SetHelpHook([&pages](const char* key) { pages.emplace_back(key); });
+    QPushButton* help = nullptr;
+    for (QPushButton* b : page->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Help")) help = b;
+    ASSERT_NE(help, nullptr);
+    help->click();
+    SetHelpHook(std::move(old));
+    EXPECT_EQ(pages, std::vector<std::string>{"HELP-THROUGHPUT"});
 }
 
 TEST_F(ThroughputPage, ScenarioNoticeAndBarOnlyInScenarioMode) {

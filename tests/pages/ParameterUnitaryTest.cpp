@@ -16,6 +16,7 @@
 #include <QFocusEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -147,6 +148,27 @@ TEST_F(ParameterUnitary, EmptyDscpOrTtlAndStaleDigitsBlockOk) {
     EXPECT_TRUE(okEnabled());
     edit(15672)->setText(QStringLiteral("5x"));
     EXPECT_FALSE(okEnabled());
+}
+
+TEST_F(ParameterUnitary, HexFieldsTakeOnlyHexDigits) {
+    open(TrafficProtocol::Udp);
+    for (const int id : {15402, 1761, 1847}) {
+        CMyEdit* field = edit(id);
+        ASSERT_TRUE(field->isEnabled()) << id;
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("g-1 zA"));
+        EXPECT_EQ(field->text(), QStringLiteral("1A")) << id;
+    }
+}
+
+TEST_F(ParameterUnitary, UnknownSizeModeKeepsOkOff) {
+    m_block->sender[2].generator.size.mode = 7;
+    open(TrafficProtocol::Udp);
+    EXPECT_FALSE(okEnabled());
+    edit(1839)->CheckRange(false);  // a field's own check enables OK when no field is out of range
+    EXPECT_FALSE(okEnabled());
+    ctrl<QRadioButton>(15492)->click();  // "Fixed" puts the size back in shape
+    EXPECT_TRUE(okEnabled());
 }
 
 TEST_F(ParameterUnitary, OkWritesTheBlockAndNothingElse) {

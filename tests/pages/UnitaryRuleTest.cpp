@@ -69,7 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"dscp empty", U, [](GeneratorParameters& p) { p.dscp = -1; }, false},
         Case{"ttl empty", U, [](GeneratorParameters& p) { p.ttl = -1; }, false},
         Case{"law delay without a law", U, [](GeneratorParameters& p) { p.delay.mode = 4; p.delayLaw = -1; }, false},
-        Case{"law delay", U, [](GeneratorParameters& p) { p.delay.mode = 4; p.delayLaw = 3; }, true}),
+        Case{"law delay", U, [](GeneratorParameters& p) { p.delay.mode = 4; p.delayLaw = 3; }, true},
+        // A mode no radio shows cannot be edited here, so such a block is never accepted.
+        Case{"unknown size mode", U, [](GeneratorParameters& p) { p.size.mode = 4; }, false},
+        Case{"negative size mode", U, [](GeneratorParameters& p) { p.size.mode = -1; }, false},
+        Case{"unknown content mode", U, [](GeneratorParameters& p) { p.type = 1; p.content.mode = 4; }, false},
+        Case{"unknown delay mode", U, [](GeneratorParameters& p) { p.delay.mode = 5; }, false}),
     [](const ::testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
 
 TEST(UnitaryRuleDigits, AStaleDigitFieldRefuses) {

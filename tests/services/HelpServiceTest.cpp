@@ -90,6 +90,19 @@ TEST_F(HelpServiceTest, ErrorCodes) {
     EXPECT_TRUE(HelpErrorMessage(EHP_INDEX_INVALID, "HELP-X").contains("HELP-X"));
 }
 
+// A code without its own message is named in the general one, never shown as a number.
+TEST(HelpErrorTexts, OtherCodesAreNamed) {
+    struct Case {
+        int code;
+        const char* name;
+    };
+    for (const Case c : {Case{2, "EHP_REGISTRY_KEY_NOT_FOUND"}, Case{42, "UnKnown error"}, Case{-1, "UnKnown error"}}) {
+        EXPECT_EQ(HelpErrorMessage(c.code, "HELP-MENU"),
+                  QStringLiteral("No error message was found to explain the error '%1'.").arg(QLatin1String(c.name)))
+            << c.code;
+    }
+}
+
 TEST_F(HelpServiceTest, CloseEndsOnlyOurViewer) {
     QProcess other;
     other.start("sleep", {"30"});

@@ -8,6 +8,7 @@
 #include "core/Context.h"
 #include "engine/receiver/ReceiverContext.h"
 #include "engine/stats/RuntimeRecords.h"
+#include "mainwindow/CMetafile.h"
 #include "pages/CReceiver.h"
 #include "pages/CSenderParameters.h"
 #include "widgets/DesignFonts.h"
@@ -85,12 +86,14 @@ void renderSenderParameters(gallery::Shooter& s) {
     setText(g_Context.sender[0].address, sizeof g_Context.sender[0].address, "127.0.0.1");
     {
         auto* page = new CSenderParameters(&pageStage(s));
+        attachSenderParametersBracket(*page);
         page->UpdateFromConfig();
         page->show();
         s.shot(QStringLiteral("unitary"));
     }
     {
         auto* page = new CSenderParameters(&pageStage(s));
+        attachSenderParametersBracket(*page);
         g_Context.unitaryMode = 0;
         page->UpdateFromConfig();
         page->show();
@@ -100,6 +103,7 @@ void renderSenderParameters(gallery::Shooter& s) {
     {
         g_Context.sender[3].protocol = static_cast<std::int32_t>(TrafficProtocol::Icmp);
         auto* page = new CSenderParameters(&pageStage(s));
+        attachSenderParametersBracket(*page);
         page->UpdateFromConfig();
         page->show();
         s.shot(QStringLiteral("ping-row"));

@@ -1,5 +1,7 @@
 #include "Gallery.h"
 
+#include "CaptionCheck.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -7,6 +9,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -18,9 +21,23 @@ std::map<std::string, RenderFn>& registry() {
     return controls;
 }
 
+// The pages and dialogs of the traffic program among the gallery's entries (the others show
+// single controls, some on purpose too narrow, or the automation tool, whose panels have their own check).
+bool isPageOrDialog(const std::string& control) {
+    static const std::set<std::string> kPages = {
+        "aboutdlg",          "autoreceiverstats", "autosenderstats",   "choosecolumns",         "configautocomplete",
+        "configcnx",         "configdisplay",     "configtcpip",       "downloadremote",        "exportsenderstats",
+        "filetransfer",      "flowmilldlg",       "forewarnings",      "helpwait",              "info",
+        "monoormulti",       "parameterautomatic", "parameterunitary", "receiveconnection",     "receiver",
+        "roleselection",     "saisieloiseconded", "selectipaddr",      "senderparameters",      "senderstatistics",
+        "sl2parameters",     "sl2theory",         "startconnection",   "startingmodeselection", "throughput"};
+    return kPages.count(control) != 0;
+}
+
 class FileShooter final : public Shooter {
 public:
-    FileShooter(QString outDir, QString control) : m_outDir(std::move(outDir)), m_control(std::move(control)) {}
+    FileShooter(QString outDir, QString control, bool checkCaptions)
+        : m_outDir(std::move(outDir)), m_control(std::move(control)), m_checkCaptions(checkCaptions) {}
 
     QWidget& stage(int width, int height) override {
         m_stage = std::make_unique<QWidget>();
@@ -48,6 +65,12 @@ public:
             return;
         }
         QApplication::processEvents();
+        if (m_checkCaptions) {
+            for (const QString& c : cutCaptions(m_stage.get())) {
+                std::fprintf(stderr, "%s-%s: %s\n", qPrintable(m_control), qPrintable(state), qPrintable(c));
+                ++m_cut;
+            }
+        }
         const QString file = QDir(m_outDir).filePath(m_control + QLatin1Char('-') + state + QStringLiteral(".png"));
         if (m_stage->grab().toImage().save(file, "PNG")) {
             ++m_written;
@@ -59,10 +82,13 @@ public:
 
     int written() const { return m_written; }
     bool failed() const { return m_failed; }
+    int cut() const { return m_cut; }
 
 private:
     QString m_outDir;
     QString m_control;
+    bool m_checkCaptions;
+    int m_cut = 0;
     std::unique_ptr<QWidget> m_stage;
     int m_written = 0;
     bool m_failed = false;
@@ -74,15 +100,18 @@ bool registerControl(const char* control, RenderFn render) {
     return true;
 }
 
-int renderAll(const QString& outDir) {
+int renderAll(const QString& outDir, bool checkCaptions, int* cutCount) {
     int total = 0;
+    int cut = 0;
     bool failed = false;
     for (const auto& [name, render] : registry()) {
-        FileShooter shooter(outDir, QString::fromStdString(name));
+        FileShooter shooter(outDir, QString::fromStdString(name), checkCaptions && isPageOrDialog(name));
         render(shooter);
         total += shooter.written();
+        cut += shooter.cut();
         failed = failed || shooter.failed();
     }
+    if (cutCount != nullptr) *cutCount = cut;
     return failed ? -1 : total;
 }
 

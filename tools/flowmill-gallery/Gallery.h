@@ -29,7 +29,9 @@ using RenderFn = std::function<void(Shooter&)>;
 bool registerControl(const char* control, RenderFn render);
 
 // Renders every registered control into `outDir`, in name order; returns the number of pictures
-// written, or -1 when one could not be written.
-int renderAll(const QString& outDir);
+// written, or -1 when one could not be written. With `checkCaptions`, every picture of a page or
+// dialog of the traffic program is also walked for cut captions, each reported on stderr; then
+// `cutCount` gets their number.
+int renderAll(const QString& outDir, bool checkCaptions = false, int* cutCount = nullptr);
 
 }  // namespace gallery

@@ -20,10 +20,10 @@
 namespace {
 void renderSkinButton(gallery::Shooter& s) {
     auto rowButton = [&s](bool enabled) -> CxSkinButton& {
-        QWidget& stage = s.stage(90, 34);
+        // A row's interface button: its picture, no text.
+        QWidget& stage = s.stage(34, 26);
         auto* b = new CxSkinButton(&stage);
-        b->setGeometry(10, 6, 70, 22);
-        b->setText(QStringLiteral("Start #01"));
+        b->setGeometry(10, 6, 14, 14);
         b->SetSkin(controls::kRowButtonBitmap, controls::kRowButtonBitmap, controls::kRowButtonBitmap,
                    controls::kRowButtonDisabledBitmap, controls::kRowButtonBitmap, 0, 0, 1, 0);
         b->setEnabled(enabled);

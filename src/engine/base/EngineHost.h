@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <string>
 
+// A generator value that a run raised because it cannot run as configured.
+enum class GeneratorValue : std::uint8_t { LimitKbps, LimitPps, SizeRampStep, DelayRampStep, ContentRampStep };
+
 class EngineHost {
 public:
     virtual ~EngineHost() = default;
@@ -41,6 +44,13 @@ public:
     // destination (UDP rows): the threads never write the configuration block themselves.
     virtual void setSenderMulticastDestination(int n, bool multicast, std::uint32_t generation) {
         (void)n, (void)multicast, (void)generation;
+    }
+    // Writes a value that run n raised (a kbit/s limit below 8, a packet rate below 1, a ramp
+    // step of 0) into the generator block of record n of `side`, so the record and the dialog
+    // show what runs.
+    virtual void storeGeneratorValue(Side side, int n, GeneratorValue which, std::int32_t value,
+                                     std::uint32_t generation) {
+        (void)side, (void)n, (void)which, (void)value, (void)generation;
     }
     // Enables or greys "Stop All Connections".
     virtual void enableStopAllConnections(bool enable, int n, std::uint32_t generation) {

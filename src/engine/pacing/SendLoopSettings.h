@@ -1,12 +1,15 @@
 // What a send loop reads of the configuration, taken once when its run starts: the row's record
 // and the block's general settings, with copies of the laws it draws from. A run reads only its
 // own copy, so an edit of the block (pages, automation, the law editor) never reaches a running
-// loop half-written, and nothing a loop changes (clamped limits, a ramp step of 0 read as 1)
-// goes back into the block. One per run, owned by the thread that runs the loop.
+// loop half-written. The values a run raises (RaiseRunValues) go back into the block only through
+// the engine host, on the GUI thread. One per run, owned by the thread that runs the loop.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/ContextBlock.h"
+#include "engine/base/EngineHost.h"
+#include "engine/base/Side.h"
 
 struct SendLoopSettings {
     ConnectionConfig row{};              // the row's record at the start of the run
@@ -26,3 +29,17 @@ struct SendLoopSettings {
 // (the GUI thread, or a thread that only reads it).
 SendLoopSettings MakeSendLoopSettings(const ContextBlock& block, const ConnectionConfig& row);
 
+
+struct RaisedValue {
+    GeneratorValue which;
+    std::int32_t value;
+};
+
+// Raises in the run's copy what cannot run as configured: a kbit/s limit below 8 to 8 (when
+// `kbpsApplies`), a packet rate below 1 to 1 (when `ppsApplies`), each only while its limit is on
+// and not 0; in the Unitary mode a ramp step of 0 of the size, delay or content generator to 1.
+// Returns what it raised, in that order.
+std::vector<RaisedValue> RaiseRunValues(SendLoopSettings& s, bool kbpsApplies, bool ppsApplies);
+
+// RaiseRunValues, and each raised value handed to the host for record n of `side`.
+void RaiseAndStoreRunValues(SendLoopSettings& s, Side side, int n, bool kbpsApplies, bool ppsApplies);

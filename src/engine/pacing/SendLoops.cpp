@@ -227,6 +227,12 @@ bool Loop::loopTest() { return m_side.running() && (this->*m_how.more)(); }
 
 RoutineEnd Loop::run() {
     m_buf = m_side.sendBuffer();
+    {
+        const bool regulated = m_side.receiverSide() || m_set.unitary;
+        const bool ppsAllowed = m_side.isUdp() || (!m_side.receiverSide() && IsSctp(m_cfg));
+        RaiseAndStoreRunValues(m_set, m_side.receiverSide() ? Side::Receiver : Side::Sender, m_n, regulated,
+                               regulated && ppsAllowed);
+    }
     setUpRegulator();
     const bool rtt = m_cfg.generator.rttOption != 0 && (m_how.headerInAutomatic || !m_automatic);
     m_header = rtt ? kRttHeaderBytes : 0;

@@ -5,9 +5,11 @@
 #include "core/Laws.h"
 #include "core/Settings.h"
 #include "engine/pacing/SendLoopSettings.h"
+#include "engine/stats/RuntimeRecords.h"
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -171,4 +173,36 @@ SendLoopSettings MakeSendLoopSettings(const ContextBlock& block, const Connectio
     s.delayLawIndex = row.generator.delayLaw;
     s.delayLaw = CopyLaw(block.delayLaws, s.delayLawIndex);
     return s;
+}
+
+std::vector<RaisedValue> RaiseRunValues(SendLoopSettings& s, bool kbpsApplies, bool ppsApplies) {
+    std::vector<RaisedValue> raised;
+    GeneratorParameters& g = s.row.generator;
+    if (kbpsApplies && g.limitKbpsOn != 0 && g.limitKbps != 0 && g.limitKbps < 8) {
+        g.limitKbps = 8;
+        raised.push_back({GeneratorValue::LimitKbps, 8});
+    }
+    if (ppsApplies && g.limitPpsOn != 0 && g.limitPps != 0 && g.limitPps < 1) {
+        g.limitPps = 1;
+        raised.push_back({GeneratorValue::LimitPps, 1});
+    }
+    if (s.unitary) {
+        const std::pair<ValueGenerator*, GeneratorValue> ramps[] = {{&g.size, GeneratorValue::SizeRampStep},
+                                                                     {&g.delay, GeneratorValue::DelayRampStep},
+                                                                     {&g.content, GeneratorValue::ContentRampStep}};
+        for (const auto& [generator, which] : ramps) {
+            if (static_cast<ValueMode>(generator->mode) == ValueMode::IncreasingDecreasing && generator->rampStep == 0) {
+                generator->rampStep = 1;
+                raised.push_back({which, 1});
+            }
+        }
+    }
+    return raised;
+}
+
+void RaiseAndStoreRunValues(SendLoopSettings& s, Side side, int n, bool kbpsApplies, bool ppsApplies) {
+    const std::vector<RaisedValue> raised = RaiseRunValues(s, kbpsApplies, ppsApplies);
+    if (raised.empty()) return;
+    const std::uint32_t generation = side == Side::Sender ? SenderRunGeneration(n) : ReceiverRunGeneration(n);
+    for (const RaisedValue& r : raised) Host().storeGeneratorValue(side, n, r.which, r.value, generation);
 }

@@ -215,6 +215,8 @@ int SendWithICMP(int socket, int n, SendLoopSettings& settings) {
     if (n < 0 || n >= kConnectionCount) return 1;
     SenderContext& ctx = g_SenderContext[n];
     SenderRuntimeRecord& rec = g_SenderRecords[n];
+    // A kbit/s limit does not apply to ICMP.
+    RaiseAndStoreRunValues(settings, Side::Sender, n, false, settings.unitary);
     const GeneratorParameters& g = settings.row.generator;
     const bool v6 = ctx.resolvedFamily == AF_INET6;
     const std::uint32_t count = g.packetsNumber == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(g.packetsNumber);

@@ -1,0 +1,242 @@
+// The row fields of the receiver and sender parameters pages as a user edits them, offscreen and
+// active: port fields judged only when the user leaves them, out-of-range ports red with a beep,
+// the mouse placing the caret and selecting in the editable fields, Return closing an open
+// auto-complete list, the export status drawn on the button face.
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+#include "controls/ACEdit.h"
+#include "controls/ACListWnd.h"
+#include "controls/CxSkinButton.h"
+#include "controls/MyComboBox.h"
+#include "controls/MyEdit.h"
+#include "core/AddressRowState.h"
+#include "core/Context.h"
+#include "core/FlowmillApp.h"
+#include "engine/receiver/ReceiveThreads.h"
+#include "engine/receiver/ReceiverContext.h"
+#include "engine/stats/RuntimeRecords.h"
+#include "pages/CReceiver.h"
+#include "pages/CSenderParameters.h"
+#include "pages/ConnectionPages.h"
+#include "pages/MainWindowLink.h"
+#include "widgets/Beep.h"
+#include "widgets/ColorRef.h"
+#include "widgets/SystemColors.h"
+
+namespace {
+
+struct FocusRecorder : MainWindowLink {
+    int focusedStart = 0;
+    void focusStartSenderAndReceiver() override { ++focusedStart; }
+};
+
+enum class Side { Receiver, Sender };
+void PrintTo(Side side, std::ostream* os) { *os << (side == Side::Receiver ? "receiver" : "sender"); }
+
+// One page of either side, shown and active, with a beep counter.
+class PageFields : public ::testing::TestWithParam<Side> {
+protected:
+    void SetUp() override {
+        g_Context = MakeDefaultContext();
+        for (int n = 0; n < kConnectionCount; ++n) {
+            const auto i = static_cast<std::size_t>(n);
+            g_Context.receiver[n].receiverMode = static_cast<std::int32_t>(ReceiverWorkingMode::Disable);
+            g_ReceiverRecords[i].clear();
+            g_ReceiverAddressRows[i].reset();
+            g_SenderRecords[i].clear();
+            g_SenderAddressRows[i].reset();
+        }
+        m_oldBeep = controls::setBeepHook([this] { ++m_beeps; });
+        g_pMainWindow = &m_main;
+        if (GetParam() == Side::Receiver) {
+            auto page = std::make_unique<CReceiver>();
+            g_pReceiver = page.get();
+            m_receiver = page.get();
+            m_page = std::move(page);
+        } else {
+            auto page = std::make_unique<CSenderParameters>();
+            page->UpdateFromConfig();
+            m_sender = page.get();
+            m_page = std::move(page);
+        }
+        m_page->resize(m_page->sizeHint().expandedTo(QSize(900, 600)));
+        m_page->show();
+        m_page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_page.get(), 2000));
+    }
+    void TearDown() override {
+        if (m_receiver != nullptr) {
+            g_pReceiver = nullptr;
+        }
+        m_page.reset();
+        g_bReceiverRunning = 0;
+        JoinReceiveThreads();
+        g_pMainWindow = nullptr;
+        controls::setBeepHook(std::move(m_oldBeep));
+    }
+
+    CMyEdit* port(int n) const {
+        const auto i = static_cast<std::size_t>(n);
+        return m_receiver != nullptr ? m_receiver->m_edtPort[i] : m_sender->m_edtPort[i];
+    }
+    ConnectionConfig& record(int n) const { return m_receiver != nullptr ? g_Context.receiver[n] : g_Context.sender[n]; }
+    CACEdit* address(int n) const {
+        return m_receiver != nullptr ? m_receiver->addressField(n) : m_sender->addressField(n);
+    }
+    // Some other focusable field of the page: row 1's port.
+    QWidget* elsewhere() const { return port(1); }
+
+    static void focusOn(QWidget* w) {
+        w->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+    }
+
+    FocusRecorder m_main;
+    std::unique_ptr<QWidget> m_page;
+    CReceiver* m_receiver = nullptr;
+    CSenderParameters* m_sender = nullptr;
+    int m_beeps = 0;
+    controls::BeepHook m_oldBeep;
+};
+
+TEST_P(PageFields, PortIsJudgedOnlyWhenTheUserLeavesIt) {
+    CMyEdit* field = port(0);
+    focusOn(field);
+    ASSERT_TRUE(field->hasFocus());
+    field->setText(QStringLiteral("2009"));
+    field->end(false);
+    for (int k = 0; k < 4; ++k) QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), QString()) << "nothing written while the field has the focus";
+    EXPECT_EQ(record(0).portInvalid, 1);
+    QTest::keyClicks(field, QStringLiteral("5000"));
+    EXPECT_EQ(field->text(), QStringLiteral("5000"));
+    EXPECT_EQ(record(0).port, 5000);
+    EXPECT_EQ(record(0).portInvalid, 0);
+    EXPECT_EQ(m_beeps, 0);
+
+    focusOn(elsewhere());
+    EXPECT_EQ(field->text(), QStringLiteral("5000"));
+    EXPECT_EQ(field->m_bInvalidShown, 0);
+    EXPECT_EQ(record(0).port, 5000);
+}
+
+TEST_P(PageFields, OutOfRangePortTurnsRedWithABeepWhenLeft) {
+    struct Case {
+        const char* typed;
+        const char* after;
+    };
+    const Case cases[] = {{"70000", "70000"}, {"", "0"}};
+    for (const Case& c : cases) {
+        CMyEdit* field = port(0);
+        focusOn(field);
+        field->clear();
+        QTest::keyClicks(field, QString::fromLatin1(c.typed));
+        const int beepsBefore = m_beeps;
+        focusOn(elsewhere());
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.after)) << c.typed;
+        EXPECT_EQ(field->m_bInvalidShown, 1) << c.typed;
+        EXPECT_EQ(field->currentColors().text, controls::kRed) << c.typed;
+        EXPECT_GT(m_beeps, beepsBefore) << c.typed;
+        EXPECT_EQ(record(0).portInvalid, 1) << c.typed;
+        // Back in range: black again once judged.
+        focusOn(field);
+        field->setText(QStringLiteral("6000"));
+        focusOn(elsewhere());
+        EXPECT_EQ(field->m_bInvalidShown, 0) << c.typed;
+        EXPECT_EQ(record(0).portInvalid, 0) << c.typed;
+    }
+}
+
+TEST_P(PageFields, ReturnWithTheListOpenOnlyClosesIt) {
+    CACEdit* field = address(0);
+    theApp.m_bAutoCompleteActive = 1;
+    field->AddSearchString(QStringLiteral("127.0.0.1"));
+    field->AddSearchString(QStringLiteral("127.0.0.2"));
+    focusOn(field);
+    field->SetProgramText(QString());
+    QTest::keyClick(field, Qt::Key_Down);
+    ASSERT_TRUE(field->dropDownOpen());
+    const int checkedBefore = m_main.focusedStart;
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(field->dropDownOpen());
+    EXPECT_EQ(m_main.focusedStart, checkedBefore) << "no forced row check";
+    EXPECT_TRUE(field->hasFocus());
+    // With the list closed Return runs the forced check.
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(m_main.focusedStart, checkedBefore + 1);
+}
+
+// The interface buttons show their socket picture, enabled or not.
+TEST_P(PageFields, InterfaceButtonsShowTheirPicture) {
+    CxSkinButton* button = m_receiver != nullptr ? m_receiver->m_btnInterface[0] : m_sender->m_btnInterface[0];
+    for (const bool enabled : {true, false}) {
+        button->setEnabled(enabled);
+        const QImage face = button->grab().toImage();
+        ASSERT_EQ(face.size(), QSize(14, 14));
+        int dark = 0;
+        for (int y = 3; y < 11; ++y)
+            for (int x = 3; x < 11; ++x) dark += qGray(face.pixel(x, y)) < 180 ? 1 : 0;
+        EXPECT_GT(dark, 16) << "enabled " << enabled;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, PageFields, ::testing::Values(Side::Receiver, Side::Sender),
+                         [](const ::testing::TestParamInfo<Side>& info) {
+                             return info.param == Side::Receiver ? std::string("Receiver") : std::string("Sender");
+                         });
+
+// Editable fields of the rows: a click places the caret, a drag selects.
+class EditableRowFields : public PageFields {};
+
+void mouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST_P(EditableRowFields, ClickPlacesTheCaretAndDragSelects) {
+    std::vector<std::pair<const char*, QLineEdit*>> fields{{"port", port(3)}};
+    if (m_sender != nullptr) fields.emplace_back("file", m_sender->m_edtFileName[3]);
+    for (const auto& [name, field] : fields) {
+        field->setText(name == std::string("port") ? QStringLiteral("12345") : QStringLiteral("/tmp/a/b/c/d.bin"));
+        field->setCursorPosition(0);
+        const int y = field->height() / 2;
+        const QPoint right(field->width() - 3, y);
+        const QPoint left(2, y);
+        mouse(field, QEvent::MouseButtonPress, right, Qt::LeftButton);
+        mouse(field, QEvent::MouseButtonRelease, right, Qt::NoButton);
+        EXPECT_EQ(field->cursorPosition(), field->text().size()) << name;
+
+        mouse(field, QEvent::MouseButtonPress, left, Qt::LeftButton);
+        EXPECT_EQ(field->cursorPosition(), 0) << name;
+        mouse(field, QEvent::MouseMove, right, Qt::LeftButton);
+        mouse(field, QEvent::MouseButtonRelease, right, Qt::NoButton);
+        EXPECT_EQ(field->selectedText(), field->text()) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, EditableRowFields, ::testing::Values(Side::Receiver, Side::Sender),
+                         [](const ::testing::TestParamInfo<Side>& info) {
+                             return info.param == Side::Receiver ? std::string("Receiver") : std::string("Sender");
+                         });
+
+class ReceiverExportStatus : public PageFields {};
+
+TEST_P(ReceiverExportStatus, IsDrawnOnTheButtonFace) {
+    for (int state = 0; state < 2; ++state) {
+        m_receiver->SetExportState(state);
+        EXPECT_EQ(m_receiver->m_ExportStatus->currentColors().background, controls::GetSysColor(controls::kColorBtnFace))
+            << state;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Receiver, ReceiverExportStatus, ::testing::Values(Side::Receiver));
+
+}  // namespace
