@@ -24,6 +24,8 @@ function(flowmill_tests name)
     target_link_libraries(test_${name} PRIVATE fm_testmain_core)
   endif()
   target_link_libraries(test_${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock)
+  # The code under test keeps its optimization; the tests' own code compiles in half the time without.
+  target_compile_options(test_${name} PRIVATE -O0)
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -237,6 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {32, 28, 8}, 40, 1, nullptr},
         BatchCase{"stopped_mid_batch", 40, 0, 0, {{SendOutcome::Stopped, 0, 10}}, RoutineEnd::Completed, {32}, 10, 0,
                   nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // What a run raises goes to the host for the row's record; the run itself uses the raised value.
 struct RaisedStore : EngineHost {

@@ -38,10 +38,10 @@ std::uint32_t ReceiverRunGeneration(int n) {
 }
 
 void MarkSenderStopAsked(int n) {
-    if (validRow(n)) g_senderStopAsked[n].store(SenderRunGeneration(n), std::memory_order_release);
+    if (IsConnectionIndex(n)) g_senderStopAsked[n].store(SenderRunGeneration(n), std::memory_order_release);
 }
 bool SenderStopAsked(int n) {
-    if (!validRow(n)) return false;
+    if (!IsConnectionIndex(n)) return false;
     const std::uint32_t marked = g_senderStopAsked[n].load(std::memory_order_acquire);
     return marked != 0 && marked == SenderRunGeneration(n);
 }
