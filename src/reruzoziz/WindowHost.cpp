@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QTimer>
 
 namespace reruzoziz {
 
@@ -32,9 +33,19 @@ bool WindowHost::createMainFrame() {
     m_signals = std::make_unique<platform::SignalBridge>();
     QObject::connect(m_signals.get(), &platform::SignalBridge::sessionEnding, m_frame.get(), [this] {
         m_app.m_sessionEnding = true;
-        // Boxes and dialogs first: their loops must end for the application's to return.
+        // Boxes and dialogs first: their loops must end for the application's to return. A close
+        // that waits on its own question (one FlowmillV2 asked for) ignores another until that
+        // answer has let it return, so the close is tried again until the frame is gone (5 s).
         widgets::beginSessionEnd(m_frame.get());
-        m_frame->close();
+        auto* retry = new QTimer(m_frame.get());
+        QObject::connect(retry, &QTimer::timeout, m_frame.get(), [this, retry, tries = 0]() mutable {
+            if (!m_frame->isVisible() || ++tries > 250) {
+                retry->deleteLater();
+                return;
+            }
+            m_frame->close();
+        });
+        retry->start(20);
     });
     return true;
 }

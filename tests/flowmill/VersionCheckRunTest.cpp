@@ -98,8 +98,12 @@ protected:
         machine.setValue(section, QStringLiteral("VersionServerAddress"), QStringLiteral("127.0.0.1"));
         machine.setValue(section, QStringLiteral("VersionServerPort"), QString::number(port));
         machine.setValue(section, QStringLiteral("VersionServerLogin"), QStringLiteral("tester"));
-        machine.setValue(section, QStringLiteral("VersionServerPassword"), QStringLiteral("secret"));
         machine.sync();
+        // The password lies apart, in the file only its owner reads.
+        platform::SettingsStore secrets(QString::fromLatin1(kVersionSecretsProgram),
+                                        platform::SettingsStore::Scope::System);
+        secrets.setValue(section, QStringLiteral("VersionServerPassword"), QStringLiteral("secret"));
+        secrets.sync();
     }
 
     void start() {
