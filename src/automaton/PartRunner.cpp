@@ -27,17 +27,6 @@ bool fieldsOf(std::int64_t seconds, bool local, std::tm& t) {
     return (local ? ::localtime_r(&s, &t) : ::gmtime_r(&s, &t)) != nullptr;
 }
 
-bool validTimeOfDay(const WaitParams& w) {
-    return w.hour >= 0 && w.hour <= 23 && w.minute >= 0 && w.minute <= 59 && w.second >= 0 && w.second <= 59;
-}
-
-bool validDate(int year, int month, int day) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-}
-
 }  // namespace
 
 std::int64_t waitMilliseconds(const WaitParams& w, std::int64_t nowMs, bool useLocalTime) {
