@@ -2,7 +2,6 @@
 
 #include "platform/EventLog.h"
 #include "platform/UniqueFd.h"
-#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -75,7 +74,7 @@ TraceWriter::~TraceWriter() { closeFile(); }
 
 bool TraceWriter::openFile(const std::string& path) {
     closeFile();
-    const int fd = platform::openRegularFile(path.c_str(), O_WRONLY | O_CREAT | O_APPEND).release();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     char header[128];
     const std::size_t len = sessionHeader(header, sizeof header);
