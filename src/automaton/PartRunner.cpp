@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace reruzoziz {
 
@@ -27,6 +28,14 @@ bool fieldsOf(std::int64_t seconds, bool local, std::tm& t) {
     return (local ? ::localtime_r(&s, &t) : ::gmtime_r(&s, &t)) != nullptr;
 }
 
+// Milliseconds to one second past `target` (seconds); saturates, whatever the clock says (the
+// seconds themselves cannot overflow: the target is a checked date or the next time of day).
+std::int64_t millisecondsUntil(std::int64_t target, std::int64_t now) {
+    const std::int64_t seconds = target - now;
+    if (seconds >= std::numeric_limits<std::int64_t>::max() / 1000 - 1) return std::numeric_limits<std::int64_t>::max();
+    return (seconds + 1) * 1000;
+}
+
 }  // namespace
 
 std::int64_t waitMilliseconds(const WaitParams& w, std::int64_t nowMs, bool useLocalTime) {
@@ -42,7 +51,7 @@ std::int64_t waitMilliseconds(const WaitParams& w, std::int64_t nowMs, bool useL
         if (!validDate(w.year, w.month, w.day) || !validTimeOfDay(w)) return -2;
         const std::int64_t target = calendarSeconds(w.year, w.month, w.day, w.hour, w.minute, w.second, useLocalTime);
         if (now > target) return -1;
-        return (target - now + 1) * 1000;
+        return millisecondsUntil(target, now);
     }
     case 30: {
         if (!validTimeOfDay(w)) return -2;
@@ -54,7 +63,7 @@ std::int64_t waitMilliseconds(const WaitParams& w, std::int64_t nowMs, bool useL
         const std::int64_t target =
             calendarSeconds(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, w.hour, w.minute, w.second, useLocalTime);
         if (now > target) return -1;
-        return (target - now + 1) * 1000;
+        return millisecondsUntil(target, now);
     }
     default:
         return -2;
