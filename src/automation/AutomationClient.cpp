@@ -100,9 +100,11 @@ RpcCallResult AutomationClient::call(Procedure procedure, std::span<const std::u
         return {status::kConnectionLost, 0};
     AnswerHeader header;
     if (!decodeAnswerHeader(headerBytes, header)) return {status::kConnectionLost, 0};
+    // Only an answer to this request counts, a refusal too.
+    if (header.callId != callId || header.procedure != static_cast<std::uint16_t>(procedure))
+        return {status::kConnectionLost, 0};
     if (header.status != status::kOk) return {header.status, 0};
-    if (sent != IoResult::Done || header.callId != callId || header.procedure != static_cast<std::uint16_t>(procedure) ||
-        header.bodyLength != answerBody.size())
+    if (sent != IoResult::Done || header.bodyLength != answerBody.size())
         return {status::kConnectionLost, 0};
     if (rpcsocket::readFull(fd.get(), answerBody.data(), answerBody.size(), deadline) != IoResult::Done)
         return {status::kConnectionLost, 0};

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 namespace reruzoziz {
 
@@ -27,15 +28,12 @@ bool fieldsOf(std::int64_t seconds, bool local, std::tm& t) {
     return (local ? ::localtime_r(&s, &t) : ::gmtime_r(&s, &t)) != nullptr;
 }
 
-bool validTimeOfDay(const WaitParams& w) {
-    return w.hour >= 0 && w.hour <= 23 && w.minute >= 0 && w.minute <= 59 && w.second >= 0 && w.second <= 59;
-}
-
-bool validDate(int year, int month, int day) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+// Milliseconds to one second past `target` (seconds); saturates, whatever the clock says (the
+// seconds themselves cannot overflow: the target is a checked date or the next time of day).
+std::int64_t millisecondsUntil(std::int64_t target, std::int64_t now) {
+    const std::int64_t seconds = target - now;
+    if (seconds >= std::numeric_limits<std::int64_t>::max() / 1000 - 1) return std::numeric_limits<std::int64_t>::max();
+    return (seconds + 1) * 1000;
 }
 
 }  // namespace
@@ -53,7 +51,7 @@ std::int64_t waitMilliseconds(const WaitParams& w, std::int64_t nowMs, bool useL
         if (!validDate(w.year, w.month, w.day) || !validTimeOfDay(w)) return -2;
         const std::int64_t target = calendarSeconds(w.year, w.month, w.day, w.hour, w.minute, w.second, useLocalTime);
         if (now > target) return -1;
-        return (target - now + 1) * 1000;
+        return millisecondsUntil(target, now);
     }
     case 30: {
         if (!validTimeOfDay(w)) return -2;
@@ -65,7 +63,7 @@ std::int64_t waitMilliseconds(const WaitParams& w, std::int64_t nowMs, bool useL
         const std::int64_t target =
             calendarSeconds(day.tm_year + 1900, day.tm_mon + 1, day.tm_mday, w.hour, w.minute, w.second, useLocalTime);
         if (now > target) return -1;
-        return (target - now + 1) * 1000;
+        return millisecondsUntil(target, now);
     }
     default:
         return -2;

@@ -178,7 +178,8 @@ StartOutcome CReruzozizApp::InitWindows(ToolHost& host) {
 void CReruzozizApp::stopMode() {
     int ids[kTaskListMax];
     if (platform::PresenceExists(platform::flowmillPresenceName())) {
-        const int n = GetTaskList(ids, "FlowmillV2", trace());
+        // Only our own user's instances: run as root, -STOP must not end everybody's.
+        const int n = GetTaskList(ids, "FlowmillV2", trace(), TaskFilter{true, false});
         for (int i = 0; i < n; ++i) {
             KillTask(static_cast<unsigned>(ids[i]));
             trace().write(TraceLevel::General, "ProcessFlowmill V2 killed");
@@ -189,10 +190,9 @@ void CReruzozizApp::stopMode() {
     }
 
     if (platform::PresenceExists(platform::reruzozizPresenceName())) {
-        const int n = GetTaskList(ids, "Reruzoziz", trace());
-        if (n > 1) {
+        const int n = GetTaskList(ids, "Reruzoziz", trace(), TaskFilter{true, true});
+        if (n > 0) {
             for (int i = 0; i < n; ++i) {
-                if (ids[i] == ::getpid()) continue;
                 KillTask(static_cast<unsigned>(ids[i]));
                 trace().write(TraceLevel::General, "Process Automation for Flowmill V2 killed");
             }

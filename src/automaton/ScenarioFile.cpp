@@ -2,6 +2,7 @@
 
 #include "automaton/ScenarioConversion.h"
 #include "automaton/ScenarioFileHeader.h"
+#include "platform/RegularFile.h"
 #include "platform/WriteAll.h"
 
 #include <cerrno>
@@ -112,15 +113,9 @@ ScenarioReadResult ReadScenarioBytes(std::span<const std::uint8_t> bytes, TraceW
 }
 
 ScenarioReadResult ReadScenarioFile(const std::string& path, TraceWriter* trace) {
-    // O_NONBLOCK so that a FIFO cannot hold the open; only a regular file is read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return refused();
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return refused();
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    platform::UniqueFd file = platform::openRegularFile(path.c_str(), O_RDONLY);
+    if (!file) return refused();
+    const int fd = file.get();
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[65536];
     bool failed = false;
@@ -131,7 +126,7 @@ ScenarioReadResult ReadScenarioFile(const std::string& path, TraceWriter* trace)
         if (n <= 0) break;
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
-    ::close(fd);
+    file.reset();
     if (failed) return refused();
     return ReadScenarioBytes(bytes, trace);
 }
@@ -159,8 +154,10 @@ std::vector<std::uint8_t> WriteScenarioBytes(const ScenarioDocument& document) {
 bool WriteScenarioFile(const std::string& path, const ScenarioDocument& document) {
     // Written beside the file and renamed over it: a failed save leaves the old scenario intact.
     const std::vector<std::uint8_t> bytes = WriteScenarioBytes(document);
-    const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A new file of a unique name (O_CREAT | O_EXCL): nothing planted beside it is followed or
+    // overwritten.
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
     auto fail = [&](int err) {
         ::close(fd);
@@ -169,6 +166,8 @@ bool WriteScenarioFile(const std::string& path, const ScenarioDocument& document
         return false;
     };
     if (const int err = platform::WriteAll(fd, bytes.data(), bytes.size(), ENOSPC); err != 0) return fail(err);
+    // Others may read the scenario (mkostemp makes it private).
+    if (::fchmod(fd, 0644) != 0) return fail(errno);
     if (::fsync(fd) != 0) return fail(errno);
     if (::close(fd) != 0) {
         const int err = errno;

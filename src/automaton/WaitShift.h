@@ -9,6 +9,16 @@
 
 namespace reruzoziz {
 
+// The years a WAIT date may name.
+constexpr int kWaitFirstYear = 1970;
+constexpr int kWaitLastYear = 9999;
+
+// The checks the runner makes before it waits for a date: a real date in those years, and
+// hours, minutes and seconds of a day.
+bool validDate(int year, int month, int day);
+bool validTimeOfDay(const WaitParams& w);
+bool validWaitDateTime(const WaitParams& w);
+
 // Seconds since 1970 of calendar fields: timegm on the plain fields, or mktime in the machine's
 // zone (its daylight-saving rule decided by the date) when `local`.
 std::int64_t calendarSeconds(int year, int month, int day, int hour, int minute, int second, bool local = false);
@@ -28,7 +38,8 @@ struct CalendarDateTime {
 };
 
 // Shifts the first absolute WAIT to `target` and every later absolute WAIT by the same amount;
-// other lines are left alone. Returns the indexes changed (the first one first); empty when the
+// other lines, and WAIT lines the runner would refuse or that would leave its years, are left
+// alone. Nothing changes when the first absolute WAIT or `target` is not a valid date. Returns the indexes changed (the first one first); empty when the
 // part holds no absolute WAIT.
 std::vector<int> shiftWaits(std::vector<ScenarioLine>& lines, const CalendarDateTime& target);
 

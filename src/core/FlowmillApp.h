@@ -51,7 +51,9 @@ public:
     char m_ReruzozizPath[255] = {};
     std::uint8_t m_bReruzozizPathFound = 0;
     std::int32_t m_bMultipleInstance = 0;
-    std::atomic<pid_t> m_ReruzozizWnd{0};  // RPC threads write; the automation tool's process id (its "window" across programs)
+    // The automation tool's process id (its "window" across programs): an RPC call thread writes it,
+    // the GUI thread reads it.
+    std::atomic<pid_t> m_ReruzozizWnd{0};
     std::int32_t m_bIgnoreUdpReset = 0;
     std::uint8_t m_bOptionsGiven = 0;
     std::uint8_t m_bStartAutomatic = 0;

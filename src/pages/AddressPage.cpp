@@ -7,6 +7,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cstring>
+#include <memory>
+#include <mutex>
 
 #include "controls/ACEdit.h"
 #include "controls/ACListWnd.h"
@@ -15,6 +18,7 @@
 #include "pages/MainWindowLink.h"
 #include "controls/Arrow.h"
 #include "core/IPv6PacketSize.h"
+#include "engine/receiver/ReceiverContext.h"
 #include "pages/HeaderField.h"
 #include "pages/RowCopy.h"
 #include "widgets/ColorRef.h"
@@ -155,10 +159,22 @@ std::optional<RowCheckResult> AddressPage::runRowCheck(int row, bool force, Addr
     QApplication::setOverrideCursor(Qt::WaitCursor);  // a name may take the resolver a while
     RowResolver systemResolver;
     const std::string portText = portFieldText(row);
+    // The check works on a copy: the receiver's TCP listener and call threads read the row under
+    // g_RxSlotLock, so its new address is written there whole, never while being rewritten.
+    ConnectionConfig& live = record(row);
+    auto checked = std::make_unique<ConnectionConfig>(live);
     std::optional<RowCheckResult> r =
         CheckConnectionRow(m_receiverSide ? Side::Receiver : Side::Sender, row, force, field->text().toStdString(),
-                           portText, record(row), rowState(row), history, &m_bFirstAddressUsable,
+                           portText, *checked, rowState(row), history, &m_bFirstAddressUsable,
                            g_rowResolver != nullptr ? *g_rowResolver : systemResolver);
+    if (r) {
+        std::unique_lock<std::mutex> rowLock;
+        if (m_receiverSide) rowLock = std::unique_lock<std::mutex>(g_RxSlotLock);
+        std::memcpy(live.address, checked->address, sizeof live.address);
+        live.isMulticast = checked->isMulticast;
+        live.isBroadcast = checked->isBroadcast;
+        live.isIPv6 = checked->isIPv6;
+    }
     QApplication::restoreOverrideCursor();
     if (!r) return r;
     if (field->text().toStdString() != r->fieldText) field->SetProgramText(QString::fromStdString(r->fieldText));

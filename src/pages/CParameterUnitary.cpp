@@ -333,7 +333,7 @@ void CParameterUnitary::connectHandlers() {
     clicked(kRttYes, [this] { setRtt(true); });
     clicked(kRttNo, [this] { setRtt(false); });
     for (const auto& [id, field] : {std::pair{kDscp, &GeneratorParameters::dscp}, std::pair{kTtl, &GeneratorParameters::ttl}})
-        connect(ctrl<CMyEdit>(id), &QLineEdit::textChanged, this, [this, field](const QString& text) {
+        connect(ctrl<CMyEdit>(id), &QLineEdit::textChanged, this, [this, field = field](const QString& text) {
             m_Params.*field = text.isEmpty() ? -1 : ParseHexByte(text.toStdString());
             UpdateOkButton();
         });

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "controls/ACEdit.h"
 #include "controls/AddressHistory.h"
@@ -23,6 +24,7 @@
 #include "core/IPv6PacketSize.h"
 #include "core/ReceiverPageState.h"
 #include "engine/interfaces/InterfaceLists.h"
+#include "engine/receiver/ReceiverContext.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "engine/stats/RuntimeStatisticsRows.h"
 #include "pages/ConnectionPages.h"
@@ -187,7 +189,11 @@ void CReceiver::OnProtocolChanged(int n) {
 void CReceiver::OnWorkingModeChanged(int n) {
     const auto i = static_cast<std::size_t>(n);
     const int mode = m_cboMode[i]->currentIndex();
-    record(n).receiverMode = mode;
+    {
+        // The TCP listener and call threads read the row under this lock.
+        std::lock_guard lock(g_RxSlotLock);
+        record(n).receiverMode = mode;
+    }
     const auto m = static_cast<ReceiverWorkingMode>(mode);
     const bool file = m == ReceiverWorkingMode::AbsorberFile || m == ReceiverWorkingMode::EchoerFile;
     const bool generator = m == ReceiverWorkingMode::Generator;

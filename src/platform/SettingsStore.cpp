@@ -1,14 +1,37 @@
 #include "platform/SettingsStore.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <sys/stat.h>
 
 namespace platform {
 
+namespace {
+
+// The file of `program` in the scope's folder (XDG or QSettings::setPath). Only a regular file
+// (or none) is read: a FIFO or a device there would block or feed the start-up, so it is
+// replaced by a path below it that can be neither read nor created.
+QString settingsFile(const QString& program, QSettings::Scope scope) {
+    // A settings object of a name nobody uses tells the folder; creating it reads only files
+    // that do not exist.
+    const QSettings probe(QSettings::IniFormat, scope, QStringLiteral("Orvane.folder-probe"), QStringLiteral("none"));
+    const QString path = QFileInfo(QFileInfo(probe.fileName()).absolutePath()).absolutePath() +
+                         QStringLiteral("/Orvane/") + program + QStringLiteral(".ini");
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return path + QStringLiteral("/not-a-regular-file.ini");
+    return path;
+}
+
+}  // namespace
+
+// One file, no fallbacks: a user value must never be answered from the machine-wide file, nor
+// the reverse.
 SettingsStore::SettingsStore(const QString& program, Scope scope)
     : m_settings(std::make_unique<QSettings>(
-          QSettings::IniFormat, scope == Scope::User ? QSettings::UserScope : QSettings::SystemScope,
-          QStringLiteral("Orvane"), program)) {
-    // A user value must never be answered from the machine-wide file, nor the reverse.
+          settingsFile(program, scope == Scope::User ? QSettings::UserScope : QSettings::SystemScope),
+          QSettings::IniFormat)) {
     m_settings->setFallbacksEnabled(false);
 }
 

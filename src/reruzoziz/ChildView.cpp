@@ -7,6 +7,7 @@
 #include "reruzoziz/MainFrame.h"
 #include "reruzoziz/ScenarioWindowDoc.h"
 #include "reruzoziz/SplitterFrame.h"
+#include "platform/RegularFile.h"
 #include "widgets/ControlId.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <fcntl.h>
 
 namespace reruzoziz {
 
@@ -261,9 +263,12 @@ void CChildView::OnExportText() {
 bool CChildView::ExportScenarioText(const QString& path) {
     const std::string text = reruzoziz::ExportScenarioText(m_frame.m_document->path, m_part->isSenderPart(), m_part->lines(),
                                                            LineTextOptions{g_UseLocalTime, g_BinaryUnits});
-    QFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                    file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+    const platform::UniqueFd fd =
+        platform::openRegularFile(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC);
+    QFile file;
+    const bool ok = fd && file.open(fd.get(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle) &&
+                    file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
+                    file.flush();
     if (!ok) m_main.toolMessage(QString::fromLatin1(kMsgCantCreateText), true);
     return ok;
 }

@@ -3,6 +3,7 @@
 #include "automaton/ScenarioFile.h"
 #include "automaton/ScenarioFileHeader.h"
 #include "common/Trace.h"
+#include "platform/RegularFile.h"
 #include "platform/SettingsStore.h"
 #include "reruzoziz/MainFrame.h"
 #include "reruzoziz/ScenarioWindowDoc.h"
@@ -14,7 +15,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QTreeWidget>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 
 namespace reruzoziz {
 
@@ -120,11 +123,14 @@ void CMainFrame::OnFileOpen() {
 }
 
 bool CMainFrame::OpenScenarioFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Never waits on a FIFO or a device: only a regular file is opened.
+    const platform::UniqueFd fd = platform::openRegularFile(QFile::encodeName(path).constData(), O_RDONLY);
+    const int openError = errno;
+    QFile file;
+    if (!fd || !file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         const QString text = QStringLiteral("Error: can't open the scenario file. \nReturned error code: %1. \nReturned error text:%2")
-                                 .arg(static_cast<int>(file.error()))
-                                 .arg(file.errorString().left(1024));  // 61230
+                                 .arg(static_cast<int>(fd ? file.error() : QFileDevice::OpenError))
+                                 .arg((fd ? file.errorString() : QString::fromLocal8Bit(std::strerror(openError))).left(1024));  // 61230
         report(text, true, true);
         return false;
     }

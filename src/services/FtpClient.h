@@ -52,7 +52,8 @@ public:
     TCPConnection& operator=(const TCPConnection&) = delete;
 
     void connect(const std::string& host, const std::string& port);
-    // One line up to its line feed (the carriage return stays at its end).
+    // One line up to its line feed (the carriage return stays at its end); at most
+    // kMaxLineBytes.
     std::string readLine();
     void writeLine(const std::string& text);
     // Reads until the peer closes, at most `limit` bytes, within `deadline`; false when the
@@ -70,8 +71,11 @@ private:
     std::chrono::milliseconds m_deadline;
     boost::asio::io_context m_io;
     boost::asio::ip::tcp::socket m_socket{m_io};
+    // The longest reply line with its line end; a longer one is a read error, so a server that
+    // never ends its line cannot grow the program.
+    static constexpr std::size_t kMaxLineBytes = 8192;
     // Bytes read past the last line belong to the next reply.
-    boost::asio::streambuf m_buffer;
+    boost::asio::streambuf m_buffer{kMaxLineBytes};
 };
 
 class FTPClient {

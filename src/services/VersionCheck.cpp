@@ -136,6 +136,11 @@ bool CheckForNewVersion(const std::string& localVersion, const VersionServer& se
         trace.write(TraceLevel::General, "json empty");
         return true;
     }
+    return ReadVersionsFile(text, local, notice);
+}
+
+bool ReadVersionsFile(const std::string& text, const VersionRecord& local, const NewVersionNotice& notice) {
+    TraceWriter& trace = FlowmillTrace();
     bool keepChecking = true;
     try {
         pt::ptree tree;

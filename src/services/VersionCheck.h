@@ -41,6 +41,11 @@ VersionServer ReadVersionServer();
 // Shows the notice for `link`; returns whether to keep checking at later starts.
 using NewVersionNotice = std::function<bool(const std::string& link)>;
 
+// Reads a fetched versions file: every "software" entry of this product and edition newer than
+// `local` is given to `notice`. A malformed file is traced and ends the reading. Returns false
+// when a notice asked to stop checking.
+bool ReadVersionsFile(const std::string& text, const VersionRecord& local, const NewVersionNotice& notice);
+
 // The check with its server and notice given (tests). Returns false when a notice asked to stop
 // checking.
 bool CheckForNewVersion(const std::string& localVersion, const VersionServer& server,

@@ -7,6 +7,7 @@
 #include "platform/EventLog.h"
 
 #include <gtest/gtest.h>
+#include <iostream>
 #include <ostream>
 #include <arpa/inet.h>
 #include <atomic>
@@ -14,7 +15,10 @@
 #include <cstring>
 #include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace rpcwire;
 using namespace std::chrono_literals;
@@ -250,6 +254,101 @@ TEST_F(RpcServerTest, WithoutABoxTheFailureGoesToTheEventLog) {
 TEST_F(RpcServerTest, StoppedServerGivesCannotConnect) {
     m_server->stop();
     EXPECT_EQ(m_client->PoolServer().status, status::kCannotConnect);
+}
+
+// Opens `count` connections to `port` that never send anything.
+std::vector<platform::UniqueFd> silentCallers(std::uint16_t port, int count) {
+    std::vector<platform::UniqueFd> conns;
+    for (int i = 0; i < count; ++i) {
+        int err = 0;
+        platform::UniqueFd fd = rpcsocket::connectTcp("127.0.0.1", port, 2000, err);
+        if (fd) conns.push_back(std::move(fd));
+    }
+    return conns;
+}
+
+// A child switched to uid nobody (when we are root) floods the server with refused calls and
+// leaves silent connections, and 100 silent connections of our own uid wait too: our own calls
+// are still answered within the client's own time limit, and the other user's calls are each
+// answered as refused, echoing the request, which the client reports as access denied.
+TEST(RpcServerCrowd, RefusedAndSilentCallersLeaveTheCallSlotsFree) {
+    AutomationHandlers handlers;
+    handlers.versionOfFMV2 = [] { return 42; };
+    RpcServerOptions o;
+    o.port = 0;  // the program's 10 s request time limit
+    RpcServer server(std::move(handlers), std::move(o));
+    ASSERT_TRUE(server.start());
+    const std::uint16_t port = server.port();
+
+    const std::vector<platform::UniqueFd> ownSilent = silentCallers(port, 100);
+    EXPECT_EQ(ownSilent.size(), 100u);
+
+    int ready[2] = {-1, -1};   // child -> parent: refused calls under way
+    int finish[2] = {-1, -1};  // parent -> child: closed when our calls are done
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(finish), 0);
+    pid_t child = -1;
+    if (::geteuid() == 0) {
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            ::close(finish[1]);
+            constexpr uid_t kNobody = 65534;
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(100);
+            const std::vector<platform::UniqueFd> silent = silentCallers(port, 100);
+            TraceWriter trace("Reruzoziz", false);
+            AutomationClient client(trace, port);
+            if (!client.BindRPC(1)) ::_exit(101);
+            client.setAnswerTimeout(5s);
+            for (int i = 0; i < 3000; ++i) {
+                // The raw frame shows the echo; the client its reading of it.
+                int err = 0;
+                platform::UniqueFd fd = rpcsocket::connectTcp("127.0.0.1", port, 2000, err);
+                const std::vector<std::uint8_t> request = encodeRequest(Procedure::PoolServer, 7000u + i, {});
+                if (!fd || rpcsocket::writeFull(fd.get(), request.data(), request.size(), rpcsocket::deadlineIn(2000)) !=
+                               rpcsocket::IoResult::Done)
+                    ::_exit(102);
+                const auto answer = rpctest::readAnswer(fd.get());
+                if (!answer || answer->status != status::kAccessDenied || answer->callId != 7000u + i ||
+                    answer->procedure != static_cast<std::uint16_t>(Procedure::PoolServer))
+                    ::_exit(103);
+                if (client.VersionOfFMV2().status != status::kAccessDenied) ::_exit(104);
+                if (i == 20 && ::write(ready[1], "r", 1) != 1) ::_exit(105);
+                pollfd done{finish[0], POLLIN, 0};
+                if (i > 20 && ::poll(&done, 1, 0) == 1) ::_exit(0);
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(finish[0]);
+        pollfd p{ready[0], POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, 30000), 1) << "the other user's refused calls did not get under way";
+    } else {
+        std::cout << "not root: only silent callers of our own uid\n";
+    }
+
+    TraceWriter trace("Reruzoziz", false);
+    AutomationClient client(trace, port);
+    ASSERT_TRUE(client.BindRPC(1));
+    client.setAnswerTimeout(5s);
+    for (int i = 0; i < 30; ++i) {
+        const RpcCallResult r = client.VersionOfFMV2();
+        ASSERT_EQ(r.status, status::kOk) << "call " << i;
+        EXPECT_EQ(r.value, 42);
+    }
+
+    if (child > 0) {
+        ::close(finish[1]);
+        int wstatus = 0;
+        ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
+        ASSERT_TRUE(WIFEXITED(wstatus));
+        EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "100: no setuid, 102: no connection, 103: the raw answer did not echo "
+                                              "the refused request, 104: the client did not report access denied";
+        ::close(ready[0]);
+    } else {
+        for (int fd : {ready[0], ready[1], finish[0], finish[1]}) ::close(fd);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "automation/AutomationCodes.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -513,6 +515,51 @@ TEST(WaitShift, SameAcrossParisDaylightSaving) {
     checkShift();
     old ? ::setenv("TZ", saved.c_str(), 1) : ::unsetenv("TZ");
     ::tzset();
+}
+
+struct ExtremeShiftCase {
+    const char* name;
+    std::vector<ScenarioLine> lines;
+    CalendarDateTime target;
+    std::vector<int> changed;
+};
+
+// Dates the runner refuses (or shifts that would leave its years) change nothing: no overflow of
+// the year or month arithmetic, and no 00/00/1900 written from a failed conversion.
+TEST(WaitShift, LinesTheRunnerRefusesAreLeftAlone) {
+    const ScenarioLine good = waitAt(kWaitDateTime, 2023, 12, 31, 10, 0, 0);
+    const std::vector<ExtremeShiftCase> cases = {
+        {"first_year_max", {waitAt(kWaitDateTime, INT_MAX, 12, 31, 23, 59, 59), good}, {2024, 1, 1, 0, 0, 0}, {}},
+        {"first_year_min", {waitAt(kWaitDateTime, INT_MIN, INT_MIN, 1, 0, 0, 0), good}, {2024, 1, 1, 0, 0, 0}, {}},
+        {"first_hour_25", {waitAt(kWaitDateTime, 2023, 1, 1, 25, 0, 0), good}, {2024, 1, 1, 0, 0, 0}, {}},
+        {"target_month_13", {good}, {2024, 13, 1, 0, 0, 0}, {}},
+        {"target_year_min", {good}, {INT_MIN, 1, 1, 0, 0, 0}, {}},
+        {"later_year_min",
+         {good, waitAt(kWaitDateTime, INT_MIN, 1, 1, 0, 0, 0), waitAt(kWaitDateTime, 2024, 1, 1, 10, 0, 0)},
+         {2024, 1, 1, 0, 0, 0},
+         {0, 2}},
+        {"later_month_max", {good, waitAt(kWaitDateTime, 2024, INT_MAX, INT_MAX, 0, 0, 0)}, {2024, 1, 1, 0, 0, 0}, {0}},
+        {"shifted_past_9999", {good, waitAt(kWaitDateTime, 2024, 1, 2, 10, 0, 0)}, {9999, 12, 31, 0, 0, 0}, {0}},
+        {"shifted_before_1970", {good, waitAt(kWaitDateTime, 2023, 12, 30, 10, 0, 0)}, {1970, 1, 1, 0, 0, 0}, {0}},
+    };
+    for (const ExtremeShiftCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ScenarioLine> lines = c.lines;
+        EXPECT_EQ(shiftWaits(lines, c.target), c.changed);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (std::find(c.changed.begin(), c.changed.end(), static_cast<int>(i)) != c.changed.end()) {
+                EXPECT_TRUE(validWaitDateTime(lines[i].command.params.wait)) << i;
+                continue;
+            }
+            EXPECT_EQ(std::memcmp(&lines[i], &c.lines[i], sizeof lines[i]), 0) << i;
+        }
+    }
+    std::vector<ScenarioLine> lines = {good, waitAt(kWaitDateTime, 2024, 1, 1, 10, 0, 0)};
+    EXPECT_EQ(shiftWaits(lines, {9999, 12, 30, 10, 0, 0}), (std::vector<int>{0, 1}));
+    expectWait(lines[1], 9999, 12, 31, 10, 0, 0);
+    EXPECT_EQ(calendarSeconds(INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN) < 0, true);
+    EXPECT_EQ(calendarSeconds(1970, 13, 1, 0, 0, 0), calendarSeconds(1971, 1, 1, 0, 0, 0));
+    EXPECT_EQ(calendarSeconds(1970, 0, 1, 0, 0, 0), calendarSeconds(1969, 12, 1, 0, 0, 0));
 }
 
 TEST(WaitShift, NothingWithoutAnAbsoluteWait) {

@@ -5,6 +5,8 @@
 #include "TempEnv.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <filesystem>
 #include <ostream>
 #include <cstring>
 #include <functional>
@@ -273,6 +275,32 @@ TEST_F(ScenarioFileOnDisk, WriteThenReadAndMissingFileIsRefused) {
     EXPECT_EQ(WriteScenarioBytes(back.document), WriteScenarioBytes(in.document));
     EXPECT_FALSE(ReadScenarioFile(m_env.file("missing.scn")).accepted);
     EXPECT_FALSE(WriteScenarioFile(m_env.path(), in.document));
+}
+
+// A link planted where a fixed temporary name would be is neither followed nor replaced, and
+// the save leaves nothing but the scenario behind.
+TEST_F(ScenarioFileOnDisk, SaveDoesNotFollowALinkBesideTheFile) {
+    const ScenarioReadResult in = ReadScenarioBytes(golden("v11.scn"));
+    ASSERT_TRUE(in.accepted);
+    const std::string victim = m_env.file("victim.txt");
+    {
+        std::ofstream(victim) << "keep me";
+    }
+    const std::string path = m_env.file("out.scn");
+    ASSERT_EQ(::symlink(victim.c_str(), (path + ".tmp").c_str()), 0);
+    ASSERT_TRUE(WriteScenarioFile(path, in.document));
+    std::ifstream kept(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+    struct stat st {};
+    ASSERT_EQ(::lstat((path + ".tmp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_TRUE(ReadScenarioFile(path).accepted);
+    for (const auto& e : std::filesystem::directory_iterator(m_env.path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name.rfind("out.scn.", 0) != 0 || name == "out.scn.tmp") << "left behind: " << name;
+    }
 }
 
 }  // namespace

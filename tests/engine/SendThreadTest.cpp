@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/mman.h>
 
 #include <mutex>
 #include <utility>
@@ -452,11 +455,16 @@ TEST_F(SendThreadRun, FailedWriteOfTheReceivedDataFileClosesItAndTheRunGoesOn) {
     ConnectionConfig& c = row(6, TrafficProtocol::Udp, peer.port());
     c.generator.packetsNumber = 5;
     c.generator.delay.fixed = 5;
-    std::strcpy(c.fileName, "/dev/full");
+    // A regular file that cannot grow (a sealed memory file): every write fails, as on a full
+    // disk; only a regular file is taken as the received data file.
+    const platform::UniqueFd sealed(::memfd_create("received", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    ASSERT_TRUE(sealed);
+    ASSERT_EQ(::fcntl(sealed.get(), F_ADD_SEALS, F_SEAL_GROW), 0);
+    std::snprintf(c.fileName, sizeof c.fileName, "/proc/self/fd/%d", sealed.get());
     ASSERT_TRUE(runToEnd(6));
     EXPECT_EQ(peer.datagrams().size(), 5u);
     EXPECT_EQ(g_SenderRecords[6].packetsSent.load(), 5u);
     EXPECT_EQ(g_SenderRecords[6].bytesReceived.load(), 500u);  // the echoes still count
-    EXPECT_EQ(countOf(traceText(), "Fmill:Write in Dest file failed cause 28"), 1);
+    EXPECT_EQ(countOf(traceText(), "Fmill:Write in Dest file failed cause 1"), 1);
     EXPECT_EQ(g_SenderContext[6].destinationFile.get(), -1);
 }

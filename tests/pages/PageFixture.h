@@ -35,21 +35,38 @@
 #include "pages/QtEngineHost.h"
 #include "pages/SenderParametersLink.h"
 
+#include <mutex>
+
+// The page's calls, from the GUI thread and from a connection's send thread (which reports its
+// row's end), hence the lock.
 struct RecordingParameters : SenderParametersLink {
-    std::vector<std::string> calls;
     void CheckConnection(int row, bool force) override { add("check", row, force); }
     void EnableConnectionRow(int row, bool enable) override { add("row", row, enable); }
     void EnableIdleRows(bool enable) override { add("idle", -1, enable); }
     void enableModeRadios(bool enable) override { add("radios", -1, enable); }
     void enableAutoParameters(bool enable) override { add("autoParameters", -1, enable); }
     void add(const char* op, int row, bool flag) {
-        calls.push_back(std::string(op) + " " + std::to_string(row) + " " + (flag ? "1" : "0"));
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_calls.push_back(std::string(op) + " " + std::to_string(row) + " " + (flag ? "1" : "0"));
     }
     bool saw(const std::string& call) const {
-        for (const std::string& c : calls)
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (const std::string& c : m_calls)
             if (c == call) return true;
         return false;
     }
+    std::vector<std::string> calls() const {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_calls;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_calls.clear();
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_calls;
 };
 
 struct RecordingMainWindow : MainWindowLink {

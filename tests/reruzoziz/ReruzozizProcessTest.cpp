@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -77,6 +78,42 @@ echo "both ended"
                       120000);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.toStdString(), "second:0\nfirst still runs\nstop:0\nboth ended\n");
+}
+
+// -STOP run as root ends its own user's FlowmillV2 and leaves another user's alone (a program of
+// that name run as nobody), in private namespaces so it sees only this test's processes.
+TEST_F(ReruzozizProcess, StopLeavesOtherUsersProcessesAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "running a process as another user needs root";
+    if (!fmtest::isolateNetwork()) GTEST_SKIP() << "needs private namespaces (root)";
+    const std::string script = m_env.file("stop-users.sh");
+    std::ofstream(script) << R"(set -u
+F="$1"; R="$2"
+D=$(mktemp -d) || exit 1
+trap 'rm -rf "$D"' EXIT
+cp /bin/sleep "$D/FlowmillV2" && chmod 755 "$D" "$D/FlowmillV2" || exit 1
+setpriv --reuid=65534 --regid=65534 --clear-groups "$D/FlowmillV2" 60 & opid=$!
+"$F" & fpid=$!
+i=0
+until "$F" probe FMV2namedpipe; do
+  i=$((i+1)); [ $i -lt 300 ] || { echo "never up"; exit 1; }; sleep 0.1
+done
+timeout 60 "$R" -STOP; echo "stop:$?"
+gone() { [ ! -e /proc/$1 ] || grep -q '^State:[[:space:]]*Z' /proc/$1/status; }
+i=0
+until gone $fpid; do
+  i=$((i+1)); [ $i -lt 50 ] || { echo "ours still runs"; break; }; sleep 0.1
+done
+gone $opid && echo "other user's ended" || echo "other user's runs"
+kill $opid 2>/dev/null
+wait $opid 2>/dev/null
+exit 0
+)";
+    const ProcessRun r = run(QStringLiteral("unshare"),
+                             {QStringLiteral("--fork"), QStringLiteral("--pid"), QStringLiteral("--mount-proc"),
+                              QStringLiteral("sh"), QString::fromStdString(script), kFake, kReruzoziz},
+                             120000);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out.toStdString(), "stop:0\nother user's runs\n");
 }
 
 TEST_F(ReruzozizProcess, CloseAndBringToTheTopReachTheTrafficProgram) {

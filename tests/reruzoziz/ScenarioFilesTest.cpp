@@ -14,7 +14,13 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QTreeWidget>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace reruzoziz;
@@ -112,6 +118,36 @@ TEST_F(ScenarioFiles, RefusedOpensLeaveNoWindow) {
     // The comparison is exact: another spelling of the same folder is a different path.
     QFile::copy(good, path("A.scn"));
     EXPECT_TRUE(m_frame->OpenScenarioFile(path("A.scn")));
+}
+
+// A FIFO or a folder named as a scenario is refused at once as a file that cannot be opened. A
+// writer opens the FIFO after a while, so a blocking open fails this test instead of hanging it.
+TEST_F(ScenarioFiles, FifoOrFolderIsRefusedWithoutWaiting) {
+    const std::string fifo = m_env.file("pipe.scn");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(m_env.file("folder.scn").c_str(), 0700), 0);
+    std::atomic<bool> done{false};
+    std::jthread unblock([&] {
+        for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int i = 0; i < 100 && !done; ++i) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    for (const char* name : {"pipe.scn", "folder.scn"}) {
+        m_events.clear();
+        EXPECT_FALSE(m_frame->OpenScenarioFile(path(name))) << name;
+        ASSERT_FALSE(m_events.empty()) << name;
+        EXPECT_EQ(m_events.back().rfind("Error: can't open the scenario file. \nReturned error code: 5. \nReturned error text:", 0),
+                  0u)
+            << name << ": " << m_events.back();
+    }
+    done = true;
+    EXPECT_EQ(m_frame->scenarioCount(), 0);
 }
 
 TEST_F(ScenarioFiles, FirstSaveAsksForANameAndSavesThroughARename) {

@@ -202,6 +202,7 @@ TEST_F(DialogTest, EmptyFileDownloadShows143AndClosesAsOk) {
     EXPECT_FALSE(ctrl<QPushButton>(*d, controls::kIdOk)->isEnabled());
     ASSERT_TRUE(fttest::waitUntil([&] { return !d->isVisible(); }));
     d->waitForDownload();
+    server.finish();  // the script wrote ack on its own thread
     EXPECT_EQ(ack, 3);
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_EQ(m_boxes, (std::vector<std::string>{MessageText(143)}));

@@ -51,6 +51,7 @@ TEST_F(DownloadTest, AnswerAndDataInOneSegmentAreWrittenInOrder) {
     EXPECT_TRUE(m_view.done);
     EXPECT_TRUE(m_view.messages.empty());
     EXPECT_EQ(fttest::readFile(j.localPath), bytes);
+    server.finish();  // the script wrote ack on its own thread
     EXPECT_EQ(ack, 3);
     EXPECT_EQ(server.request, fttest::request("remote/file.bin"));
     EXPECT_TRUE(noTemporaryLeft());

@@ -84,6 +84,20 @@ TEST(FtpClient, Greeting421IsTheMessage) {
     EXPECT_EQ(fetchError(stub), "421 Too many users\r");
 }
 
+// Reply lines are bounded: one at the bound is read, a longer one is a read error.
+TEST(FtpClient, OverlongReplyLineIsAReadError) {
+    const struct {
+        std::size_t textBytes;
+        const char* error;
+    } cases[] = {{8190 - 4, "(no exception)"}, {8191 - 4, "Error reading line"}, {1 << 20, "Error reading line"}};
+    for (const auto& c : cases) {
+        FtpScript script;
+        script.greeting = "220 " + std::string(c.textBytes, 'x');
+        FtpStub stub(script);
+        EXPECT_EQ(fetchError(stub), c.error) << c.textBytes;
+    }
+}
+
 TEST(FtpClient, SilentServerFailsAtTheDeadline) {
     FtpScript script;
     script.silent = true;

@@ -152,7 +152,7 @@ void runDownload(const DownloadJob& job, RecordingView& view) {
     g_bDownloadAbort = 0;
     std::thread t([&] { FileDownloadThread(job, view); });
     // The serving side of the same process posts to the GUI thread meanwhile.
-    waitUntil([&] { return view.finishCalls > 0; }, 60000);
+    waitUntil([&] { return view.finishCount() > 0; }, 60000);
     t.join();
 }
 
@@ -178,7 +178,7 @@ FakeServer::FakeServer(Script script) : m_script(std::move(script)) {
 }
 
 FakeServer::~FakeServer() {
-    m_thread.join();
+    finish();
     ::close(m_listener);
 }
 

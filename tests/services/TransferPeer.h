@@ -66,6 +66,10 @@ public:
         messages = std::move(shown);
         ++finishCalls;
     }
+    int finishCount() const {
+        std::lock_guard lock(m_lock);
+        return finishCalls;
+    }
     std::vector<std::string> texts() const {
         std::vector<std::string> out;
         for (const auto& m : messages) out.push_back(m.text);
@@ -80,7 +84,7 @@ public:
     int finishCalls = 0;
 
 private:
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
 };
 
 // Runs FileDownloadThread for `job` to its end (g_bDownloadAbort cleared first).
@@ -102,7 +106,11 @@ public:
 
     std::uint16_t port() const { return m_port; }
     bool ok() const { return m_ok; }
-    std::vector<std::uint8_t> request;   // as received (read after the script ran)
+    // Waits until the script has run (what it recorded may be read then). Once.
+    void finish() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+    std::vector<std::uint8_t> request;   // as received (read after finish())
 
 private:
     void serve();

@@ -24,6 +24,7 @@
 #include "engine/net/SocketEvents.h"
 #include "engine/base/WinsockErrors.h"
 #include "platform/Clock.h"
+#include "platform/RegularFile.h"
 
 using namespace platform;
 
@@ -33,10 +34,16 @@ constexpr std::int32_t kCallStopTestMs = 500;
 constexpr int kReadsPerWake = 64;  // then the stop flags and events are looked at again
 constexpr std::uint32_t kCloseReadMs = 500;  // bounds taking in what came before the peer's close
 
+// The row's record as the page last wrote it whole: the page writes it under g_RxSlotLock.
+ConnectionConfig rowNow(int n) {
+    std::lock_guard lock(g_RxSlotLock);
+    return g_Context.receiver[n];
+}
+
 class TcpCall {
 public:
     explicit TcpCall(ReceiverContext& ctx)
-        : m_n(ctx.connection), m_ctx(ctx), m_cfg(g_Context.receiver[m_n]), m_rec(g_ReceiverRecords[m_n]),
+        : m_n(ctx.connection), m_ctx(ctx), m_cfg(rowNow(m_n)), m_rec(g_ReceiverRecords[m_n]),
           m_gen(ReceiverRunGeneration(m_n)) {}
     void run();
 
@@ -67,7 +74,7 @@ bool TcpCall::start() {
     if (fileMode && m_cfg.fileName[0] != '\0') {
         char name[sizeof m_cfg.fileName + 1] = {};
         std::memcpy(name, m_cfg.fileName, sizeof m_cfg.fileName);
-        m_ctx.destinationFile.reset(::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        m_ctx.destinationFile = platform::openRegularFile(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (!m_ctx.destinationFile) {
             const int err = errno;
             UniqueFd call = m_ctx.socket.take();

@@ -28,6 +28,7 @@
 #include "engine/net/SocketIo.h"
 #include "engine/base/WinsockErrors.h"
 #include "platform/Clock.h"
+#include "platform/RegularFile.h"
 
 using namespace platform;
 
@@ -72,7 +73,7 @@ bool UdpRun::openDestinationFile() {
     if (!fileMode || m_cfg.fileName[0] == '\0') return true;
     char name[sizeof m_cfg.fileName + 1] = {};
     std::memcpy(name, m_cfg.fileName, sizeof m_cfg.fileName);
-    m_ctx.destinationFile.reset(::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    m_ctx.destinationFile = platform::openRegularFile(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!m_ctx.destinationFile) {
         const int err = errno;
         char text[400];

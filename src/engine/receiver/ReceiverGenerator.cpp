@@ -20,6 +20,7 @@
 #include "engine/pacing/SendLoops.h"
 #include "engine/pacing/SendSide.h"
 #include "engine/pacing/SocketWait.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ public:
     bool reopenSourceFile() override {
         platform::UniqueFd& fd = m_link.sourceFile();
         fd.reset();
-        fd.reset(::open(m_settings.row.generator.fileToSend, O_RDONLY | O_CLOEXEC));
+        fd = platform::openRegularFile(m_settings.row.generator.fileToSend, O_RDONLY);
         return fd.valid();
     }
     void idleBetweenLoops(std::int32_t ms) override {
@@ -143,7 +144,7 @@ void RunReceiverGenerator(GeneratorLink& link, const ConnectionConfig& row) {
         result = RunSendRoutine(SendRoutine::Generator, side, automatic);
         break;
     case static_cast<std::int32_t>(GeneratorType::FileToSend):
-        link.sourceFile().reset(::open(g.fileToSend, O_RDONLY | O_CLOEXEC));
+        link.sourceFile() = platform::openRegularFile(g.fileToSend, O_RDONLY);
         if (!link.sourceFile())
             WriteTrace(TraceLevel::General, "Fmill:Can't open source file '%s' (err %d)", g.fileToSend, errno);
         else

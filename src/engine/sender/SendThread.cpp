@@ -28,6 +28,7 @@
 #include "engine/pacing/SendLoopSettings.h"
 #include "engine/pacing/SocketWait.h"
 #include "platform/Clock.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ bool Run::prepare() {
     }
 
     if (m_cfg.fileName[0] != '\0') {
-        m_ctx.destinationFile.reset(::open(m_cfg.fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        m_ctx.destinationFile = platform::openRegularFile(m_cfg.fileName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (!m_ctx.destinationFile) {
             WriteTrace(TraceLevel::General, "Fmill:Can't create destination file '%s' (err %d)", m_cfg.fileName, errno);
             failWith(106, baseName(m_cfg.fileName));
@@ -126,7 +127,7 @@ bool Run::prepare() {
     }
     const GeneratorParameters& g = m_cfg.generator;
     if (unitary() && g.type == static_cast<std::int32_t>(GeneratorType::FileToSend)) {
-        m_ctx.sourceFile.reset(::open(g.fileToSend, O_RDONLY | O_CLOEXEC));
+        m_ctx.sourceFile = platform::openRegularFile(g.fileToSend, O_RDONLY);
         if (!m_ctx.sourceFile) {
             WriteTrace(TraceLevel::General, "Fmill:Can't open source file '%s' (err %d)", g.fileToSend, errno);
             failWith(107, baseName(g.fileToSend));

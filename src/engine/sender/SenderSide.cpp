@@ -28,6 +28,7 @@
 #include "engine/sender/SenderWaits.h"
 #include "engine/base/WinsockErrors.h"
 #include "platform/Clock.h"
+#include "platform/RegularFile.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ int SenderSide::sourceFile() { return m_ctx.sourceFile.get(); }
 bool SenderSide::reopenSourceFile() {
     m_ctx.sourceFile.reset();
     const char* path = m_settings.row.generator.fileToSend;
-    m_ctx.sourceFile.reset(::open(path, O_RDONLY | O_CLOEXEC));
+    m_ctx.sourceFile = platform::openRegularFile(path, O_RDONLY);
     if (!m_ctx.sourceFile) {
         WriteTrace(TraceLevel::General, "Fmill:Can't open source file '%s' (err %d)", path, errno);
         return false;

@@ -44,7 +44,14 @@ struct ReceiverRuntimeRecord {
     RelaxedAtomic<std::int32_t> notEchoed;  // UDP packets or TCP bytes dropped from a full echo queue
     RelaxedAtomic<std::uint8_t> portShared;
     RelaxedAtomic<std::uint8_t> generating;
-    std::uint8_t reserved[14] = {};         // keeps the record at its designed size
+    // Keeps the record at its designed size. Never copied: a record is cleared by its receive
+    // thread while the GUI thread copies it, and only the atomic fields may meet that way.
+    struct Reserved {
+        std::uint8_t bytes[14] = {};
+        Reserved() = default;
+        Reserved(const Reserved&) {}
+        Reserved& operator=(const Reserved&) { return *this; }
+    } reserved;
 
     // Zeroes every field. The writing thread only.
     void clear();
