@@ -47,10 +47,11 @@ TEST_P(RcvGeneratorMode, AnswersThePeerWithGeneratorPackets) {
         EXPECT_EQ(h.sequence, i);
         EXPECT_EQ(back[i * 100 + 99], 0x47);
     }
-    ASSERT_TRUE(waitUntil([&] { return g_ReceiverRecords[2].packetsSent.load() == 5; }));
+    // The routine books its last datagrams before it ends and clears its generating flag.
+    ASSERT_TRUE(waitUntil([&] { return g_ReceiverRecords[2].generating.load() == 0; }));
+    EXPECT_EQ(g_ReceiverRecords[2].packetsSent.load(), 5u);
     EXPECT_EQ(g_ReceiverRecords[2].bytesSent.load(), 500u);
     EXPECT_EQ(g_ReceiverRecords[2].bytesReceived.load(), hello.size());
-    EXPECT_EQ(g_ReceiverRecords[2].generating.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Protocols, RcvGeneratorMode, ::testing::Values(TrafficProtocol::Udp, TrafficProtocol::Tcp),
