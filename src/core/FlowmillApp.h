@@ -76,10 +76,21 @@ public:
     std::atomic<std::uint8_t> m_bHelpRequested{0};
     std::atomic<std::uint8_t> m_bAutoCompleteActive{0};
     std::atomic<std::uint8_t> m_bEndingSession{0};
+    // GUI thread: starts of traffic in progress. Such a start takes events while it waits for its
+    // threads, so a stop request that arrives meanwhile waits for its end.
+    int m_trafficStarting = 0;
 };
 
 // The one application object of FlowmillV2 (defined in core/FlowmillApp.cpp).
 extern CFlowmillApp theApp;
+
+// A start of traffic on the GUI thread, for the time it runs (see m_trafficStarting).
+struct TrafficStartScope {
+    TrafficStartScope() { ++theApp.m_trafficStarting; }
+    ~TrafficStartScope() { --theApp.m_trafficStarting; }
+    TrafficStartScope(const TrafficStartScope&) = delete;
+    TrafficStartScope& operator=(const TrafficStartScope&) = delete;
+};
 
 // The caption of every message box and the prefix of the main window's title.
 extern const char* const g_ProductCaption;

@@ -233,6 +233,11 @@ void CFlowmillDlg::OnStopAll() {
 }
 
 void CFlowmillDlg::OnStopRequested() {
+    if (theApp.m_trafficStarting > 0) {
+        // A start is waiting for its threads (its wait took this request): stop once it is done.
+        QTimer::singleShot(20, this, [this] { OnStopRequested(); });
+        return;
+    }
     WriteTrace(TraceLevel::Automation, "Stop requested");
     // The receiver goes first: the senders' runs learn beforehand that losing it is the stop.
     for (int n = 0; n < kConnectionCount; ++n)

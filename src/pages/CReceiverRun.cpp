@@ -195,6 +195,7 @@ int CReceiver::WaitStartAcknowledge(int i) {
 void CReceiver::OnStartReceiving() {
     if (m_bReceiving) return;
     const WaitCursor wait;
+    const TrafficStartScope starting;
     BeginStartReceiving();
     for (int i = 0; i < kConnectionCount; ++i)
         if (StartRow(i)) FinishRow(i, WaitStartAcknowledge(i) == 1);

@@ -158,6 +158,7 @@ int CSenderStatistics::StartStopConnection(int cnx) {
         platform::CallOnGui([&] { result = finishStart(cnx, acknowledged); });
         return result;
     }
+    const TrafficStartScope starting;
     if (!beginStartStop(cnx, result)) return result;
     const bool acknowledged = WaitSenderStartAcknowledge(
         cnx, m_starter, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });

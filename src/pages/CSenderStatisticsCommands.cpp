@@ -25,6 +25,7 @@
 #include "pages/SenderParametersLink.h"
 
 void CSenderStatistics::OnStartAll() {
+    const TrafficStartScope starting;
     SenderParametersLink& page = senderParametersPage();
     page.showWaitCursor(true);
     if (!mainWindowPage().senderSummaryOn()) mainWindowPage().EnableSenderSummary(true);
