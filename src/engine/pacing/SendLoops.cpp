@@ -114,6 +114,8 @@ private:
     void pace(std::uint64_t startUs, std::int32_t size);
     bool loopTest();
     void reportLine(const char* fmt, ...);
+    // A full send buffer: traced as the routine says, then 10 ms for the kernel to drain it.
+    void waitForBufferSpace(int error);
 
     const RoutineBehaviour& m_how;
     SendSide& m_side;
@@ -165,6 +167,14 @@ void Loop::reportLine(const char* fmt, ...) {
     std::vsnprintf(line, sizeof line, fmt, args);
     va_end(args);
     m_side.report(line);
+}
+
+void Loop::waitForBufferSpace(int error) {
+    if (!m_side.receiverSide() && m_how.noBufferTrace != nullptr) {
+        if (m_how.noBufferNamesError) WriteTrace(TraceLevel::General, m_how.noBufferTrace, error, m_n);
+        else WriteTrace(TraceLevel::General, m_how.noBufferTrace, m_n);
+    }
+    SleepMs(10);
 }
 
 void Loop::setUpRegulator() {
@@ -380,11 +390,7 @@ bool Loop::sendAndBook(std::int32_t size, std::uint32_t events) {
             return false;
         }
         if (error == kWsaNoBufs) {
-            if (!m_side.receiverSide() && m_how.noBufferTrace != nullptr) {
-                if (m_how.noBufferNamesError) WriteTrace(TraceLevel::General, m_how.noBufferTrace, error, m_n);
-                else WriteTrace(TraceLevel::General, m_how.noBufferTrace, m_n);
-            }
-            SleepMs(10);
+            waitForBufferSpace(error);
             if (!m_side.running()) return true;
             continue;
         }
@@ -461,11 +467,7 @@ bool Loop::flush() {
             return false;
         }
         if (error == kWsaNoBufs) {
-            if (!m_side.receiverSide() && m_how.noBufferTrace != nullptr) {
-                if (m_how.noBufferNamesError) WriteTrace(TraceLevel::General, m_how.noBufferTrace, error, m_n);
-                else WriteTrace(TraceLevel::General, m_how.noBufferTrace, m_n);
-            }
-            SleepMs(10);
+            waitForBufferSpace(error);
             if (!m_side.running()) break;
             continue;
         }
