@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
     }
     std::sort(inputs.begin(), inputs.end());
 
-    LLVMFuzzerTestOneInput(nullptr, 0);
+    // As libFuzzer does, the empty input still points somewhere.
+    const std::uint8_t none = 0;
+    LLVMFuzzerTestOneInput(&none, 0);
     for (const fs::path& path : inputs) {
         std::ifstream in(path, std::ios::binary);
         const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

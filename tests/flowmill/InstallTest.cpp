@@ -291,12 +291,21 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), system());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:size=1024x768:port=%1").arg(vncPort));
         env.insert(QStringLiteral("FLOWMILL_PRESENCE_NAME"), QStringLiteral("fmv2-test-install-%1").arg(::getpid()));
+        // A sanitizer build's options reach the program as they reach every other test process.
+        const QProcessEnvironment outer = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+            if (outer.contains(QLatin1String(name))) env.insert(QLatin1String(name), outer.value(QLatin1String(name)));
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(m_home);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
         m_process.setChildProcessModifier([] {
             if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
         });
+#if defined(__SANITIZE_ADDRESS__)
+        // A program with file capabilities cannot read its own environment as nobody, so the
+        // sanitizer would miss its options (detect_leaks=0 for Qt's plug-ins); Help needs no rights.
+        QProcess::execute(QStringLiteral("setcap"), {QStringLiteral("-r"), prefix() + QStringLiteral("/bin/FlowmillV2")});
+#endif
         m_process.start(prefix() + QStringLiteral("/bin/FlowmillV2"), {});
         ASSERT_TRUE(m_process.waitForStarted(10000));
     }

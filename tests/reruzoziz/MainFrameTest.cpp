@@ -100,6 +100,7 @@ TEST_F(ToolMainFrame, SessionEndSignalAnswersTheSaveQuestionAndCloses) {
     CSplitterFrame* scenario = m_frame->OnFileNew();
     ASSERT_NE(scenario, nullptr);
     scenario->m_document->modified = true;
+    const std::string path = scenario->m_document->path;  // the window is gone after the close
     // A box still open after 5 s is closed here, so a failure cannot hang the test.
     QTimer guard;
     QObject::connect(&guard, &QTimer::timeout, [] {
@@ -113,7 +114,7 @@ TEST_F(ToolMainFrame, SessionEndSignalAnswersTheSaveQuestionAndCloses) {
     ::raise(SIGTERM);
     EXPECT_TRUE(fmtest::spinUntil([&] { return !m_frame->isVisible(); }, 15000));
     EXPECT_TRUE(m_app.m_sessionEnding);
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(scenario->m_document->path)));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(path)));
 }
 
 TEST_F(ToolMainFrame, TrafficProgramMenuFollowsTheProgram) {
