@@ -14,8 +14,8 @@ using namespace reruzoziz;
 
 namespace {
 
-const std::string kTool = std::string(FLOWMILL_BINARY_DIR) + "/tools/flowmill-scn/flowmill-scn";
-const std::string kData = std::string(FLOWMILL_SOURCE_DIR) + "/tests/automaton/data/";
+const std::string kTool = fmtest::buildPath("tools/flowmill-scn/flowmill-scn");
+const std::string kData = fmtest::sourcePath("tests/automaton/data/");
 
 struct RunResult {
     int exitCode = -1;

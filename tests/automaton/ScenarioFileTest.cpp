@@ -20,7 +20,7 @@ using namespace reruzoziz;
 namespace {
 
 std::vector<std::uint8_t> golden(const char* name) {
-    std::ifstream in(std::string(FLOWMILL_SOURCE_DIR) + "/tests/automaton/data/" + name, std::ios::binary);
+    std::ifstream in(fmtest::sourcePath("tests/automaton/data/") + name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

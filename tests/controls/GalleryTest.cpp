@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 TEST(Gallery, RendersEveryStateWithoutADisplay) {
-    const QString tool = QStringLiteral(FLOWMILL_BINARY_DIR "/tools/flowmill-gallery/flowmill-gallery");
+    const QString tool = QString::fromStdString(fmtest::buildPath("tools/flowmill-gallery/flowmill-gallery"));
     QTemporaryDir out;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -27,7 +27,7 @@ TEST(Gallery, RendersEveryStateWithoutADisplay) {
 
 TEST(Gallery, RefusesAMissingOutputFolderArgument) {
     QProcess gallery;
-    gallery.start(QStringLiteral(FLOWMILL_BINARY_DIR "/tools/flowmill-gallery/flowmill-gallery"), {});
+    gallery.start(QString::fromStdString(fmtest::buildPath("tools/flowmill-gallery/flowmill-gallery")), {});
     ASSERT_TRUE(gallery.waitForFinished(60000));
     EXPECT_EQ(gallery.exitCode(), 2);
 }
@@ -41,7 +41,7 @@ TEST(Gallery, NoPageOrDialogCutsACaption) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess gallery;
     gallery.setProcessEnvironment(env);
-    gallery.start(QStringLiteral(FLOWMILL_BINARY_DIR "/tools/flowmill-gallery/flowmill-gallery"),
+    gallery.start(QString::fromStdString(fmtest::buildPath("tools/flowmill-gallery/flowmill-gallery")),
                   {QStringLiteral("--check-captions"), out.path()});
     ASSERT_TRUE(gallery.waitForFinished(60000));
     const QString errors = QString::fromLocal8Bit(gallery.readAllStandardError());

@@ -25,7 +25,7 @@ struct ToolRun {
 
 ToolRun runTool(const QStringList& args) {
     QProcess p;
-    p.start(FLOWMILL_BINARY_DIR "/tools/flowmill-ctx/flowmill-ctx", args);
+    p.start(QString::fromStdString(fmtest::buildPath("tools/flowmill-ctx/flowmill-ctx")), args);
     ToolRun r;
     if (!p.waitForFinished(20'000)) return r;
     r.exitCode = p.exitCode();

@@ -314,7 +314,7 @@ TEST(AutomationProcess, CallerOfAnotherUserIsRefused) {
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     e.insert(QStringLiteral("FLOWMILL_PRESENCE_NAME"), QString::fromStdString(fmtest::ownPresenceName("uid")));
     program.setProcessEnvironment(e);
-    program.start(QStringLiteral(FLOWMILL_PROGRAM), {QStringLiteral("-R")});
+    program.start(QString::fromStdString(fmtest::flowmillProgram()), {QStringLiteral("-R")});
     ASSERT_TRUE(program.waitForStarted(10000));
 
     AutomationClient client(FlowmillTrace(), rpcPort);

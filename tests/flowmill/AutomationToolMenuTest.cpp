@@ -72,7 +72,7 @@ protected:
         m_toolPresence = fmtest::ownPresenceName("tool-menu-reruzoziz");
         fmtest::writeProgramSettings(fmtest::freePort());
         platform::SettingsStore store(QStringLiteral("FlowmillV2"));
-        store.setValue(QStringLiteral("Settings"), QStringLiteral("RERUZOZIZPATH"), QStringLiteral(RERUZOZIZ_PROGRAM));
+        store.setValue(QStringLiteral("Settings"), QStringLiteral("RERUZOZIZPATH"), QString::fromStdString(fmtest::reruzozizProgram()));
         // The tool's trace shows what reached it.
         store.setValue(QStringLiteral("Settings"), QStringLiteral("ReruzozizDebugFileName"),
                        QString::fromStdString(m_toolTrace));

@@ -42,7 +42,8 @@
 
 namespace {
 
-constexpr const char* kProgram = FLOWMILL_PROGRAM;
+const std::string kProgramPath = fmtest::flowmillProgram();
+const char* const kProgram = kProgramPath.c_str();
 constexpr std::uint16_t kDefaultTransferPort = 2500;
 
 // Waits for `done` every `periodMs` for at most `limitMs`; its last answer.

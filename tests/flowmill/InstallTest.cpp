@@ -185,7 +185,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DESTDIR"));
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), system());
-        s_install = run(QStringLiteral(FLOWMILL_CMAKE_COMMAND), {"--install", FLOWMILL_BINARY_DIR, "--prefix", prefix()}, env);
+        s_install = run(QStringLiteral(FLOWMILL_CMAKE_COMMAND), {"--install", QString::fromStdString(fmtest::buildDir()), "--prefix", prefix()}, env);
     }
     static void TearDownTestSuite() { s_dir.reset(); }
 

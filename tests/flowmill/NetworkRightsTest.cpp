@@ -92,7 +92,7 @@ protected:
         env.remove(QStringLiteral("DESTDIR"));
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir.filePath(QStringLiteral("system")));
         const ToolRun install = run(QStringLiteral(FLOWMILL_CMAKE_COMMAND),
-                                    {"--install", FLOWMILL_BINARY_DIR, "--prefix", prefix}, env);
+                                    {"--install", QString::fromStdString(fmtest::buildDir()), "--prefix", prefix}, env);
         ASSERT_EQ(install.code, 0) << install.output.toStdString();
         m_installOutput = install.output;
         m_program = prefix + QStringLiteral("/bin/FlowmillV2");

@@ -24,7 +24,8 @@
 
 namespace {
 
-constexpr const char* kProgram = FLOWMILL_PROGRAM;
+const std::string kProgramPath = fmtest::flowmillProgram();
+const char* const kProgram = kProgramPath.c_str();
 
 class FlowmillProcess : public fmtest::TempEnvTest {
 protected:

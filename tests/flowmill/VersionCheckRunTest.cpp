@@ -114,7 +114,7 @@ protected:
         m_program.setProcessEnvironment(env);
         m_program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_program.setStandardOutputFile(QProcess::nullDevice());
-        m_program.start(QStringLiteral(FLOWMILL_PROGRAM), {});
+        m_program.start(QString::fromStdString(fmtest::flowmillProgram()), {});
         ASSERT_TRUE(m_program.waitForStarted(10000));
     }
 

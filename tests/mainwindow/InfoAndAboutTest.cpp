@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InfoPage, InstalledBesideTheProgram) {
-    EXPECT_TRUE(QFile::exists(QStringLiteral(FLOWMILL_PROGRAM_DIR "/AutomationToolInfo.html")));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(fmtest::buildPath("bin/AutomationToolInfo.html"))));
 }
 
 TEST(AboutBox, VersionLine) {

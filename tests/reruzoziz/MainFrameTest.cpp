@@ -24,7 +24,7 @@ using namespace reruzoziz;
 
 namespace {
 
-const QString kFake = QStringLiteral(FLOWMILL_BINARY_DIR "/tests/reruzoziz/fake/FlowmillV2");
+const QString kFake = QString::fromStdString(fmtest::buildPath("tests/reruzoziz/fake/FlowmillV2"));
 
 // Sends `line` to the tool's presence socket from a child process, as `uid` when given.
 int sendFromChild(const QByteArray& line, int uid = -1) {

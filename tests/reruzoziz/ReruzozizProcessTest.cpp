@@ -16,8 +16,8 @@
 
 namespace {
 
-const QString kReruzoziz = QStringLiteral(RERUZOZIZ_PROGRAM);
-const QString kFakeProgram = QStringLiteral(FLOWMILL_BINARY_DIR "/tests/reruzoziz/fake/FlowmillV2");
+const QString kReruzoziz = QString::fromStdString(fmtest::reruzozizProgram());
+const QString kFakeProgram = QString::fromStdString(fmtest::buildPath("tests/reruzoziz/fake/FlowmillV2"));
 
 struct ProcessRun {
     int exitCode = -1;

@@ -17,9 +17,9 @@
 
 namespace {
 
-const QString kTool = QStringLiteral(RERUZOZIZ_PROGRAM);
-const QString kTrafficProgram = QStringLiteral(FLOWMILL_PROGRAM);
-const QString kStandIn = QStringLiteral(FLOWMILL_BINARY_DIR "/tests/reruzoziz/fake/FlowmillV2");
+const QString kTool = QString::fromStdString(fmtest::reruzozizProgram());
+const QString kTrafficProgram = QString::fromStdString(fmtest::flowmillProgram());
+const QString kStandIn = QString::fromStdString(fmtest::buildPath("tests/reruzoziz/fake/FlowmillV2"));
 
 ScenarioLine makeLine(std::int32_t code) {
     ScenarioLine l;

@@ -24,8 +24,8 @@
 
 namespace {
 
-const QString kReruzoziz = QStringLiteral(RERUZOZIZ_PROGRAM);
-const QString kTrafficProgram = QStringLiteral(FLOWMILL_PROGRAM);
+const QString kReruzoziz = QString::fromStdString(fmtest::reruzozizProgram());
+const QString kTrafficProgram = QString::fromStdString(fmtest::flowmillProgram());
 
 ScenarioLine makeLine(std::int32_t code) {
     ScenarioLine l;

@@ -43,7 +43,7 @@ protected:
     void TearDown() override { CloseHelpDocument(); }
 
     std::vector<HelpPageEntry> render() {
-        QFile source(QStringLiteral(FLOWMILL_SOURCE_DIR "/src/services/UserGuide.html"));
+        QFile source(QString::fromStdString(fmtest::sourcePath("src/services/UserGuide.html")));
         EXPECT_TRUE(source.open(QIODevice::ReadOnly));
         return renderUserGuide(QString::fromUtf8(source.readAll()), m_guide);
     }

@@ -16,7 +16,7 @@
 
 namespace {
 
-const std::string kUplifter = UPLIFTER_PROGRAM;
+const std::string kUplifter = fmtest::uplifterProgram();
 
 struct Launch {
     int exitCode = -1;

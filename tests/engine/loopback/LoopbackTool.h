@@ -39,7 +39,7 @@ struct LoopbackRun {
 
 inline LoopbackRun runLoopback(const QStringList& args, int limitMs = 30'000) {
     QProcess p;
-    p.start(FLOWMILL_BINARY_DIR "/tools/flowmill-loopback/flowmill-loopback", QStringList{"--trace", "0"} + args);
+    p.start(QString::fromStdString(fmtest::buildPath("tools/flowmill-loopback/flowmill-loopback")), QStringList{"--trace", "0"} + args);
     LoopbackRun r;
     if (!p.waitForFinished(limitMs)) {
         p.kill();
