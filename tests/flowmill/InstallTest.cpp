@@ -7,6 +7,7 @@
 // (XDG_CONFIG_DIRS); writing them, and switching to uid nobody, need root: else the tests skip.
 #include "IsolatedNetwork.h"
 #include "TestPaths.h"
+#include "ToolRun.h"
 #include "TestPorts.h"
 
 #include "automation/AutomationClient.h"
@@ -47,27 +48,7 @@ const QStringList kDocuments{QStringLiteral("AutomationToolInfo.html"), QStringL
 const QFile::Permissions kOpenFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
                                        QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
 
-struct Outcome {
-    int code = -1;
-    QString output;
-};
-
-Outcome run(const QString& program, const QStringList& args, const QProcessEnvironment& env) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    Outcome r;
-    if (!p.waitForStarted(10000)) return r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.output = QString::fromLocal8Bit(p.readAll());
-    return r;
-}
+using fmtest::ToolRun;
 
 QByteArray fileText(const QString& path) {
     QFile f(path);
@@ -185,7 +166,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DESTDIR"));
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), system());
-        s_install = run(QStringLiteral(FLOWMILL_CMAKE_COMMAND), {"--install", QString::fromStdString(fmtest::buildDir()), "--prefix", prefix()}, env);
+        s_install = fmtest::runTool(QStringLiteral(FLOWMILL_CMAKE_COMMAND), {"--install", QString::fromStdString(fmtest::buildDir()), "--prefix", prefix()}, env);
     }
     static void TearDownTestSuite() { s_dir.reset(); }
 
@@ -199,7 +180,7 @@ protected:
     static QString systemFile(const char* name) { return system() + QStringLiteral("/Orvane/%1.ini").arg(QLatin1String(name)); }
 
     static inline std::unique_ptr<QTemporaryDir> s_dir;
-    static inline Outcome s_install;
+    static inline ToolRun s_install;
 };
 
 TEST_F(InstalledSuite, ProgramsInBinDocumentsUnderShareSettingsForEveryUser) {
@@ -234,7 +215,7 @@ TEST_F(InstalledSuite, UplifterHandsFromAutomationToPkexecForTheFlowmillBesideIt
     writeRecorder(stand.filePath(QStringLiteral("pkexec")), out);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PATH"), stand.path() + QStringLiteral(":/usr/bin:/bin"));
-    const Outcome r = run(prefix() + QStringLiteral("/bin/Uplifter"), {QStringLiteral("-FROMAUTOMATION")}, env);
+    const ToolRun r = fmtest::runTool(prefix() + QStringLiteral("/bin/Uplifter"), {QStringLiteral("-FROMAUTOMATION")}, env);
     EXPECT_EQ(r.code, 0) << r.output.toStdString();
     const QStringList args = waitForLines(out);
     ASSERT_GE(args.size(), 2) << r.output.toStdString();
@@ -267,7 +248,7 @@ protected:
                            .arg(m_trace)
                            .toUtf8());
         settings.close();
-        ASSERT_EQ(run(QStringLiteral("chown"), {"-R", QString::number(kNobody), m_home},
+        ASSERT_EQ(fmtest::runTool(QStringLiteral("chown"), {"-R", QString::number(kNobody), m_home},
                       QProcessEnvironment::systemEnvironment())
                       .code,
                   0);

@@ -4,6 +4,7 @@
 // Setting file capabilities needs root, setcap/getcap and a file system with extended
 // attributes: without them the tests skip.
 #include "TestPaths.h"
+#include "ToolRun.h"
 #include "TestPorts.h"
 
 #include "automation/AutomationClient.h"
@@ -37,28 +38,7 @@ namespace {
 constexpr uid_t kNobody = 65534;
 const QString kRights = QStringLiteral("cap_net_raw,cap_net_bind_service+ep");
 
-struct ToolRun {
-    int code = -1;
-    QString output;
-};
-
-ToolRun run(const QString& program, const QStringList& args,
-            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    ToolRun r;
-    if (!p.waitForStarted(10000)) return r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.output = QString::fromLocal8Bit(p.readAll());
-    return r;
-}
+using fmtest::ToolRun;
 
 // A port below 1024 nobody listens on (root may bind it); 0 when none is free.
 std::uint16_t freeLowPort() {
@@ -91,7 +71,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DESTDIR"));
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_dir.filePath(QStringLiteral("system")));
-        const ToolRun install = run(QStringLiteral(FLOWMILL_CMAKE_COMMAND),
+        const ToolRun install = fmtest::runTool(QStringLiteral(FLOWMILL_CMAKE_COMMAND),
                                     {"--install", QString::fromStdString(fmtest::buildDir()), "--prefix", prefix}, env);
         ASSERT_EQ(install.code, 0) << install.output.toStdString();
         m_installOutput = install.output;
@@ -108,7 +88,7 @@ protected:
 
     // The capabilities getcap shows on the installed program ("" when none).
     QString fileRights() {
-        const ToolRun r = run(m_getcap, {m_program});
+        const ToolRun r = fmtest::runTool(m_getcap, {m_program});
         QString text = r.output.trimmed();
         if (!text.startsWith(m_program)) return {};
         text = text.mid(m_program.size()).trimmed();
@@ -124,7 +104,7 @@ protected:
         for (const char* sub : {"", "/export", "/config/Orvane", "/data", "/cache", "/runtime", "/system"})
             QDir().mkpath(m_home + QLatin1String(sub));
         m_trace = m_home + QStringLiteral("/trace.log");
-        const ToolRun chowned = run(QStringLiteral("chown"), {"-R", QString::number(kNobody), m_home});
+        const ToolRun chowned = fmtest::runTool(QStringLiteral("chown"), {"-R", QString::number(kNobody), m_home});
         ASSERT_EQ(chowned.code, 0) << chowned.output.toStdString();
         QFile::setPermissions(m_home + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -285,7 +265,7 @@ TEST_F(NetworkRights, NobodyWithTheRightsPingsAndServesAutomationOnALowPort) {
 
 TEST_F(NetworkRights, NobodyWithoutTheRightsIsToldWhyAndGoesOn) {
     if (rightsSet()) {
-        ASSERT_EQ(run(m_setcap, {"-r", m_program}).code, 0);
+        ASSERT_EQ(fmtest::runTool(m_setcap, {"-r", m_program}).code, 0);
     }
     const std::uint16_t port = fmtest::freePort();
     writeSettings(port);
