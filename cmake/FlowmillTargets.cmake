@@ -11,11 +11,15 @@ function(flowmill_library name)
   flowmill_batch_later(fm_${name})
 endfunction()
 
-# flowmill_tests(NAME [QT_WIDGETS] DEPS...): one test binary test_NAME from every *Test.cpp
-# in the folder; each test case is its own CTest test. QT_WIDGETS gives the binary a
-# QApplication on the offscreen platform instead of a QCoreApplication.
+# flowmill_tests(NAME [QT_WIDGETS] [OWN_PROCESS] DEPS...): one test binary test_NAME from every
+# *Test.cpp in the folder. QT_WIDGETS gives the binary a QApplication on the offscreen platform
+# instead of a QCoreApplication. CTest runs the binary in FLOWMILL_TEST_SHARDS slices (GoogleTest's
+# sharding), each one process: a process per test case cost more than the tests themselves, above all
+# under the sanitizers. OWN_PROCESS, or FLOWMILL_TEST_SHARDS=0, makes each test case its own CTest test
+# (binaries whose cases start the program in-process need it).
+set(FLOWMILL_TEST_SHARDS 4 CACHE STRING "CTest tests per test binary; 0: one per test case")
 function(flowmill_tests name)
-  cmake_parse_arguments(ARG "QT_WIDGETS" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "QT_WIDGETS;OWN_PROCESS" "" "" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
                                       ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(test_${name} ${sources})
@@ -27,8 +31,17 @@ function(flowmill_tests name)
   target_link_libraries(test_${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock)
   # The code under test keeps its optimization; the tests' own code compiles in half the time without.
   target_compile_options(test_${name} PRIVATE -O0)
-  gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(ARG_OWN_PROCESS OR FLOWMILL_TEST_SHARDS LESS_EQUAL 0)
+    gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES TIMEOUT 120 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  else()
+    math(EXPR last "${FLOWMILL_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}/${shard} COMMAND test_${name})
+      set_tests_properties(${name}/${shard} PROPERTIES TIMEOUT 900 ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${FLOWMILL_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  endif()
   flowmill_batch_later(test_${name})
 endfunction()
 
