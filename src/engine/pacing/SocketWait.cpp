@@ -1,8 +1,10 @@
 #include "engine/pacing/SocketWait.h"
 
+#include <netinet/udp.h>
 #include <poll.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "engine/base/DeadlineWait.h"
@@ -138,11 +140,74 @@ SendOutcome SendWholeDraining(int fd, const std::uint8_t* data, std::size_t leng
     return SendOutcome::Done;
 }
 
+namespace {
+
+constexpr unsigned kMaxSegments = 64;          // the kernel's limit before 6.11 (128 after)
+constexpr std::size_t kMaxSegmentedBytes = 65507;  // one IPv4 datagram's largest payload
+
+// How many of `msgs` lead a run that one segmented send can carry: datagrams of the first one's
+// size, then at most one shorter; 0 when fewer than two.
+unsigned segmentRun(const mmsghdr* msgs, unsigned count, std::uint32_t maxDatagram) {
+    const std::size_t size = msgs[0].msg_hdr.msg_iov[0].iov_len;
+    if (count < 2 || size == 0 || size > maxDatagram) return 0;
+    unsigned n = 0;
+    std::size_t bytes = 0;
+    while (n < count && n < kMaxSegments) {
+        const std::size_t len = msgs[n].msg_hdr.msg_iov[0].iov_len;
+        if (msgs[n].msg_hdr.msg_iovlen != 1 || len > size || len == 0 || bytes + len > kMaxSegmentedBytes) break;
+        bytes += len;
+        ++n;
+        if (len < size) break;
+    }
+    return n >= 2 ? n : 0;
+}
+
+// One sendmsg of `n` datagrams with UDP_SEGMENT; the datagram count, or -1 with errno set.
+int sendSegmented(int fd, const mmsghdr* msgs, unsigned n) {
+    iovec iov[kMaxSegments];
+    for (unsigned i = 0; i < n; ++i) iov[i] = msgs[i].msg_hdr.msg_iov[0];
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(std::uint16_t))] = {};
+    msghdr h{};
+    h.msg_name = msgs[0].msg_hdr.msg_name;
+    h.msg_namelen = msgs[0].msg_hdr.msg_namelen;
+    h.msg_iov = iov;
+    h.msg_iovlen = n;
+    h.msg_control = control;
+    h.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&h);
+    c->cmsg_level = SOL_UDP;
+    c->cmsg_type = UDP_SEGMENT;
+    c->cmsg_len = CMSG_LEN(sizeof(std::uint16_t));
+    const auto size = static_cast<std::uint16_t>(msgs[0].msg_hdr.msg_iov[0].iov_len);
+    std::memcpy(CMSG_DATA(c), &size, sizeof size);
+    return ::sendmsg(fd, &h, MSG_NOSIGNAL) < 0 ? -1 : static_cast<int>(n);
+}
+
+}  // namespace
+
 SendOutcome SendBatchDraining(int fd, mmsghdr* msgs, unsigned count, std::int32_t timeoutMs,
-                              const RelaxedAtomic<std::uint8_t>& running, EchoDrain* drain, unsigned& sent, int& error) {
+                              const RelaxedAtomic<std::uint8_t>& running, EchoDrain* drain, unsigned& sent, int& error,
+                              UdpSegmentation* segmentation) {
     sent = 0;
     while (sent < count) {
-        const int n = ::sendmmsg(fd, msgs + sent, count - sent, MSG_NOSIGNAL);
+        const unsigned run =
+            segmentation != nullptr ? segmentRun(msgs + sent, count - sent, segmentation->maxDatagram) : 0;
+        int n;
+        if (run != 0) {
+            n = sendSegmented(fd, msgs + sent, run);
+            if (n < 0 && (errno == EINVAL || errno == EMSGSIZE)) {
+                // The route's MTU is below this size (or the kernel knows no UDP_SEGMENT): those
+                // datagrams go one by one from now on.
+                segmentation->maxDatagram = static_cast<std::uint32_t>(msgs[sent].msg_hdr.msg_iov[0].iov_len) - 1;
+                continue;
+            }
+            if (n < 0 && (errno == EIO || errno == ENOPROTOOPT || errno == EOPNOTSUPP)) {
+                segmentation->maxDatagram = 0;  // no checksum offload on the way out, or IPsec
+                continue;
+            }
+        } else {
+            n = ::sendmmsg(fd, msgs + sent, count - sent, MSG_NOSIGNAL);
+        }
         if (n > 0) {
             sent += static_cast<unsigned>(n);
             continue;

@@ -60,8 +60,18 @@ SendOutcome SendWholeDraining(int fd, const std::uint8_t* data, std::size_t leng
                       std::int32_t timeoutMs, const RelaxedAtomic<std::uint8_t>& running, EchoDrain* drain, int& error,
                       std::size_t* stoppedAfter = nullptr);
 
-// Sends the `count` datagrams of `msgs` in their order with as few system calls as the socket
-// allows, waiting at most `timeoutMs` each time it is full and draining echoes meanwhile. `sent`
-// gets how many went out; on anything but Done the outcome is msgs[sent]'s (`error` set on Error).
+// A UDP socket's segmentation-offload sends (UDP_SEGMENT): a run of datagrams of one size (the last
+// may be shorter) leaves in one system call and the kernel, or the network card, cuts it back into
+// those datagrams, each with its own headers, for a fraction of the per-datagram cost. Datagrams above
+// `maxDatagram` bytes are never sent that way; the route refused that size (0: the socket refuses).
+struct UdpSegmentation {
+    std::uint32_t maxDatagram = 65507;
+};
+
+// Sends the `count` datagrams of `msgs` (one buffer each, all to the same address) in their order
+// with as few system calls as the socket allows, through `segmentation` when given, waiting at most
+// `timeoutMs` each time it is full and draining echoes meanwhile. `sent` gets how many went out; on
+// anything but Done the outcome is msgs[sent]'s (`error` set on Error).
 SendOutcome SendBatchDraining(int fd, mmsghdr* msgs, unsigned count, std::int32_t timeoutMs,
-                              const RelaxedAtomic<std::uint8_t>& running, EchoDrain* drain, unsigned& sent, int& error);
+                              const RelaxedAtomic<std::uint8_t>& running, EchoDrain* drain, unsigned& sent, int& error,
+                              UdpSegmentation* segmentation = nullptr);

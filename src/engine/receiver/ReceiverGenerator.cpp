@@ -77,7 +77,7 @@ public:
                            static_cast<int>(msgs[i].msg_hdr.msg_iov[0].iov_len), m_n);
         }
         return SendBatchDraining(m_link.socket(), msgs, count, m_settings.sendTimeoutMs, g_ReceiverRecords[m_n].started,
-                                 nullptr, sent, error);
+                                 nullptr, sent, error, &m_segmentation);
     }
     // The Generator mode's wait counts whole milliseconds; rounding up never sends early.
     bool pace(std::int64_t delayUs, std::uint32_t events, bool) override {
@@ -102,6 +102,7 @@ private:
     GeneratorLink& m_link;
     int m_n;
     SendLoopSettings& m_settings;
+    UdpSegmentation m_segmentation;
 };
 
 void tracePeer(GeneratorLink& link) {

@@ -143,7 +143,7 @@ SendOutcome SenderSide::sendBatch(mmsghdr* msgs, unsigned count, unsigned& sent,
     }
     EchoDrain* drain = m_ctx.echoThread.joinable() ? nullptr : &m_drain;
     return SendBatchDraining(m_ctx.socket.get(), msgs, count, m_settings.sendTimeoutMs, g_SenderRecords[m_n].running, drain,
-                             sent, error);
+                             sent, error, &m_segmentation);
 }
 
 bool SenderSide::pace(std::int64_t delayUs, std::uint32_t events, bool generatorSleep) {

@@ -60,6 +60,7 @@ private:
     SenderContext& m_ctx;
     SenderEchoDrain m_drain;
     bool m_drainEchoes = true;  // false while the echo thread reads the socket
+    UdpSegmentation m_segmentation;
 };
 
 // The echo receive thread of a packets-generator run (SndRecvTh); ends on a stop request or
