@@ -3,7 +3,8 @@
 
 Measures, in one run on this machine:
   1. TCP throughput of one connection with 60,000-byte sends: the context's own socket buffers
-     against iperf3's defaults, and 4 MiB buffers with 64 KiB reads against iperf3 -w 4M;
+     against iperf3's defaults and against iperf3 -w 65535, and 4 MiB buffers with 64 KiB reads
+     against iperf3 -w 4M;
   2. UDP packet rate at 64- and 1,470-byte payloads, no rate limit, at equal socket buffers: the
      context's 65,535 bytes against iperf3 -w 65535, and 4 MiB against iperf3 -w 4M;
   3. rate accuracy at 100 Mbit/s and 1 Gbit/s UDP (long-term error, worst 100 ms window);
@@ -240,6 +241,7 @@ def main():
           % (out["congestionControl"], out["cpus"], ", SCHED_FIFO for rate and pacing" if opts.realtime else "", out["loadAverageStart"]))
 
     tcp_cases = (("tcp", "context's socket buffers / iperf3 defaults", [], []),
+                 ("tcp64k", "context's 65,535-byte socket buffers / iperf3 -w 65535", [], ["-w", "65535"]),
                  ("tcp4m", "4 MiB buffers, 64 KiB reads / iperf3 -w 4M",
                   ["--socket-buffer", "4194304", "--tcp-receive-size", "65536"], ["-w", "4M"]))
     for key, title, ours_args, ip_args in tcp_cases if "tcp" in only else ():
@@ -353,7 +355,7 @@ def main():
                       % (delay, name, g["medianMs"], g["p10Ms"], g["p90Ms"], g["p99Ms"], g["maxMs"], g["cpuPct"]))
 
     print("5. CPU per Gbit/s (CPU seconds per second, i.e. cores, for each Gbit/s carried)")
-    for key in ("tcp", "tcp4m", "udp1470", "udp64", "udp1470_4m", "udp64_4m"):
+    for key in ("tcp", "tcp64k", "tcp4m", "udp1470", "udp64", "udp1470_4m", "udp64_4m"):
         if key not in out:
             continue
         o = out[key]
