@@ -302,6 +302,51 @@ TEST_F(FlowmillProcess, StopOfATcpPairWritesNoErrorAndTheSendersEnd) {
     EXPECT_EQ(closeForSessionEnd(m_first), 0);
 }
 
+// The receiver's last periodic "Rx Packets" of connection #01 (UDP), -1 before one.
+long long lastRxPackets(const QStringList& lines, long long* seqErrors) {
+    long long packets = -1;
+    for (const QString& line : lines) {
+        const QStringList f = line.split(QLatin1Char('\t'));
+        if (f.size() > 15 && f[0] == QStringLiteral("Connection #01 (UDP)")) {
+            packets = f[10].toLongLong();
+            *seqErrors = f[15].toLongLong();
+        }
+    }
+    return packets;
+}
+
+// Back-to-back small datagrams leave in batches; every one is counted once on each side.
+TEST_F(FlowmillProcess, UdpBurstArrivesWholeCountedOnBothSides) {
+    constexpr int kDatagrams = 20'000;
+    ContextBlock b = udpLoopback(fmtest::freePort());
+    const ContextBlock exports = MakeLoopbackContext(0, m_env.path(), 0);
+    b.senderExport = exports.senderExport;
+    b.receiverExport = exports.receiverExport;
+    b.socketReceiveBuffer = b.socketSendBuffer = 4 << 20;  // the burst fits in the receiving socket
+    GeneratorParameters& g = b.sender[0].generator;
+    g.type = static_cast<std::int32_t>(GeneratorType::PacketsGenerator);
+    g.packetsNumber = kDatagrams;
+    g.size.mode = g.delay.mode = static_cast<std::int32_t>(ValueMode::Fixed);
+    g.size.fixed = 64;
+    g.delay.fixed = 0;
+    start(m_first, {QString::fromStdString("-CONTEXT:" + saveContext(b)), "-R", "-S01"});
+    ASSERT_TRUE(waitForReadiness(4));
+    const std::string senderExport = m_env.file("sender-export.txt");
+    const std::string receiverExport = m_env.file("receiver-export.txt");
+    long long seqErrors = -1;
+    QElapsedTimer t;
+    t.start();
+    while (lastRxPackets(exportLines(receiverExport), &seqErrors) < kDatagrams && t.elapsed() < 15000)
+        QThread::msleep(100);
+    EXPECT_EQ(lastRxPackets(exportLines(receiverExport), &seqErrors), kDatagrams)
+        << exportLines(receiverExport).join("\n").toStdString();
+    EXPECT_EQ(seqErrors, 0);
+    const QStringList end = linesStartingWith(exportLines(senderExport), "Connection #01 (UDP) END");
+    ASSERT_EQ(end.size(), 1) << exportLines(senderExport).join("\n").toStdString();
+    EXPECT_EQ(end[0].split(QLatin1Char('\t')).value(6).toLongLong(), kDatagrams) << end[0].toStdString();
+    EXPECT_EQ(closeForSessionEnd(m_first), 0);
+}
+
 TEST_F(FlowmillProcess, UnloadFromASecondStartKillsTheInstanceOnly) {
     startLookalike();
     start(m_first, {"-R"});
