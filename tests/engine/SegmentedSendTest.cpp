@@ -1,9 +1,15 @@
 // Batches sent with UDP segmentation offload arrive as the datagrams they were made of.
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -124,6 +130,56 @@ TEST(SegmentedSendRefused, FallsBackToOneDatagramEach) {
     EXPECT_EQ(sent, 20u);
     EXPECT_EQ(receiveAll(p.receiver.get()), d.data);
     EXPECT_LT(segmentation.maxDatagram, 300u);
+}
+
+// In a network namespace of its own whose loopback has a 1,500-byte MTU: 1,470-byte datagrams
+// leave segmented, 2,000-byte ones are refused by the route and leave one by one (fragmented).
+// 0 when every datagram arrived whole and in order; 77 when no namespace may be made.
+constexpr int kNoNamespace = 77;
+int sendAcrossA1500ByteRoute() {
+    if (::unshare(CLONE_NEWNET) != 0) return kNoNamespace;
+    platform::UniqueFd control(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    ifreq req{};
+    std::strncpy(req.ifr_name, "lo", IFNAMSIZ - 1);
+    req.ifr_mtu = 1500;
+    if (::ioctl(control.get(), SIOCSIFMTU, &req) != 0) return 10;
+    if (::ioctl(control.get(), SIOCGIFFLAGS, &req) != 0) return 11;
+    req.ifr_flags = static_cast<short>(req.ifr_flags | IFF_UP);
+    if (::ioctl(control.get(), SIOCSIFFLAGS, &req) != 0) return 12;
+    int code = 20;
+    for (const std::size_t size : {std::size_t{1470}, std::size_t{2000}}) {
+        Pair p = udpPair(false);
+        Datagrams d = makeDatagrams(std::vector<std::size_t>(32, size), p.to, p.toLen);
+        RelaxedAtomic<std::uint8_t> running{1};
+        UdpSegmentation segmentation;
+        unsigned sent = 0;
+        int error = 0;
+        if (SendBatchDraining(p.sender.get(), d.msgs.data(), 32, 2000, running, nullptr, sent, error, &segmentation) !=
+                SendOutcome::Done ||
+            sent != 32)
+            return code + 1;
+        if (receiveAll(p.receiver.get()) != d.data) return code + 2;
+        const bool refused = segmentation.maxDatagram < size;
+        if (refused != (size > 1472)) return code + 3;
+        code += 10;
+    }
+    return 0;
+}
+
+TEST(SegmentedSendRefused, AboveTheRouteMtuEveryDatagramStillArrives) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(30);  // a child that hangs ends
+        ::_exit(sendAcrossA1500ByteRoute());
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no network namespace may be made here (not root)";
+    // 1x: the 1,470-byte round, 2x: the 2,000-byte round; x1 not all sent, x2 not all arrived whole
+    // and in order, x3 the route's refusal not seen as it should be.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
