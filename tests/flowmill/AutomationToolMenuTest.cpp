@@ -10,6 +10,7 @@
 #include "TestPaths.h"
 #include "EventLoopWait.h"
 #include "FlowmillEnv.h"
+#include "GuardedRun.h"
 #include "flowmill/FlowmillProgram.h"
 
 #include "common/Trace.h"
@@ -154,14 +155,7 @@ TEST_F(AutomationToolMenu, OpenBringToTheTopAndCloseTheRunningTool) {
         }
         QTimer::singleShot(0, &dlg, [&dlg] { dlg.closeForSessionEnd(); });
     };
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] {
-        if (QWidget* w = QApplication::activeModalWidget(); w && w != g_pMainDlg) static_cast<QDialog*>(w)->reject();
-        if (g_pMainDlg) g_pMainDlg->closeForSessionEnd();
-    });
-    guard.start(90000);
-    EXPECT_EQ(RunFlowmill(*qApp, {}, hooks), 0);
+    EXPECT_EQ(fmtest::runFlowmillGuarded(hooks, 90000), 0);
 
     EXPECT_EQ(seen.before, "100");  // the tool is known, not running
     ASSERT_NE(seen.tool, 0) << "the tool never registered";

@@ -2,6 +2,7 @@
 // configuration offers it at start; "Yes", one PC and "Generate Traffic" leave TCP and UDP
 // receivers on one free port and both sender flows carrying data to them.
 #include "FlowmillEnv.h"
+#include "GuardedRun.h"
 #include "flowmill/FlowmillProgram.h"
 
 #include "EventLoopWait.h"
@@ -105,14 +106,7 @@ TEST_F(GettingStartedRun, OnePcGeneratesTrafficToItsOwnReceivers) {
             10000);
         QTimer::singleShot(0, &dlg, [&dlg] { dlg.closeForSessionEnd(); });
     };
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] {
-        if (QWidget* w = QApplication::activeModalWidget(); w && w != g_pMainDlg) static_cast<QDialog*>(w)->reject();
-        if (g_pMainDlg) g_pMainDlg->closeForSessionEnd();
-    });
-    guard.start(30000);
-    EXPECT_EQ(RunFlowmill(*qApp, {}, hooks), 0);
+    EXPECT_EQ(fmtest::runFlowmillGuarded(hooks, 30000), 0);
     driver.stop();
 
     EXPECT_EQ(m_shown, (std::vector<std::string>{"252", "255", "254"}));

@@ -3,6 +3,7 @@
 // port; without the rights it says which one is missing and how to mend it, and goes on.
 // Setting file capabilities needs root, setcap/getcap and a file system with extended
 // attributes: without them the tests skip.
+#include "ReadinessWait.h"
 #include "TestPaths.h"
 #include "ToolRun.h"
 #include "TestPorts.h"
@@ -212,15 +213,7 @@ protected:
 
     // A session-end close once the window is up (the readiness query says so).
     int closeForSessionEnd(std::uint16_t port) {
-        AutomationClient client(FlowmillTrace(), port);
-        client.BindRPC(1);
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < 20000 && m_process.state() == QProcess::Running) {
-            const RpcCallResult r = client.IsFMV2ReadyToExecuteScenario();
-            if (r.ok() && r.value != 3) break;  // 3: not ready yet
-            QThread::msleep(100);
-        }
+        fmtest::readinessAnswers(port, 20000, [](std::int32_t value) { return value != 3; }, &m_process);  // 3: not up yet
         m_process.terminate();
         if (!m_process.waitForFinished(15000)) return -1;
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;

@@ -5,6 +5,7 @@
 // answers the boxes open, and a stop of a TCP pair is no error in the sender's export.
 #include "TestPaths.h"
 #include "FlowmillEnv.h"
+#include "ReadinessWait.h"
 
 #include "automation/AutomationClient.h"
 #include "common/Trace.h"
@@ -54,16 +55,7 @@ protected:
 
     // Polls the readiness query until it answers `want` (0 ready, 4 connections active); bounded.
     bool waitForReadiness(std::int32_t want, int limitMs = 20000) {
-        AutomationClient client(FlowmillTrace(), m_rpcPort);
-        client.BindRPC(1);
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < limitMs) {
-            const RpcCallResult r = client.IsFMV2ReadyToExecuteScenario();
-            if (r.ok() && r.value == want) return true;
-            QThread::msleep(100);
-        }
-        return false;
+        return fmtest::readinessAnswers(m_rpcPort, limitMs, [want](std::int32_t value) { return value == want; });
     }
 
     // A second start with `option` ("-STOP", "-UNLOAD") and no display at all; its exit code,

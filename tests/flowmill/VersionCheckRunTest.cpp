@@ -7,6 +7,7 @@
 #include "TestPaths.h"
 #include "FlowmillEnv.h"
 #include "FtpStub.h"
+#include "ReadinessWait.h"
 
 #include "EventLoopWait.h"
 #include "automation/AutomationClient.h"
@@ -14,6 +15,7 @@
 #include "controls/XHTMLStatic.h"
 #include "core/FlowmillApp.h"
 #include "core/Settings.h"
+#include "GuardedRun.h"
 #include "flowmill/FlowmillProgram.h"
 #include "mainwindow/FlowmillDlg.h"
 #include "services/NewVersionUI.h"
@@ -125,16 +127,7 @@ protected:
 
     // The program answers the readiness query with 0 (its main window is up); bounded.
     bool ready(int limitMs) {
-        AutomationClient client(FlowmillTrace(), m_rpcPort);
-        client.BindRPC(1);
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < limitMs && m_program.state() == QProcess::Running) {
-            const RpcCallResult r = client.IsFMV2ReadyToExecuteScenario();
-            if (r.ok() && r.value == 0) return true;
-            QThread::msleep(100);
-        }
-        return false;
+        return fmtest::readinessAnswers(m_rpcPort, limitMs, [](std::int32_t value) { return value == 0; }, &m_program);
     }
 
     bool traced(const std::string& text, int limitMs) const {
@@ -224,14 +217,7 @@ TEST_F(VersionNotice, DontCheckAnymoreIsStoredAndTheStartGoesOn) {
         started = true;
         QTimer::singleShot(0, &dlg, [&dlg] { dlg.closeForSessionEnd(); });
     };
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] {
-        if (QWidget* w = QApplication::activeModalWidget(); w && w != g_pMainDlg) static_cast<QDialog*>(w)->reject();
-        if (g_pMainDlg) g_pMainDlg->closeForSessionEnd();
-    });
-    guard.start(40000);
-    EXPECT_EQ(RunFlowmill(*qApp, {}, hooks), 0);
+    EXPECT_EQ(fmtest::runFlowmillGuarded(hooks, 40000), 0);
     ::unsetenv("FLOWMILL_PRESENCE_NAME");
 
     EXPECT_EQ(notices, std::vector<std::string>{"Stormlet - New Version available"});

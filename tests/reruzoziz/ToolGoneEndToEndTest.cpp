@@ -3,6 +3,7 @@
 #include "TestPaths.h"
 #include "IsolatedNetwork.h"
 #include "TempEnv.h"
+#include "ReadinessWait.h"
 #include "TestPorts.h"
 #include "automaton/ScenarioFile.h"
 #include "automation/AutomationClient.h"
@@ -70,16 +71,7 @@ protected:
     }
     // Polls the readiness query until it answers `want` (0 ready, 4 connections active).
     bool readinessBecomes(std::int32_t want, int limitMs) {
-        AutomationClient client(FlowmillTrace(), m_port);
-        client.BindRPC(1);
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < limitMs) {
-            const RpcCallResult r = client.IsFMV2ReadyToExecuteScenario();
-            if (r.ok() && r.value == want) return true;
-            QThread::msleep(100);
-        }
-        return false;
+        return fmtest::readinessAnswers(m_port, limitMs, [want](std::int32_t value) { return value == want; });
     }
     // Waits (bounded) until FlowmillV2's trace file holds `text`.
     bool traceHolds(const QByteArray& text) const {
