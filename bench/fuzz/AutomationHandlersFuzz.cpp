@@ -2,6 +2,7 @@
 // decodes a request body, run one after the other on page operations that only record, over a
 // block and records of their own; and the other procedures on a fake program. No '/' reaches
 // a path field, so the files a command may create stay in the fuzzer's folder.
+#include "HandlerData.h"
 #include "automation/AutomationCodes.h"
 #include "automation/RpcWire.h"
 #include "engine/interfaces/InterfaceSource.h"
@@ -21,39 +22,7 @@
 
 namespace {
 
-class OneInterface final : public InterfaceSource {
-public:
-    bool list(std::vector<SystemInterface>& out) const override {
-        SystemInterface i;
-        i.name = "eth9";
-        i.index = 9;
-        in_addr a{};
-        ::inet_pton(AF_INET, "192.0.2.7", &a);
-        i.ipv4.push_back(a);
-        in6_addr b{};
-        ::inet_pton(AF_INET6, "2001:db8::7", &b);
-        i.ipv6.push_back(b);
-        out.push_back(i);
-        return true;
-    }
-};
-
-struct Data {
-    std::unique_ptr<ContextBlock> context = std::make_unique<ContextBlock>();
-    std::array<SenderRuntimeRecord, kConnectionCount> senderRecords{};
-    std::array<ReceiverRuntimeRecord, kConnectionCount> receiverRecords{};
-    std::array<AddressRowState, kConnectionCount> senderRows;
-    std::array<AddressRowState, kConnectionCount> receiverRows;
-    std::array<std::int32_t, kConnectionCount> senderState{};
-    std::array<std::uint8_t, kConnectionCount> receiverFlag{};
-    OneInterface interfaces;
-    AutomationData data{*context,  senderRecords, receiverRecords, senderRows, receiverRows,
-                        senderState, receiverFlag, interfaces,      false};
-    Data() {
-        std::memset(context.get(), 0, sizeof(ContextBlock));
-        for (ConnectionConfig& c : context->sender) c.generator.size.fixed = 1460;
-    }
-};
+using Data = fmtest::HandlerData;
 
 template <class Base>
 class FakeSide : public Base {
