@@ -121,6 +121,16 @@ private:
     std::int32_t m_delayMs = 0;
 };
 
+// No report when `expected` is null, else exactly that one.
+void expectOneReport(const std::vector<std::string>& reports, const char* expected) {
+    if (expected == nullptr) {
+        EXPECT_TRUE(reports.empty()) << reports.front();
+    } else {
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], expected);
+    }
+}
+
 struct LoopCase {
     const char* name;
     TrafficProtocol protocol;
@@ -147,12 +157,7 @@ TEST_P(SendLoopErrors, EndOrGoOnAsDesigned) {
     ScriptedSide side(c.protocol, c.script);
     EXPECT_EQ(RunSendRoutine(SendRoutine::Generator, side, false), c.end);
     EXPECT_EQ(side.booked.size(), c.packetsBooked);
-    if (c.report == nullptr) {
-        EXPECT_TRUE(side.reports.empty()) << side.reports.front();
-    } else {
-        ASSERT_EQ(side.reports.size(), 1u);
-        EXPECT_EQ(side.reports[0], c.report);
-    }
+    expectOneReport(side.reports, c.report);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,12 +215,7 @@ TEST_P(SendLoopBatches, EveryDatagramLeavesOnceInOrderAndIsBookedWhenItLeft) {
     if (!side.wire.empty()) {
         EXPECT_EQ(side.wire.back() + 1 - side.wire.front(), c.booked);
     }
-    if (c.report == nullptr) {
-        EXPECT_TRUE(side.reports.empty()) << side.reports.front();
-    } else {
-        ASSERT_EQ(side.reports.size(), 1u);
-        EXPECT_EQ(side.reports[0], c.report);
-    }
+    expectOneReport(side.reports, c.report);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 #include "EventLoopWait.h"
 #include "IsolatedNetwork.h"
 #include "TempEnv.h"
+#include "ScenarioLines.h"
 #include "TestPorts.h"
 #include "automaton/ScenarioFile.h"
 #include "automation/AutomationCodes.h"
@@ -21,13 +22,7 @@ const QString kTool = QString::fromStdString(fmtest::reruzozizProgram());
 const QString kTrafficProgram = QString::fromStdString(fmtest::flowmillProgram());
 const QString kStandIn = QString::fromStdString(fmtest::buildPath("tests/reruzoziz/fake/FlowmillV2"));
 
-ScenarioLine makeLine(std::int32_t code) {
-    ScenarioLine l;
-    std::memset(&l, 0, sizeof l);
-    l.command.code = code;
-    l.isSenderPart = code < 16 ? 1 : 0;
-    return l;
-}
+using fmtest::makeLine;
 
 // The results file's lines without their time stamps.
 std::vector<std::string> textsOf(const std::string& file) {

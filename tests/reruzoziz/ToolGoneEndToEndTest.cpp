@@ -4,6 +4,7 @@
 #include "IsolatedNetwork.h"
 #include "TempEnv.h"
 #include "ReadinessWait.h"
+#include "ScenarioLines.h"
 #include "TestPorts.h"
 #include "automaton/ScenarioFile.h"
 #include "automation/AutomationClient.h"
@@ -28,13 +29,7 @@ namespace {
 const QString kReruzoziz = QString::fromStdString(fmtest::reruzozizProgram());
 const QString kTrafficProgram = QString::fromStdString(fmtest::flowmillProgram());
 
-ScenarioLine makeLine(std::int32_t code) {
-    ScenarioLine l;
-    std::memset(&l, 0, sizeof l);
-    l.command.code = code;
-    l.isSenderPart = code < 16 ? 1 : 0;
-    return l;
-}
+using fmtest::makeLine;
 
 // A UDP socket on 127.0.0.1 that takes the sender's datagrams; its port, 0 on failure.
 class UdpSink {
