@@ -3,6 +3,7 @@
 #include "controls/CxSkinButton.h"
 #include "core/Messages.h"
 #include "engine/export/StatisticsExport.h"
+#include "engine/receiver/ReceiverContext.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "pages/CSenderStatistics.h"
 #include "pages/ConnectionPages.h"
@@ -12,6 +13,7 @@
 #include "platform/GuiBridge.h"
 
 #include <QString>
+#include <mutex>
 #include <utility>
 
 QtEngineHost::QtEngineHost() {
@@ -53,6 +55,9 @@ void QtEngineHost::storeGeneratorValue(Side side, int n, GeneratorValue which, s
                                        std::uint32_t generation) {
     if (n < 0 || n >= kConnectionCount) return;
     post(side, n, generation, [side, n, which, value] {
+        // The receiver's TCP listener and call threads copy the row under this lock.
+        std::unique_lock<std::mutex> rowLock;
+        if (side == Side::Receiver) rowLock = std::unique_lock<std::mutex>(g_RxSlotLock);
         GeneratorParameters& g = (side == Side::Sender ? g_Context.sender[n] : g_Context.receiver[n]).generator;
         switch (which) {
         case GeneratorValue::LimitKbps: g.limitKbps = value; break;
