@@ -2,11 +2,17 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/Context.h"
 #include "core/ContextBlock.h"
+#include "core/FixedText.h"
+#include "engine/receiver/ReceiverContext.h"
 #include "engine/receiver/TCPFilterProc.h"
 
 namespace {
@@ -111,6 +117,31 @@ TEST(CallRowChoice, MissingAddressesChooseNothing) {
     CallRowViews views;
     ListenerRows rows;
     EXPECT_EQ(ChooseCallRow(views, rows, 0, false, nullptr, nullptr).row, -1);
+}
+
+// The page rewrites a row's address under g_RxSlotLock; the listener's rows wait for it and
+// never see the row half written or as it was before.
+TEST(ListenerRowsPrepared, WaitForTheRowLock) {
+    g_Context = MakeDefaultContext();
+    ConnectionConfig& row = g_Context.receiver[3];
+    row.protocol = static_cast<std::int32_t>(TrafficProtocol::Tcp);
+    row.port = kPort;
+    SetFixedText(row.address, "ANY_ADDRESS");
+    ListenerRows rows;
+    std::thread listener;
+    {
+        std::lock_guard lock(g_RxSlotLock);
+        listener = std::thread([&rows] { PrepareListenerRows(rows, kPort); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // time for a read without the lock
+        SetFixedText(row.address, "127.0.0.9");
+    }
+    listener.join();
+    ASSERT_TRUE(rows[3].comingFromSet);
+    const sockaddr_in want = v4("127.0.0.9");
+    const auto& got = reinterpret_cast<const sockaddr_in&>(rows[3].comingFrom);
+    EXPECT_EQ(got.sin_family, AF_INET);
+    EXPECT_EQ(got.sin_addr.s_addr, want.sin_addr.s_addr);
+    g_Context = MakeDefaultContext();
 }
 
 }  // namespace

@@ -237,8 +237,9 @@ void Listener::end() {
     m_rec.startOk = 0;
     const std::int32_t status = m_rec.status;
     const RowInterface& own = m_rows[m_n].itf;
+    const std::unique_ptr<ReceiverRowCopies> rows = CopyReceiverRows();
     for (int j = m_n + 1; j < kConnectionCount; ++j) {
-        const ConnectionConfig& c = g_Context.receiver[j];
+        const ConnectionConfig& c = (*rows)[j];
         const RowInterface& itf = m_rows[j].itf;
         const bool sameItf = m_v6 ? (itf.hasV6 == own.hasV6 && std::memcmp(&itf.v6, &own.v6, 16) == 0)
                                   : (itf.hasV4 == own.hasV4 && itf.v4.s_addr == own.v4.s_addr);

@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -88,11 +90,20 @@ CallChoice ChooseCallRow(const CallRowViews& views, const ListenerRows& rows, in
     return c;
 }
 
+std::unique_ptr<ReceiverRowCopies> CopyReceiverRows() {
+    auto copies = std::make_unique<ReceiverRowCopies>();
+    std::lock_guard lock(g_RxSlotLock);
+    std::copy(std::begin(g_Context.receiver), std::end(g_Context.receiver), copies->begin());
+    return copies;
+}
+
 void PrepareListenerRows(ListenerRows& rows, int port) {
+    // The resolver may take a while: it works on the copy, the lock is not held meanwhile.
+    const std::unique_ptr<ReceiverRowCopies> copies = CopyReceiverRows();
     for (int i = 0; i < kConnectionCount; ++i) {
         ListenerRow& row = rows[i];
         row = ListenerRow{};
-        const ConnectionConfig& cfg = g_Context.receiver[i];
+        const ConnectionConfig& cfg = (*copies)[i];
         row.itf = ParseRowInterface(cfg.interfaceName);
         if (!IsTcp(cfg) || cfg.port != port) continue;
         if (IsAnyAddress(cfg)) {

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <memory>
 
+#include "core/ContextBlock.h"
 #include "engine/interfaces/RowInterface.h"
 #include "platform/UniqueFd.h"
 
@@ -49,7 +51,13 @@ struct CallChoice {
 CallChoice ChooseCallRow(const CallRowViews& views, const ListenerRows& rows, int listenerRow, bool listenerV6,
                          const sockaddr* caller, const sockaddr* callee);
 
-// Fills `rows` from the receiver configuration (resolving each TCP row's Coming From address on
+using ReceiverRowCopies = std::array<ConnectionConfig, 16>;
+
+// The receiver rows as the page last wrote them whole: it writes a row's parts a thread reads
+// under g_RxSlotLock, so the copy is taken under it.
+std::unique_ptr<ReceiverRowCopies> CopyReceiverRows();
+
+// Fills `rows` from a copy of the receiver configuration (resolving each TCP row's Coming From address on
 // `port`). May block in the resolver; the listener's thread at its start.
 void PrepareListenerRows(ListenerRows& rows, int port);
 
