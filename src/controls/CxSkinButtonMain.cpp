@@ -55,7 +55,7 @@ MainButtonsInputs CxSkinButton::readMainButtonsInputs() {
     const CxSkinButton* start = s_mainStart.load();
     in.busy = start != nullptr && start->m_busy.load() != 0;
     in.unitaryMode = g_Context.unitaryMode != 0;
-    in.automaticRunning = g_Context.automaticRunning != 0;
+    in.automaticRunning = LoadSharedByte(g_Context.automaticRunning) != 0;
     return in;
 }
 

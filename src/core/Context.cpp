@@ -200,3 +200,17 @@ bool ContextsDiffer(const ContextBlock& a, const ContextBlock& b) {
 }
 
 bool IsContextModified() { return ContextsDiffer(g_Context, g_SavedContext); }
+
+void StoreExportSettings(ExportSettings& to, const ExportSettings& from) {
+    to.defined = from.defined;
+    to.anyConnection = from.anyConnection;
+    to.anyStatistic = from.anyStatistic;
+    to.receiverSide = from.receiverSide;
+    std::memcpy(to.fileName, from.fileName, sizeof to.fileName);
+    for (int i = 0; i < kConnectionCount; ++i) StoreSharedByte(to.connection[i], from.connection[i]);
+    std::memcpy(to.statistic, from.statistic, sizeof to.statistic);
+    std::memcpy(to.padding1, from.padding1, sizeof to.padding1);
+    to.maxSizeMB = from.maxSizeMB;
+    StoreSharedByte(to.enabled, from.enabled);
+    std::memcpy(to.padding2, from.padding2, sizeof to.padding2);
+}

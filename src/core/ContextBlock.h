@@ -3,6 +3,7 @@
 // enumerations its fields use. Plain data shared without a lock (see g_Context).
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -283,3 +284,16 @@ extern ContextBlock g_Context;
 // The comparison copy taken after each load, save and New; the block is modified when any
 // of its bytes differ (padding included).
 extern ContextBlock g_SavedContext;
+
+// The bytes of the block that a traffic thread reads while the interface or an automation thread
+// writes them (the scheduler's run byte, the export choices) are read and written through
+// std::atomic_ref: single byte stores as before, the layout unchanged.
+inline std::uint8_t LoadSharedByte(const std::uint8_t& b) {
+    return std::atomic_ref(const_cast<std::uint8_t&>(b)).load(std::memory_order_relaxed);
+}
+inline void StoreSharedByte(std::uint8_t& b, std::uint8_t value) {
+    std::atomic_ref(b).store(value, std::memory_order_relaxed);
+}
+// Copies export settings over others, `enabled` and the connection choices through
+// StoreSharedByte.
+void StoreExportSettings(ExportSettings& to, const ExportSettings& from);

@@ -186,7 +186,7 @@ void CFlowmillApp::LoadContextFile(const std::string& path, bool interactive, bo
     host.updateTitle();
     if (!partial) host.resetRuntimeRecords(true, true);
     theApp.m_bAutoCompleteActive = 0;
-    g_Context.automaticRunning = 0;
+    StoreSharedByte(g_Context.automaticRunning, 0);
     parseRowInterfaces(g_Context.receiver, g_ReceiverAddressRows);
     parseRowInterfaces(g_Context.sender, g_SenderAddressRows);
     host.refreshPages();

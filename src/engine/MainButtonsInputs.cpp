@@ -12,5 +12,5 @@ void FillMainButtonsInputs(MainButtonsInputs& in) {
     in.activeSenders = CountActiveSenderCnx();
     in.anySenderActive = IsAnySenderCnxActive();
     in.unitaryMode = g_Context.unitaryMode != 0;
-    in.automaticRunning = g_Context.automaticRunning != 0;
+    in.automaticRunning = LoadSharedByte(g_Context.automaticRunning) != 0;
 }

@@ -493,7 +493,7 @@ void CFlowmillDlg::EnableSenderSummary(bool on) {
         if (QWidget* w = controls::findCtrl(m_client, c.id)) w->setEnabled(on);
     auto* statistics = qobject_cast<CSenderStatistics*>(page(PageStep::SenderStatistics));
     if (on && statistics) statistics->exportParametersButton()->setEnabled(false);
-    const bool schedulerRuns = g_Context.automaticRunning != 0;
+    const bool schedulerRuns = LoadSharedByte(g_Context.automaticRunning) != 0;
     if (page(PageStep::Receiver) && !IsAnySenderCnxActive() && !schedulerRuns) {
         if (statistics) {
             statistics->clearOnStopBox()->setEnabled(true);

@@ -40,7 +40,7 @@ CSenderStatistics* senderStatisticsPage(const CFlowmillDlg& dlg) {
     return qobject_cast<CSenderStatistics*>(dlg.page(PageStep::SenderStatistics));
 }
 
-bool schedulerRuns() { return g_Context.automaticRunning != 0; }
+bool schedulerRuns() { return LoadSharedByte(g_Context.automaticRunning) != 0; }
 bool receiving() { return g_ReceiverPageState.m_bReceiving.load(); }
 
 bool anySenderRunning() {
@@ -318,12 +318,12 @@ void CFlowmillDlg::OnAutomationEnd(bool stopAll) {
         OnStopAll();
         if (CSenderStatistics* s = senderStatisticsPage(*this)) {
             s->OnExportStop();
-            g_Context.senderExport.enabled = 0;
+            StoreSharedByte(g_Context.senderExport.enabled, 0);
             s->SetExportState(0);
         }
         if (CReceiver* r = receiverPage(*this)) {
             r->OnExportStop();
-            g_Context.receiverExport.enabled = 0;
+            StoreSharedByte(g_Context.receiverExport.enabled, 0);
             r->SetExportState(0);
         }
     }

@@ -89,8 +89,8 @@ std::int32_t SetSpecificParameters(AutomationData& data, std::int32_t refreshTim
 }
 
 std::int32_t StartExport(SidePageOps& ops, ExportSettings& side) {
-    if (side.enabled != 0) return 8;
-    side.enabled = 1;
+    if (LoadSharedByte(side.enabled) != 0) return 8;
+    StoreSharedByte(side.enabled, 1);
     ops.exportStart();
     const std::int32_t code = ops.lastExportResult();
     ops.setExportState(1);
@@ -113,18 +113,24 @@ bool TestCreateExportFile(const char* path) {
 std::int32_t RegisterStatistics(SidePageOps& ops, AutomationData& data, bool senderSide,
                                 const RegisterStatisticsParams& params) {
     if (ops.exportRunning()) ops.exportStop();
-    ExportSettings& e = senderSide ? data.context.senderExport : data.context.receiverExport;
-    const std::uint8_t automatic = e.enabled;
-    std::memset(&e, 0, sizeof e);
+    ExportSettings& live = senderSide ? data.context.senderExport : data.context.receiverExport;
+    // Built apart and stored with StoreExportSettings: a thread of the side may still be ending
+    // and reading the connection choices.
+    ExportSettings e{};
+    const std::uint8_t automatic = LoadSharedByte(live.enabled);
     e.defined = 1;
     e.receiverSide = senderSide ? 0 : 1;
     for (int i = 0; i < kConnectionCount; ++i) e.connection[i] = params.connection[i] == 1 ? 1 : 0;
     for (int i = 0; i < kStatisticCount; ++i) e.statistic[i] = params.statistic[i] == 1 ? 1 : 0;
     const std::string file = FieldText(params.file);
     std::memcpy(e.fileName, file.data(), file.size());
-    if (!TestCreateExportFile(e.fileName)) return senderSide ? 16 : 17;
+    if (!TestCreateExportFile(e.fileName)) {
+        StoreExportSettings(live, e);
+        return senderSide ? 16 : 17;
+    }
     e.maxSizeMB = params.maxSizeMB;
     e.enabled = automatic;
+    StoreExportSettings(live, e);
     return 0;
 }
 

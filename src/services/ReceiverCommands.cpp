@@ -145,7 +145,7 @@ std::int32_t ExecuteReceiverCommand(ReceiverPageOps& ops, AutomationData& data, 
         if (!ops.exportRunning()) code = 15;
         else if (ops.receiving()) code = 35;
         else {
-            data.context.receiverExport.enabled = 0;
+            StoreSharedByte(data.context.receiverExport.enabled, 0);
             ops.exportStop();
             ops.setExportState(0);
         }

@@ -198,7 +198,7 @@ std::int32_t ExecuteSenderCommand(SenderPageOps& ops, AutomationData& data, cons
         if (code == 0) WriteTrace(TraceLevel::Detail, "S_LOAD_CONTEXT end");
         break;
     case 3:
-        code = anyActive(data) || data.context.automaticRunning != 0
+        code = anyActive(data) || LoadSharedByte(data.context.automaticRunning) != 0
                    ? 6
                    : RegisterStatistics(ops, data, true, p.registerStatistics);
         break;
@@ -213,9 +213,9 @@ std::int32_t ExecuteSenderCommand(SenderPageOps& ops, AutomationData& data, cons
     case 11: code = stopConnections(ops, data, p.stopConnections); break;
     case 12:
         if (!ops.exportRunning()) code = 10;
-        else if (anyActive(data) || data.context.automaticRunning != 0) code = 38;
+        else if (anyActive(data) || LoadSharedByte(data.context.automaticRunning) != 0) code = 38;
         else {
-            data.context.senderExport.enabled = 0;
+            StoreSharedByte(data.context.senderExport.enabled, 0);
             ops.exportStop();
             ops.setExportState(0);
         }

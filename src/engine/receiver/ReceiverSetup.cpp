@@ -116,9 +116,9 @@ void CloseReceiverFile(platform::UniqueFd& fd, int level, const char* closedTrac
 
 void UpdateReceiverExportState(int n, std::uint32_t generation) {
     for (int i = 0; i < kConnectionCount; ++i) {
-        if (g_Context.receiverExport.connection[i] && g_ReceiverRecords[i].callAccepted != 0) return;
+        if (LoadSharedByte(g_Context.receiverExport.connection[i]) && g_ReceiverRecords[i].callAccepted != 0) return;
     }
-    if (g_Context.receiverExport.enabled) Host().setReceiverExportState(1, n, generation);
+    if (LoadSharedByte(g_Context.receiverExport.enabled)) Host().setReceiverExportState(1, n, generation);
 }
 
 void ResetAndClose(platform::UniqueFd fd) {

@@ -44,7 +44,7 @@ const char* baseName(const char* path) {
 // Some exported sender row is not idle.
 bool anyExportedSenderActive() {
     for (int i = 0; i < kConnectionCount; ++i) {
-        if (g_Context.senderExport.connection[i] && g_SenderRecords[i].status != 0) return true;
+        if (LoadSharedByte(g_Context.senderExport.connection[i]) && g_SenderRecords[i].status != 0) return true;
     }
     return false;
 }
@@ -302,7 +302,7 @@ void Run::finalEchoWait(RoutineEnd result) {
 void Run::cleanUp() {
     m_rec.status = static_cast<std::int32_t>(SenderStatus::Idle);
     refresh();
-    if (g_Context.senderExport.enabled && !anyExportedSenderActive()) Host().setSenderExportState(1, m_n, m_gen);
+    if (LoadSharedByte(g_Context.senderExport.enabled) && !anyExportedSenderActive()) Host().setSenderExportState(1, m_n, m_gen);
     // The echo thread reads this socket: it ends before the socket closes.
     if (m_ctx.echoThread.joinable()) {
         m_ctx.echoThread.request_stop();
@@ -328,7 +328,7 @@ void Run::cleanUp() {
     }
     m_ctx.inUse.store(0);
     const bool running = m_rec.running != 0;
-    if (!g_Context.automaticRunning && !running) Host().enableConnectionRow(m_n, true, m_n, m_gen);
+    if (!LoadSharedByte(g_Context.automaticRunning) && !running) Host().enableConnectionRow(m_n, true, m_n, m_gen);
     WriteTrace(TraceLevel::General, "Tx cnx %d - sent %e recv %e", m_n + 1, static_cast<double>(m_rec.bytesSent),
                static_cast<double>(m_rec.bytesReceived));
     if (running || m_rec.threadActive != 0) Host().resetSenderStartButton(m_n, m_gen);
@@ -339,7 +339,7 @@ void Run::cleanUp() {
 void Run::run() {
     if (prepare()) {
         if (establish()) {
-            if (g_Context.senderExport.enabled && g_Context.senderExport.connection[m_n])
+            if (LoadSharedByte(g_Context.senderExport.enabled) && LoadSharedByte(g_Context.senderExport.connection[m_n]))
                 Host().setSenderExportState(2, m_n, m_gen);
             bool go = true;
             if (IsTcp(m_cfg)) {
