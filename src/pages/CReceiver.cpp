@@ -154,7 +154,7 @@ void CReceiver::UpdateFromConfig() {
         }
     }
     ExportSettings& e = g_Context.receiverExport;
-    if (e.enabled) {
+    if (LoadSharedByte(e.enabled)) {
         if (m_bExporting) OnExportStop();
         UpdateExportButtons();
         SetExportState(1);

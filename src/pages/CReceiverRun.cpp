@@ -88,7 +88,7 @@ void CReceiver::RefreshConnection(int row, int callAccepted) {
     m_StatsList->refreshLines();
     if (m_bExporting) {
         const ExportSettings& e = g_Context.receiverExport;
-        if (accepted == 1 && e.enabled && e.connection[i]) SetExportState(2);
+        if (accepted == 1 && LoadSharedByte(e.enabled) && LoadSharedByte(e.connection[i])) SetExportState(2);
         if (accepted != r.exportedAccepted)
             WriteExportTransition(ExportSide::Receiver, exportFileOf(ExportSide::Receiver), row, accepted, e.maxSizeMB);
     }
@@ -161,7 +161,7 @@ void CReceiver::BeginStartReceiving() {
     beginReceiverRows();
     UpdateExportButtons();
     if (g_pMainWindow != nullptr) g_pMainWindow->EnableReceiverSummary(true);
-    if (g_Context.receiverExport.enabled) OnExportStart();
+    if (LoadSharedByte(g_Context.receiverExport.enabled)) OnExportStart();
     m_btnExportParameters->setEnabled(false);
 }
 
@@ -228,7 +228,7 @@ void CReceiver::OnStopReceiving() {
     g_bReceiverRowCopyEnabled = 1;
     RefreshStatistics();
     if (g_pMainWindow != nullptr) g_pMainWindow->EnableReceiverSummary(false);
-    if (g_Context.receiverExport.enabled) {
+    if (LoadSharedByte(g_Context.receiverExport.enabled)) {
         OnExportStop();
         SetExportState(1);
     }
@@ -273,7 +273,7 @@ void CReceiver::UpdateExportButtons() {
             activeLook(m_btnExportStop, false);
             m_btnExportStart->setEnabled(true);
         }
-        SetExportState(e.enabled ? 1 : 0);
+        SetExportState(LoadSharedByte(e.enabled) ? 1 : 0);
         return;
     }
     activeLook(m_btnExportStop, false);
@@ -310,7 +310,7 @@ void CReceiver::OnExportParameters() {
     if (!pagehooks::runExportDialog(this, e)) return;
     if (m_bExporting) {
         OnExportStop();
-        if (!e.enabled) e.defined = 0;
+        if (!LoadSharedByte(e.enabled)) e.defined = 0;
     } else {
         e.defined = 1;
     }

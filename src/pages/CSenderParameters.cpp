@@ -115,7 +115,7 @@ void CSenderParameters::applyHeaderTips() {
 void CSenderParameters::EnableConnectionRow(int row, bool enable) {
     if (row < 0 || row >= kConnectionCount || theApp.m_bStopRequested.load() != 0) return;
     m_RowEnabled[static_cast<std::size_t>(row)] = enable;
-    m_bHeaderTipsOn = enable && !IsAnySenderCnxActive() && g_Context.automaticRunning == 0;
+    m_bHeaderTipsOn = enable && !IsAnySenderCnxActive() && LoadSharedByte(g_Context.automaticRunning) == 0;
     // A burst of calls for a row becomes one redraw: a queued redraw reads the newest state.
     if (m_RowRedrawQueued[static_cast<std::size_t>(row)].exchange(true)) return;
     onGui([this, row] {

@@ -56,7 +56,7 @@ void CSenderParameters::showIdleLayoutOnStatistics(bool unitary) {
     }
     CxSkinButton* startAll = stats->startAllButton();
     if (startAll == nullptr) return;
-    const bool automaticRunning = g_Context.automaticRunning != 0;
+    const bool automaticRunning = LoadSharedByte(g_Context.automaticRunning) != 0;
     const int idleStartable = CountStartableIdleSenderCnx();
     if (idleStartable > 0 && !automaticRunning && !IsAnySenderCnxActive()) startAll->EnableButton(true);
     else if (idleStartable == 0 || automaticRunning) startAll->EnableButton(false);

@@ -225,7 +225,7 @@ int CSenderStatistics::finishStart(int cnx, bool acknowledged) {
         return 27;
     }
     if (!mainWindowPage().senderSummaryOn()) mainWindowPage().EnableSenderSummary(true);
-    if (m_bExporting == 0 && g_Context.senderExport.enabled) OnExportStart();
+    if (m_bExporting == 0 && LoadSharedByte(g_Context.senderExport.enabled)) OnExportStart();
     RunDuration& d = m_RunDuration[static_cast<std::size_t>(cnx)];
     if (d.seconds != 0) d.arm(m_starter.steadySeconds());
     senderParametersPage().EnableConnectionRow(cnx, false);
@@ -335,8 +335,8 @@ void CSenderStatistics::refreshConnectionAs(int cnx, std::int32_t status) {
     g_SenderRecordsShown[cnx] = rec;
 
     const ExportSettings& ex = g_Context.senderExport;
-    if (m_bExporting != 0 && ex.enabled && status != rec.exportedStatus) {
-        if (ex.connection[cnx] && status == static_cast<std::int32_t>(SenderStatus::Sending)) SetExportState(2);
+    if (m_bExporting != 0 && LoadSharedByte(ex.enabled) && status != rec.exportedStatus) {
+        if (LoadSharedByte(ex.connection[cnx]) && status == static_cast<std::int32_t>(SenderStatus::Sending)) SetExportState(2);
         WriteExportTransition(ExportSide::Sender, exportFileOf(ExportSide::Sender), cnx, status, ex.maxSizeMB);
         g_SenderRecordsShown[cnx].exportedStatus = rec.exportedStatus.load();
     }

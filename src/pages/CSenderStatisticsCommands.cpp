@@ -113,7 +113,7 @@ void CSenderStatistics::UpdateFromConfig() {
     m_btnResetDisplay->setEnabled(g_Context.clearOnStop == 0);
     showModeLabel();
     ExportSettings& ex = g_Context.senderExport;
-    if (ex.enabled) {
+    if (LoadSharedByte(ex.enabled)) {
         if (m_bExporting != 0) OnExportStop();
         UpdateExportButtons();
         SetExportState(1);
@@ -157,13 +157,13 @@ void CSenderStatistics::OnExportParameters() {
     ex = copy;
     if (m_bExporting != 0) {
         OnExportStop();
-        if (ex.enabled) {
+        if (LoadSharedByte(ex.enabled)) {
             SetExportState(1);
         } else {
             ex.defined = 0;
             SetExportState(0);
         }
-    } else if (ex.enabled) {
+    } else if (LoadSharedByte(ex.enabled)) {
         ex.defined = 1;
         SetExportState(1);
     } else {
