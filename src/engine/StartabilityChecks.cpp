@@ -108,7 +108,8 @@ bool IsSctpFreeOnSenderSide() {
         if (!is(g_Context.sender[n], TrafficProtocol::Sctp)) continue;
         const SenderRuntimeRecord& r = g_SenderRecords[n];
         if (!automatic() && r.sctpResume != 0) return false;
-        if (automatic() && (r.sctpResume != 0 || r.sctpBusy != 0 || LoadSharedByte(g_Context.automaticRunning) != 0 || r.running != 0))
+        if (automatic() &&
+            (r.sctpResume != 0 || r.sctpBusy != 0 || LoadSharedByte(g_Context.automaticRunning) != 0 || r.running != 0))
             return false;
     }
     return true;

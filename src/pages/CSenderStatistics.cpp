@@ -336,7 +336,8 @@ void CSenderStatistics::refreshConnectionAs(int cnx, std::int32_t status) {
 
     const ExportSettings& ex = g_Context.senderExport;
     if (m_bExporting != 0 && LoadSharedByte(ex.enabled) && status != rec.exportedStatus) {
-        if (LoadSharedByte(ex.connection[cnx]) && status == static_cast<std::int32_t>(SenderStatus::Sending)) SetExportState(2);
+        if (LoadSharedByte(ex.connection[cnx]) && status == static_cast<std::int32_t>(SenderStatus::Sending))
+            SetExportState(2);
         WriteExportTransition(ExportSide::Sender, exportFileOf(ExportSide::Sender), cnx, status, ex.maxSizeMB);
         g_SenderRecordsShown[cnx].exportedStatus = rec.exportedStatus.load();
     }

@@ -302,7 +302,8 @@ void Run::finalEchoWait(RoutineEnd result) {
 void Run::cleanUp() {
     m_rec.status = static_cast<std::int32_t>(SenderStatus::Idle);
     refresh();
-    if (LoadSharedByte(g_Context.senderExport.enabled) && !anyExportedSenderActive()) Host().setSenderExportState(1, m_n, m_gen);
+    if (LoadSharedByte(g_Context.senderExport.enabled) && !anyExportedSenderActive())
+        Host().setSenderExportState(1, m_n, m_gen);
     // The echo thread reads this socket: it ends before the socket closes.
     if (m_ctx.echoThread.joinable()) {
         m_ctx.echoThread.request_stop();
@@ -339,7 +340,8 @@ void Run::cleanUp() {
 void Run::run() {
     if (prepare()) {
         if (establish()) {
-            if (LoadSharedByte(g_Context.senderExport.enabled) && LoadSharedByte(g_Context.senderExport.connection[m_n]))
+            const ExportSettings& ex = g_Context.senderExport;
+            if (LoadSharedByte(ex.enabled) && LoadSharedByte(ex.connection[m_n]))
                 Host().setSenderExportState(2, m_n, m_gen);
             bool go = true;
             if (IsTcp(m_cfg)) {
