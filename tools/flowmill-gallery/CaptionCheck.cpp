@@ -57,6 +57,16 @@ int buttonTextRoom(const QAbstractButton* b) {
     return b->style()->subElementRect(contents, &opt, b).width();
 }
 
+// The rectangle of a part of a style-drawn group box, in its own coordinates.
+QRect groupBoxPart(const QGroupBox* g, QStyle::SubControl part) {
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.textAlignment = g->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return g->style()->subControlRect(QStyle::CC_GroupBox, &opt, part, g);
+}
+
 // A caption's letters in root coordinates: the text's extent across, from the top of its capitals
 // to the bottom of its descenders down; `opaque` when its control paints the page's colour under
 // it, hiding the frames drawn before it.
@@ -153,13 +163,8 @@ QStringList crossedCaptions(const QWidget* root) {
             }
             addFrame(lines, w, root, sx->m_rcFrame, top, width > 0 ? std::pair{x0, x0 + width} : std::pair{0, -1});
         } else if (const auto* g = qobject_cast<const QGroupBox*>(w)) {
-            QStyleOptionGroupBox opt;
-            opt.initFrom(g);
-            opt.text = g->title();
-            opt.textAlignment = g->alignment();
-            opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-            const QRect frame = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, g);
-            const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+            const QRect frame = groupBoxPart(g, QStyle::SC_GroupBoxFrame);
+            const QRect label = groupBoxPart(g, QStyle::SC_GroupBoxLabel);
             if (!g->title().isEmpty()) captions.push_back({w, g->title(), inkOf(fm, label).translated(o), false});
             addFrame(lines, w, root, frame, frame.top(),
                      g->title().isEmpty() ? std::pair{0, -1} : std::pair{label.left(), label.right()});
@@ -244,12 +249,7 @@ QStringList cutCaptions(const QWidget* root) {
                 if (caption.left() < 3) cut << QStringLiteral("%1 \"%2\": starts on the frame").arg(nameOf(pg), pg->title());
             }
         } else if (const auto* g = qobject_cast<const QGroupBox*>(w); g != nullptr && !g->title().isEmpty()) {
-            QStyleOptionGroupBox opt;
-            opt.initFrom(g);
-            opt.text = g->title();
-            opt.textAlignment = g->alignment();
-            opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-            const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+            const QRect label = groupBoxPart(g, QStyle::SC_GroupBoxLabel);
             check(g, g->title(), textWidth(g->font(), g->title()), std::min(label.width(), g->width() - label.left()));
         } else if (const auto* sx = qobject_cast<const CSxGroupBox*>(w); sx != nullptr) {
             if (!sx->m_strCaption.isEmpty() && sx->m_bNoCaption == 0) {
