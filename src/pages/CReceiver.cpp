@@ -77,6 +77,9 @@ CReceiver::CReceiver(QWidget* parent) : AddressPage(parent, true), m_History(std
 }
 
 CReceiver::~CReceiver() {
+    // The base destructor hides the page, and a focused field's focus loss would call back into
+    // the page that is gone.
+    for (QObject* child : children()) child->disconnect(this);
     g_ReceiverPageState.m_bExists = false;
     if (g_pReceiverRowMouseSink == this) g_pReceiverRowMouseSink = nullptr;
     if (g_pReceiver == this) g_pReceiver = nullptr;

@@ -46,6 +46,9 @@ CSenderParameters::CSenderParameters(QWidget* parent)
 }
 
 CSenderParameters::~CSenderParameters() {
+    // The base destructor hides the page, and a focused field's focus loss would call back into
+    // the page that is gone.
+    for (QObject* child : children()) child->disconnect(this);
     g_SenderPageState.m_bExists = false;
     if (g_pSenderRowMouseSink == this) g_pSenderRowMouseSink = nullptr;
 }

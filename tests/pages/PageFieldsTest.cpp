@@ -253,6 +253,25 @@ TEST_P(PageFields, NewClearsARedPortMark) {
     expectPort(0, want.c_str(), false, "after New", false);
 }
 
+// Closing the page while the user is in an edited field calls nothing of the page back: the
+// field's focus loss comes while the page is half destroyed.
+TEST_P(PageFields, ClosingThePageInAnEditedFieldWritesNothing) {
+    CMyEdit* field = m_receiver != nullptr ? port(3) : m_sender->m_edtFileName[3];
+    focusOn(field);
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("1234"));
+    ASSERT_TRUE(field->hasFocus());
+    ConnectionConfig& c = record(3);
+    c.port = 5;
+    std::strcpy(c.fileName, "kept");
+    if (m_receiver != nullptr) g_pReceiver = nullptr;
+    m_receiver = nullptr;
+    m_sender = nullptr;
+    m_page.reset();
+    EXPECT_EQ(c.port, 5);
+    EXPECT_STREQ(c.fileName, "kept");
+}
+
 TEST_P(PageFields, ReturnWithTheListOpenOnlyClosesIt) {
     CACEdit* field = address(0);
     theApp.m_bAutoCompleteActive = 1;
