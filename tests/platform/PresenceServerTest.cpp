@@ -92,13 +92,14 @@ TEST_F(PresenceTest, SendWithoutServerFails) { EXPECT_FALSE(PresenceSend(m_name,
 TEST_F(PresenceTest, OtherUsersAreNotHeard) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
     ASSERT_TRUE(m_server.listen(m_name));
+    const QString ourAddress = presenceAddress(m_name);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
         QLocalSocket socket;
         socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-        socket.connectToServer(m_name);
+        socket.connectToServer(ourAddress);
         if (!socket.waitForConnected(2000)) ::_exit(101);
         socket.write("CLOSE\n");
         socket.waitForBytesWritten(2000);
