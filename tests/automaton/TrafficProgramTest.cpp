@@ -62,7 +62,7 @@ TEST_P(LaunchDecision, FindsAndProbes) {
     if (c.systemPath) tooltest::writeSetting("FMV2Path", QString::fromStdString(pathOf(c.systemPath)), true);
     platform::PresenceServer traffic;
     if (c.running) {
-        ASSERT_TRUE(traffic.listen(platform::kFlowmillPresenceName));
+        ASSERT_TRUE(traffic.listen(platform::flowmillPresenceName()));
     }
 
     CReruzozizApp app;
@@ -121,7 +121,7 @@ TEST_F(TrafficProgram, OpenWithoutTheProgramShowsTheMessageUnlessSilent) {
 
 TEST_F(TrafficProgram, SecondInstanceEndsWithTheEventLogEntry) {
     platform::PresenceServer first;
-    ASSERT_TRUE(first.listen(platform::kReruzozizPresenceName));
+    ASSERT_TRUE(first.listen(platform::reruzozizPresenceName()));
     std::vector<std::string> entries;
     platform::SetEventLogSink([&](const std::string&, const std::string& text) { entries.push_back(text); });
     for (const bool silent : {true, false}) {
@@ -146,9 +146,9 @@ TEST_F(TrafficProgram, StartWithoutOptionsHoldsThePresenceAndAsksForTheLaunchOnl
         ASSERT_EQ(app.InitInstance(host, commandLine), StartOutcome::Run);
         EXPECT_EQ(host.framesCreated.load(), 1);
         EXPECT_EQ(host.launchRequests.load(), commandLine.empty() ? 0 : 1);
-        EXPECT_TRUE(platform::PresenceExists(platform::kReruzozizPresenceName));
+        EXPECT_TRUE(platform::PresenceExists(platform::reruzozizPresenceName()));
         app.ExitInstance();
-        EXPECT_FALSE(platform::PresenceExists(platform::kReruzozizPresenceName));
+        EXPECT_FALSE(platform::PresenceExists(platform::reruzozizPresenceName()));
     }
 }
 
@@ -208,7 +208,7 @@ TEST_F(TrafficProgram, AccessDeniedShowsItsMessageOnceEvenWhenSilent) {
     tooltest::writeSetting("RPCPORT", server.port());
     tooltest::writeSetting("FMV2Path", QString::fromStdString(stubProgram(m_env.file("args.txt"))));
     platform::PresenceServer traffic;
-    ASSERT_TRUE(traffic.listen(platform::kFlowmillPresenceName));
+    ASSERT_TRUE(traffic.listen(platform::flowmillPresenceName()));
     tooltest::RecordingHost host;
     CReruzozizApp app;
     ASSERT_EQ(app.InitInstance(host, "-START:/tmp/x.scn"), StartOutcome::Run);
@@ -244,7 +244,7 @@ TEST_F(TrafficProgram, LateServerIsRegisteredByTheWatcher) {
     RpcServer server(handlers, options);
     ASSERT_TRUE(server.start());
     platform::PresenceServer traffic;
-    ASSERT_TRUE(traffic.listen(platform::kFlowmillPresenceName));
+    ASSERT_TRUE(traffic.listen(platform::flowmillPresenceName()));
 
     ASSERT_TRUE(fmtest::spinUntil([&] { return app.m_fmv2MainWindow.load() == 4242; }, 20000));
     app.ExitInstance();
