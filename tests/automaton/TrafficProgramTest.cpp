@@ -1,5 +1,6 @@
 #include "EventLoopWait.h"
 #include "IsolatedNetwork.h"
+#include "OtherUserSockets.h"
 #include "TempEnv.h"
 #include "TestPorts.h"
 #include "ToolTestSupport.h"
@@ -150,6 +151,27 @@ TEST_F(TrafficProgram, StartWithoutOptionsHoldsThePresenceAndAsksForTheLaunchOnl
         app.ExitInstance();
         EXPECT_FALSE(platform::PresenceExists(platform::reruzozizPresenceName()));
     }
+}
+
+// Another user's sockets under our user's addresses are no instances: the tool starts and holds
+// no presence, does not take the traffic program for running, and writes nothing to them.
+TEST_F(TrafficProgram, AnotherUsersSocketsAreNoInstances) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: running a process as a second user";
+    tooltest::writeSetting("FMV2Path", QString::fromStdString(stubProgram(m_env.file("args.txt"))));
+    fmtest::OtherUserSockets other({platform::presenceAddress(platform::flowmillPresenceName()).toLocal8Bit(),
+                                    platform::presenceAddress(platform::reruzozizPresenceName()).toLocal8Bit()});
+    ASSERT_TRUE(other.listening());
+    tooltest::RecordingHost host;
+    CReruzozizApp app;
+    ASSERT_EQ(app.InitInstance(host, ""), StartOutcome::Run);
+    EXPECT_EQ(host.framesCreated.load(), 1);
+    EXPECT_TRUE(host.errorsSeen().empty());
+    EXPECT_FALSE(app.LaunchFMV2(false, false));
+    app.m_fmv2MainWindow = 1;  // even when registered, the close goes nowhere
+    app.OnCloseFMV2();
+    app.ExitInstance();
+    EXPECT_TRUE(other.alive());
+    EXPECT_EQ(other.heard(), QByteArray());
 }
 
 // A server that answers every call with the transport status `status` (5: access denied).

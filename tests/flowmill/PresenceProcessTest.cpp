@@ -6,11 +6,13 @@
 #include "EventLoopWait.h"
 #include "FlowmillEnv.h"
 #include "IsolatedNetwork.h"
+#include "OtherUserSockets.h"
 #include "ReadinessWait.h"
 #include "TestPaths.h"
 #include "ToolRun.h"
 
 #include "common/Trace.h"
+#include "flowmill/ToolWatch.h"
 #include "platform/PresenceServer.h"
 
 #include <QDir>
@@ -20,18 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <csignal>
 #include <cstddef>
-#include <cstring>
-#include <grp.h>
-#include <fcntl.h>
 #include <memory>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -76,10 +69,13 @@ public:
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.start(kFlowmill, {QStringLiteral("-R")});
         return m_process.waitForStarted(10000) &&
-               fmtest::readinessAnswers(m_port, 20000, [](std::int32_t v) { return v == 0 || v == 4; }, &m_process);
+               fmtest::readinessAnswers(m_port, 20000, [](std::int32_t v) { return v == 0; }, &m_process);
     }
 
-    bool running() const { return m_process.state() == QProcess::Running; }
+    // Alive now: QProcess learns of an end only when its loop turns.
+    bool running() const {
+        return m_process.state() == QProcess::Running && ToolProcessAlive(static_cast<pid_t>(m_process.processId()));
+    }
     bool killed() {
         return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::CrashExit;
     }
@@ -160,84 +156,6 @@ INSTANTIATE_TEST_SUITE_P(Table, PresenceStop,
                                            StopCase{"ReruzozizStopDefault", true, "-STOP", 2, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Another user (nobody): a child of the test that binds the abstract sockets `addresses`,
-// accepts every connection and passes each byte it reads back through a pipe.
-class Squatter {
-public:
-    explicit Squatter(const std::vector<QByteArray>& addresses) {
-        int report[2];
-        if (::pipe2(report, O_CLOEXEC) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(report[0]);
-            serve(addresses, report[1]);
-        }
-        ::close(report[1]);
-        m_report = report[0];
-    }
-    ~Squatter() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_report >= 0) ::close(m_report);
-    }
-
-    // True once every socket listens (the child's first byte).
-    bool listening() {
-        char ready = 0;
-        pollfd p{m_report, POLLIN, 0};
-        return ::poll(&p, 1, 10000) == 1 && ::read(m_report, &ready, 1) == 1 && ready == 'R';
-    }
-    // What connections wrote to it so far.
-    QByteArray heard() {
-        QByteArray bytes;
-        char buffer[256];
-        pollfd p{m_report, POLLIN, 0};
-        while (::poll(&p, 1, 0) == 1) {
-            const ssize_t n = ::read(m_report, buffer, sizeof buffer);
-            if (n <= 0) break;
-            bytes.append(buffer, n);
-        }
-        return bytes;
-    }
-    // Neither ended nor signalled (SIGUSR1 and SIGKILL end it).
-    bool alive() { return m_pid > 0 && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
-
-private:
-    [[noreturn]] static void serve(const std::vector<QByteArray>& addresses, int report) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
-        std::vector<pollfd> fds;
-        for (const QByteArray& address : addresses) {
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_un a{};
-            a.sun_family = AF_UNIX;
-            std::memcpy(a.sun_path + 1, address.constData(), static_cast<std::size_t>(address.size()));
-            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + address.size());
-            if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), length) != 0 || ::listen(fd, 8) != 0) ::_exit(101);
-            fds.push_back({fd, POLLIN, 0});
-        }
-        if (::write(report, "R", 1) != 1) ::_exit(102);
-        for (;;) {
-            if (::poll(fds.data(), fds.size(), -1) <= 0) continue;
-            for (const pollfd& p : fds) {
-                if ((p.revents & POLLIN) == 0) continue;
-                const int c = ::accept4(p.fd, nullptr, nullptr, SOCK_CLOEXEC);
-                if (c < 0) continue;
-                pollfd in{c, POLLIN, 0};
-                char buffer[256];
-                ssize_t n = 0;
-                while (::poll(&in, 1, 500) == 1 && (n = ::read(c, buffer, sizeof buffer)) > 0)
-                    if (::write(report, buffer, static_cast<std::size_t>(n)) != n) ::_exit(103);
-                ::close(c);
-            }
-        }
-    }
-
-    pid_t m_pid = -1;
-    int m_report = -1;
-};
-
 class SquattedPresence : public fmtest::TempEnvTest {};
 
 // Nobody binds the name as it used to be and as it is for our user: FlowmillV2 starts all the
@@ -246,7 +164,7 @@ class SquattedPresence : public fmtest::TempEnvTest {};
 TEST_F(SquattedPresence, AnotherUsersSocketNeitherStopsAStartNorIsSignalled) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root: running a process as a second user";
     const QString name = QString::fromStdString(fmtest::ownPresenceName("squatted"));
-    Squatter squatter({name.toLocal8Bit(), platform::presenceAddress(name).toLocal8Bit()});
+    fmtest::OtherUserSockets squatter({name.toLocal8Bit(), platform::presenceAddress(name).toLocal8Bit()});
     ASSERT_TRUE(squatter.listening());
 
     const QString home = QString::fromStdString(m_env.path());

@@ -1,12 +1,15 @@
 #include "platform/PresenceServer.h"
 
 #include "EventLoopWait.h"
+#include "OtherUserSockets.h"
 #include "platform/PresenceProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <QLocalSocket>
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <future>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,4 +118,39 @@ TEST_F(PresenceTest, OtherUsersAreNotHeard) {
     // The same user is still heard afterwards.
     EXPECT_TRUE(sendFromWorker("CLOSE"));
     ASSERT_TRUE(fmtest::spinUntil([&] { return m_closes == 1; }));
+}
+
+// Each user has addresses of their own: the name, a dot and the uid the program runs for, which
+// for root run on behalf of a user (pkexec, sudo) is that user's.
+TEST(PresenceAddress, CarriesTheUidOfTheUserTheProgramRunsFor) {
+    struct Case {
+        const char* variable;
+        const char* value;
+        uid_t root;  // the uid in the address when we run as root
+    };
+    const QString own = QStringLiteral("FMV2namedpipe.") + QString::number(::getuid());
+    for (const Case& c : {Case{nullptr, nullptr, 0}, Case{"PKEXEC_UID", "4242", 4242}, Case{"SUDO_UID", "4343", 4343},
+                          Case{"PKEXEC_UID", "not-a-uid", 0}}) {
+        if (c.variable != nullptr) ::setenv(c.variable, c.value, 1);
+        const QString expected =
+            ::geteuid() == 0 ? QStringLiteral("FMV2namedpipe.") + QString::number(c.root) : own;
+        EXPECT_EQ(presenceAddress(QStringLiteral("FMV2namedpipe")), expected) << (c.value ? c.value : "none");
+        if (c.variable != nullptr) ::unsetenv(c.variable);
+    }
+}
+
+// Anybody may bind an abstract name first. Another user's socket under our address is not taken
+// for our program: no probe finds it, no line is sent to it, and our server cannot have it.
+TEST_F(PresenceTest, AnotherUsersSocketUnderOurAddressIsNotOurs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: running a process as a second user";
+    fmtest::OtherUserSockets other({presenceAddress(m_name).toLocal8Bit()});
+    ASSERT_TRUE(other.listening());
+    const PresenceHolder holder = FindPresence(m_name);
+    EXPECT_TRUE(holder.found);
+    EXPECT_FALSE(holder.ours);
+    EXPECT_FALSE(PresenceExists(m_name));
+    EXPECT_FALSE(PresenceSend(m_name, "CLOSE"));
+    EXPECT_FALSE(m_server.listen(m_name));
+    EXPECT_TRUE(other.alive());
+    EXPECT_EQ(other.heard(), QByteArray());
 }
