@@ -154,3 +154,25 @@ TEST_F(PresenceTest, AnotherUsersSocketUnderOurAddressIsNotOurs) {
     EXPECT_TRUE(other.alive());
     EXPECT_EQ(other.heard(), QByteArray());
 }
+
+// Root run on behalf of a user (pkexec) holds that user's address: the user's own programs find
+// it and are heard.
+TEST_F(PresenceTest, ElevatedRunIsFoundAndHeardByItsUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: an elevated run and a process of its user";
+    struct Elevated {
+        Elevated() { ::setenv("PKEXEC_UID", "65534", 1); }
+        ~Elevated() { ::unsetenv("PKEXEC_UID"); }
+    } elevated;
+    ASSERT_TRUE(m_server.listen(m_name));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::unsetenv("PKEXEC_UID");
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        ::_exit(PresenceExists(m_name) && PresenceSend(m_name, "RAISE") ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_TRUE(fmtest::spinUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(fmtest::spinUntil([&] { return m_raises == 1; }));
+}
