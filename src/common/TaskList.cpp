@@ -160,8 +160,8 @@ int GetPresenceTask(const QString& presence, const char* name, TraceWriter& trac
     const platform::PresenceHolder holder = platform::FindPresence(presence);
     if (!holder.ours || holder.pid <= 0) return 0;
     int ids[kTaskListMax];
-    const int n = GetTaskList(ids, name, trace, TaskFilter{false, true});
-    return std::find(ids, ids + std::max(n, 0), static_cast<int>(holder.pid)) != ids + std::max(n, 0) ? holder.pid : 0;
+    const int n = std::max(GetTaskList(ids, name, trace, TaskFilter{false, true}), 0);
+    return std::find(ids, ids + n, static_cast<int>(holder.pid)) != ids + n ? holder.pid : 0;
 }
 
 int KillTask(unsigned processId) {

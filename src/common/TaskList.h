@@ -21,8 +21,7 @@ constexpr std::int32_t kStatusFail = static_cast<std::int32_t>(0x80004005u);
 int GetTaskList(int* processIds, const char* name);
 int GetTaskList(int* processIds, const char* name, TraceWriter& trace);
 
-// What GetTaskList keeps besides the name: "-STOP" and "-UNLOAD" act only on the caller's own
-// user's other instances.
+// What GetTaskList keeps besides the name.
 struct TaskFilter {
     bool sameRealUser = false;  // the process's real uid is the caller's
     bool excludeSelf = false;   // the calling process is left out

@@ -3,7 +3,6 @@
 #pragma once
 #include <QString>
 #include <string>
-#include <vector>
 
 // The presence name of this program: FLOWMILL_PRESENCE_NAME when set (test runs beside each
 // other and beside a user's instance), else the designed one.
