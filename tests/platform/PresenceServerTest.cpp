@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 #include <future>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,6 +130,20 @@ TEST(PresenceAddress, CarriesTheUidOfTheUserTheProgramRunsFor) {
         const char* value;
         uid_t root;  // the uid in the address when we run as root
     };
+    // Run under sudo or pkexec, the test's own variables are put aside for the cases.
+    struct Aside {
+        std::vector<std::pair<const char*, std::string>> kept;
+        Aside() {
+            for (const char* name : {"PKEXEC_UID", "SUDO_UID"})
+                if (const char* value = std::getenv(name)) {
+                    kept.emplace_back(name, value);
+                    ::unsetenv(name);
+                }
+        }
+        ~Aside() {
+            for (const auto& [name, value] : kept) ::setenv(name, value.c_str(), 1);
+        }
+    } aside;
     const QString own = QStringLiteral("FMV2namedpipe.") + QString::number(::getuid());
     for (const Case& c : {Case{nullptr, nullptr, 0}, Case{"PKEXEC_UID", "4242", 4242}, Case{"SUDO_UID", "4343", 4343},
                           Case{"PKEXEC_UID", "not-a-uid", 0}}) {
