@@ -26,6 +26,10 @@ children_cpu() { times > "$times_file"; awk 'NR == 2 { print seconds($1), second
 phase configure cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 phase build cmake --build build -j"$jobs"
 phase tests bash -c "cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$jobs --timeout 300"
+# Once more with presence names in the environment, as beside a named instance: the tests that
+# meet presence sockets must not depend on the designed names.
+phase presence-env bash -c "cd build && FLOWMILL_PRESENCE_NAME=fmv2-env-$$ RERUZOZIZ_PRESENCE_NAME=fmv2-tool-env-$$ \
+  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$jobs --timeout 300 -R '^(platform|automaton|reruzoziz)/|Presence'"
 
 if [ "${FLOWMILL_SKIP_SANITIZERS:-0}" != "1" ]; then
   phase asan-configure cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DFLOWMILL_SANITIZE=ON \
