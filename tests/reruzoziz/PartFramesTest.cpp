@@ -13,10 +13,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QScrollBar>
 #include <QToolBar>
@@ -108,7 +110,11 @@ TEST_F(PartFrames, MainFrameBarsAndSize) {
     EXPECT_NE(controls::findCtrl<QPushButton>(m_frame.get(), kIdExecMode), nullptr);
     auto* utc = controls::findCtrl<QLabel>(m_frame.get(), kIdUtcClock);
     ASSERT_NE(utc, nullptr);
+    // Month, day, the whole year, then the time of day.
+    const QRegularExpression clock(QStringLiteral("^(UTC|Local) Time: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"));
+    EXPECT_TRUE(clock.match(utc->text()).hasMatch()) << utc->text().toStdString();
     EXPECT_TRUE(utc->text().startsWith(QStringLiteral("UTC Time: ")));
+    EXPECT_TRUE(clock.match(controls::findCtrl<QLabel>(m_frame.get(), kIdLocalClock)->text()).hasMatch());
     EXPECT_TRUE(utc->styleSheet().contains(QStringLiteral("#000080")));
     EXPECT_TRUE(controls::findCtrl<QLabel>(m_frame.get(), kIdLocalClock)->styleSheet().contains(QStringLiteral("#646464")));
     EXPECT_EQ(m_frame->dockWidgetArea(m_frame->scenarioBar()), Qt::LeftDockWidgetArea);
@@ -116,9 +122,9 @@ TEST_F(PartFrames, MainFrameBarsAndSize) {
     EXPECT_EQ(m_frame->modePane()->text(), QStringLiteral("   Edit Mode"));
 }
 
-TEST(ClockText, FormatsMonthDayYear) {
+TEST(ClockText, FormatsMonthDayAndTheWholeYear) {
     // 2026-03-04 05:06:07 UTC
-    EXPECT_EQ(clockText(false, 1772600767000), QStringLiteral("UTC Time: 03/04/26 05:06:07"));
+    EXPECT_EQ(clockText(false, 1772600767000), QStringLiteral("UTC Time: 03/04/2026 05:06:07"));
 }
 
 TEST_F(PartFrames, ScenarioFramesTreeAndActiveMark) {
