@@ -300,9 +300,9 @@ void CMainFrame::OnRewind() {
     if (f == nullptr) return;
     m_mdi->setActiveSubWindow(f);
     m_app.runController().RewindScenario(*f->m_document->run);
+    // RewindScenario marked the first line of both lists; that mark replaced any failed one.
     for (CSplitterFrame* p : {f, f->m_partner}) {
         SetPartWindowTitle(*p, 5);
-        p->model().MarkFailedLine(-1);
         p->refreshPanes();
     }
 }

@@ -116,7 +116,6 @@ TEST_F(CommandListDrawing, TheFailedMarkGivesWayToTheNextMark) {
     const Case cases[] = {
         {"next run", [this] { m_part->MarkCurrentLine(0); }, 0},
         {"edit mode", [this] { m_list.ClearMark(); }, -1},
-        {"rewind", [this] { m_part->MarkFailedLine(-1); }, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -231,6 +231,39 @@ TEST_F(PartFrames, PartStoppedOnErrorStopsItsProgressAlone) {
     EXPECT_FALSE(sender->m_partner->resultsPane()->progressRunning());
 }
 
+// Rewind after a run that broke: the executed-line mark (green triangle) stands on the first line
+// of both lists, in place of the red failed mark, and the sender part is activated.
+TEST_F(PartFrames, RewindMarksTheFirstLineOfBothLists) {
+    CSplitterFrame* sender = m_frame->OnFileNew();
+    ASSERT_NE(sender, nullptr);
+    CSplitterFrame* receiver = sender->m_partner;
+    for (CSplitterFrame* f : {sender, receiver}) {
+        f->model().setLines(std::vector<ScenarioLine>(3));
+        f->commandPane()->refreshList();
+    }
+    m_frame->OnExecMode();
+    sender->model().MarkFailedLine(2);
+    receiver->model().MarkCurrentLine(1);
+    m_frame->mdiArea()->setActiveSubWindow(receiver);
+    m_frame->updateCommandStates();
+    QAction* rewind = m_frame->action(kIdRewind);
+    ASSERT_TRUE(rewind->isEnabled());
+    rewind->trigger();
+    EXPECT_EQ(m_frame->mdiArea()->activeSubWindow(), sender);
+    for (CSplitterFrame* f : {sender, receiver}) {
+        SCOPED_TRACE(f->m_isSenderPart ? "sender" : "receiver");
+        EXPECT_EQ(f->model().currentLine(), 0);
+        EXPECT_EQ(f->model().failedLine(), -1);
+        CMyListBox* list = f->commandPane()->list();
+        const QImage img = list->viewport()->grab().toImage();
+        for (int row = 0; row < 3; ++row) {
+            const int top = list->visualRect(list->model()->index(row, 0)).top();
+            EXPECT_EQ(img.pixelColor(4, top + 8) == QColor(0, 192, 0), row == 0) << row;
+            EXPECT_NE(img.pixelColor(60, top + 1), QColor(255, 0, 0)) << row;
+        }
+    }
+}
+
 // The marks the runner sets on its own thread scroll the command list: a scenario longer than
 // the pane keeps its executed (or failed) line in view, and long lines scroll sideways.
 TEST_F(PartFrames, CommandListFollowsTheRunnersMark) {
