@@ -110,8 +110,8 @@ TEST_F(RunCommandsWindow, RunOrStepAfterStopKeepTheWindowAnswering) {
             for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             std::ofstream{m_release};
         });
-        // The key press, then an event behind it.
-        QAction* pressed = m_frame->action(id);
+        // The key press after an idle pass, then an event behind it.
+        QAction* pressed = command(id);
         QElapsedTimer clock;
         qint64 answeredMs = -1;
         QMetaObject::invokeMethod(pressed, [pressed] { pressed->trigger(); }, Qt::QueuedConnection);
