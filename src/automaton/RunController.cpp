@@ -168,6 +168,8 @@ bool RunController::startRun(const std::shared_ptr<ScenarioRun>& active, bool st
 }
 
 void RunController::RunScenario(const std::shared_ptr<ScenarioRun>& active) {
+    // A new run joins the last run's threads: with one still running that would freeze the window.
+    if (previousRunEnding()) return;
     m_flags.runRequested = true;
     if (m_deps.trace) m_deps.trace->write(TraceLevel::General, "Passe ICI");
     if (m_flags.executionState == 4) {  // Go
@@ -182,6 +184,7 @@ void RunController::RunScenario(const std::shared_ptr<ScenarioRun>& active) {
 }
 
 void RunController::RunScenarioStepByStep(const std::shared_ptr<ScenarioRun>& active, bool senderActive) {
+    if (previousRunEnding()) return;
     m_flags.runRequested = true;
     if (m_flags.executionState == 4) {
         RequestNextStep(senderActive);
