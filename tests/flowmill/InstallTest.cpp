@@ -171,7 +171,7 @@ protected:
     static void TearDownTestSuite() { s_dir.reset(); }
 
     void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "the machine-wide settings and uid nobody need root";
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root: writes the machine-wide settings and runs a program as uid nobody";
         ASSERT_EQ(s_install.code, 0) << s_install.output.toStdString();
     }
 
@@ -230,7 +230,7 @@ protected:
     void SetUp() override {
         InstalledSuite::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!fmtest::isolateNetwork()) GTEST_SKIP() << "no network namespace of our own here";
+        if (!fmtest::isolateNetwork()) GTEST_SKIP() << "needs root: a network namespace of its own";
         ASSERT_TRUE(m_dir.isValid());
         QFile::setPermissions(m_dir.path(), kOpenFolder);
         m_home = m_dir.filePath(QStringLiteral("home"));
