@@ -188,7 +188,8 @@ void ReadSettings(CFlowmillApp& app, platform::SettingsStore& user,
     // After the trace settings: a path that is gone is traced.
     if (!findReruzozizPath(user, kSection, app) && !findReruzozizPath(machine, QString(), app)) {
         findReruzozizBeside(programPath, app);
-    } else if (const std::string named = app.m_ReruzozizPath; !isProgramFile(named) && findReruzozizBeside(programPath, app)) {
+    } else if (const std::string named = app.m_ReruzozizPath;
+               !isProgramFile(named) && findReruzozizBeside(programPath, app)) {
         WriteTrace(TraceLevel::General, "Settings: RERUZOZIZPATH %s not found, %s beside this program used",
                    named.c_str(), app.m_ReruzozizPath);
     }
