@@ -31,16 +31,15 @@ const char* const kMsgAccessRights =
     "- to check the registry content related to RPC\n"
     "For further help, contact Orvane technical support.";
 
-namespace {
-
-TraceWriter& trace() { return ReruzozizTrace(); }
-
-// Reruzoziz's own program path, for FlowmillV2's Open command.
 std::string ownProgramPath() {
     char buf[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
+
+namespace {
+
+TraceWriter& trace() { return ReruzozizTrace(); }
 
 void traceOperatingSystem() {
     utsname u{};

@@ -2,6 +2,7 @@
 // one-side loads and saves that fail without harming the existing file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -271,7 +272,7 @@ TEST_P(SaveOverANode, IsRefusedAndLeavesTheNode) {
     const std::string path = m_env.file("node.Ctx");
     // The character device is the null device's number, harmless wherever it is made.
     if (::mknod(path.c_str(), GetParam().type | 0666, GetParam().type == S_IFCHR ? makedev(1, 3) : 0) != 0)
-        GTEST_SKIP() << "cannot make the node: " << std::strerror(errno);
+        GTEST_SKIP() << (errno == EPERM ? "needs root (CAP_MKNOD): " : "") << "cannot make the node: " << std::strerror(errno);
     g_ContextPath = path;
     EXPECT_EQ(SaveCurrentContext(), SaveOutcome::Failed);
     EXPECT_EQ(m_out.boxes, std::vector<std::string>{"Can't create the context file."});
