@@ -284,8 +284,9 @@ TEST_F(FlowmillProcess, SessionEndDuringAStartUpBoxStartsNothingMore) {
     EXPECT_EQ(closeForSessionEnd(m_first), 0);
     // Each receive thread traces its totals when it ends; the row that waited while the box was
     // open was stopped by the close, so its wait ran out.
-    if (fileHasLine(trace, QStringLiteral("Start acknowledge timeout for recv cnx 1")))
+    if (fileHasLine(trace, QStringLiteral("Start acknowledge timeout for recv cnx 1"))) {
         EXPECT_FALSE(fileHasLine(trace, QStringLiteral("Rx cnx 2 UDP")));
+    }
     EXPECT_FALSE(fileHasLine(trace, QStringLiteral("Tx cnx 1")));
     EXPECT_FALSE(senderTarget.waitForNewConnection(500));
 }
