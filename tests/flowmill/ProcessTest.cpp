@@ -2,7 +2,8 @@
 // refused while the first lives on, a session-end close writes the last session, a context
 // with a receiver and a sender started from the command line moves traffic on loopback, and a
 // second start with "-STOP" or "-UNLOAD" stops or ends the running instance, a session end
-// answers the boxes open, and a stop of a TCP pair is no error in the sender's export.
+// answers the boxes open and starts nothing of the start-up after one, a FIFO as the trace file
+// does not hold the start-up, and a stop of a TCP pair is no error in the sender's export.
 #include "TestPaths.h"
 #include "FlowmillEnv.h"
 #include "ReadinessWait.h"
