@@ -8,32 +8,13 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"${FLOWMILL_JOBS:-$(nproc)}" --target FlowmillV2 Reruzoziz Uplifter flowmill-guide flowmill-ctx
-# The install step: the three programs in build/install/bin, the documents in
+# The demo install: the three programs in build/install/bin, the documents in
 # build/install/share/flowmill-v2; as root also FlowmillV2's rights for ping rows and the
-# automation server's port, and the machine-wide settings every user reads (help page table,
-# guide date, the programs' paths). As another user it prints the commands for root.
-cmake --install build --prefix build/install
-install=$(cd build/install && pwd)
-program=$install/bin/FlowmillV2
-
-# Another user: the machine-wide settings for this install through sudo when they are not
-# there yet and sudo is installed; else the one command for root, and on.
-if [ "$(id -u)" -ne 0 ]; then
-  docs=$install/share/flowmill-v2
-  guide=(install "$docs/FlowmillV2Standard_UserGuide.pdf" "$docs/FlowmillV2Standard_UserGuide.pages" "$install/bin")
-  system_dirs=${XDG_CONFIG_DIRS:-/etc/xdg}
-  settings=${system_dirs%%:*}/Orvane/FlowmillV2.ini
-  guide_date=$(date -u -r "$docs/FlowmillV2Standard_UserGuide.pdf" +%Y%m%d)
-  if ! { grep -qxF "FMV2Path=$program" "$settings" && grep -qxF "AcroReadInfo=$guide_date" "$settings"; } 2>/dev/null; then
-    if command -v sudo >/dev/null 2>&1; then
-      sudo --preserve-env=XDG_CONFIG_DIRS "$install/libexec/flowmill-v2/flowmill-guide" "${guide[@]}" ||
-        echo "Help stays unavailable until root runs: $install/libexec/flowmill-v2/flowmill-guide ${guide[*]}"
-    else
-      echo "Help and the Automation Tool menu need the machine-wide settings; as root run:"
-      echo "  $install/libexec/flowmill-v2/flowmill-guide ${guide[*]}"
-    fi
-  fi
-fi
+# automation server's port (as another user the install step prints the one command for root).
+# The machine-wide settings every user reads are left as they are: only an install into a
+# prefix writes them (README, "Installing the suite").
+FLOWMILL_DEMO_INSTALL=1 cmake --install build --prefix "$PWD/build/install"
+program=$PWD/build/install/bin/FlowmillV2
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$program" "$@"

@@ -23,9 +23,28 @@ times_file=$(mktemp); trap 'rm -f "$times_file" "$times_file.0"' EXIT
 children_cpu() { times > "$times_file"; awk 'NR == 2 { print seconds($1), seconds($2) }
   function seconds(t,  m) { split(t, m, "m"); return m[1] * 60 + m[2] }' "$times_file"; }
 
+# The cases that skipped, each with its reason (a case that needs a right names it), from the
+# CTest log of build folder $1.
+skipped_cases() {
+  awk '/: Skipped$/ { getline reason }
+       /^\[  SKIPPED \] .* ms\)$/ { sub(/^\[  SKIPPED \] /, ""); sub(/ \([0-9]+ ms\)$/, "")
+                                     print "  " $0 ": " reason; reason = "" }' \
+    "$1/Testing/Temporary/LastTest.log" | sort -u
+}
+report_skipped() {
+  [ -f "$1/Testing/Temporary/LastTest.log" ] || return 0
+  local cases; cases=$(skipped_cases "$1")
+  if [ -n "$cases" ]; then echo "Skipped cases and why:"; echo "$cases"; fi
+}
+
 phase configure cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 phase build cmake --build build -j"$jobs"
 phase tests bash -c "cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$jobs --timeout 300"
+report_skipped build
+# Once more with presence names in the environment, as beside a named instance: the tests that
+# meet presence sockets must not depend on the designed names.
+phase presence-env bash -c "cd build && FLOWMILL_PRESENCE_NAME=fmv2-env-$$ RERUZOZIZ_PRESENCE_NAME=fmv2-tool-env-$$ \
+  QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j$jobs --timeout 300 -R '^(platform|automaton|reruzoziz)/|Presence'"
 
 if [ "${FLOWMILL_SKIP_SANITIZERS:-0}" != "1" ]; then
   phase asan-configure cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DFLOWMILL_SANITIZE=ON \
@@ -33,4 +52,5 @@ if [ "${FLOWMILL_SKIP_SANITIZERS:-0}" != "1" ]; then
   phase asan-build cmake --build build-asan -j"$jobs"
   phase asan-tests bash -c "cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
      UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j$jobs --timeout 600"
+  report_skipped build-asan
 fi

@@ -15,11 +15,12 @@ struct LineTextOptions {
     bool binaryUnits = false;  // UsedUnit: throughputs in Kib/s, else kb/s
 };
 
-// The elapsed and remaining time of the executing WAIT line (written by the runner).
+// The elapsed and remaining time of the executing WAIT line (written by the runner). 64-bit: a
+// period WAIT may last far beyond the 24.8 days that fit in 32-bit milliseconds.
 struct WaitProgress {
     bool shown = false;
-    int elapsedMs = 0;
-    int remainingMs = 0;
+    std::int64_t elapsedMs = 0;
+    std::int64_t remainingMs = 0;
 };
 
 enum class RunColour { Keyword, Value, Comment };

@@ -31,16 +31,15 @@ const char* const kMsgAccessRights =
     "- to check the registry content related to RPC\n"
     "For further help, contact Orvane technical support.";
 
-namespace {
-
-TraceWriter& trace() { return ReruzozizTrace(); }
-
-// Reruzoziz's own program path, for FlowmillV2's Open command.
 std::string ownProgramPath() {
     char buf[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
+
+namespace {
+
+TraceWriter& trace() { return ReruzozizTrace(); }
 
 void traceOperatingSystem() {
     utsname u{};
@@ -176,29 +175,24 @@ StartOutcome CReruzozizApp::InitWindows(ToolHost& host) {
 }
 
 void CReruzozizApp::stopMode() {
-    int ids[kTaskListMax];
+    // Only the instances that hold our presence names for our user: never another user's, nor
+    // a run under another name.
     if (platform::PresenceExists(platform::flowmillPresenceName())) {
-        // Only our own user's instances: run as root, -STOP must not end everybody's.
-        const int n = GetTaskList(ids, "FlowmillV2", trace(), TaskFilter{true, false});
-        for (int i = 0; i < n; ++i) {
-            KillTask(static_cast<unsigned>(ids[i]));
+        const int pid = GetPresenceTask(platform::flowmillPresenceName(), "FlowmillV2", trace());
+        if (pid > 0 && KillTask(static_cast<unsigned>(pid)) == 0)
             trace().write(TraceLevel::General, "ProcessFlowmill V2 killed");
-        }
-        if (n <= 0) trace().write(TraceLevel::General, "Process Flowmill V2 not found");
+        else
+            trace().write(TraceLevel::General, "Process Flowmill V2 not found");
     } else {
         trace().write(TraceLevel::General, "Stop without running instance of Flowmill V2");
     }
 
     if (platform::PresenceExists(platform::reruzozizPresenceName())) {
-        const int n = GetTaskList(ids, "Reruzoziz", trace(), TaskFilter{true, true});
-        if (n > 0) {
-            for (int i = 0; i < n; ++i) {
-                KillTask(static_cast<unsigned>(ids[i]));
-                trace().write(TraceLevel::General, "Process Automation for Flowmill V2 killed");
-            }
-        } else {
+        const int pid = GetPresenceTask(platform::reruzozizPresenceName(), "Reruzoziz", trace());
+        if (pid > 0 && KillTask(static_cast<unsigned>(pid)) == 0)
+            trace().write(TraceLevel::General, "Process Automation for Flowmill V2 killed");
+        else
             trace().write(TraceLevel::General, "Process  Automation for Flowmill V2 not found");
-        }
     } else {
         trace().write(TraceLevel::General, "Stop without running instance of Automation for Flowmill V2");
     }
@@ -213,6 +207,13 @@ bool CReruzozizApp::holdPresence() {
     m_pipe = std::make_unique<platform::PresenceServer>();
     if (!m_pipe->listen(platform::reruzozizPresenceName())) {
         m_pipe.reset();
+        const platform::PresenceHolder holder = platform::FindPresence(platform::reruzozizPresenceName());
+        if (holder.found && !holder.ours) {
+            // Another user's socket under our address is no instance of ours: we run without presence.
+            trace().write(TraceLevel::General, "Presence name %s held by another user",
+                          platform::presenceAddress(platform::reruzozizPresenceName()).toLocal8Bit().constData());
+            return true;
+        }
         showError(kMsgProtectionFailure);
         return false;
     }

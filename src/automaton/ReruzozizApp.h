@@ -59,7 +59,8 @@ public:
     void ParseReruzozizCommandLine(std::string_view text);
 
     // Whether the traffic program is installed (`locateOnly`), running, or started now; see the
-    // Flowmill V2 menu. Any thread; may block up to a second on the presence probe.
+    // Flowmill V2 menu. An FMV2Path that names no file gives way to the FlowmillV2 beside this
+    // program (traced once per path). Any thread; may block up to a second on the presence probe.
     bool LaunchFMV2(bool start, bool locateOnly);
     // Registers our main frame with the traffic program (failures traced). Any thread.
     void RegisterWithFMV2();
@@ -124,8 +125,12 @@ private:
     std::atomic<bool> m_accessRightsShown{false};
     mutable std::mutex m_pathLock;
     std::string m_fmv2Path;
+    std::string m_goneFmv2Path;  // the last FMV2Path traced as gone
     std::jthread m_watcher;  // last: stopped and joined first
 };
+
+// Reruzoziz's own program path (from /proc/self/exe); empty when unreadable.
+std::string ownProgramPath();
 
 // The process-wide application object of Reruzoziz.
 CReruzozizApp& theApp();

@@ -32,6 +32,7 @@ const char* const kMsgResultsFileFailed = "Error: impossible to create the resul
 
 namespace {
 constexpr std::int64_t kRunPollMs = 1000;
+constexpr std::int64_t kRunPollSliceMs = 50;
 constexpr std::int64_t kReadinessPollMs = 200;
 constexpr int kReady = 0, kIncompatible = 2, kNotReadyYet = 3, kConnectionsActive = 4, kDownloading = 5;
 }  // namespace
@@ -168,6 +169,8 @@ bool RunController::startRun(const std::shared_ptr<ScenarioRun>& active, bool st
 }
 
 void RunController::RunScenario(const std::shared_ptr<ScenarioRun>& active) {
+    // A new run joins the last run's threads: with one still running that would freeze the window.
+    if (previousRunEnding()) return;
     m_flags.runRequested = true;
     if (m_deps.trace) m_deps.trace->write(TraceLevel::General, "Passe ICI");
     if (m_flags.executionState == 4) {  // Go
@@ -182,6 +185,7 @@ void RunController::RunScenario(const std::shared_ptr<ScenarioRun>& active) {
 }
 
 void RunController::RunScenarioStepByStep(const std::shared_ptr<ScenarioRun>& active, bool senderActive) {
+    if (previousRunEnding()) return;
     m_flags.runRequested = true;
     if (m_flags.executionState == 4) {
         RequestNextStep(senderActive);
@@ -298,7 +302,10 @@ void RunController::startThreads(bool step) {
           [this] {
               while (m_flags.running) {
                   if (!m_deps.client->PoolServer().ok()) break;
-                  m_deps.services.sleep(kRunPollMs);
+                  // The poll keeps its period, but the thread ends soon after the run does, so
+                  // Run and Step are not held greyed for the rest of a second.
+                  for (std::int64_t slept = 0; slept < kRunPollMs && m_flags.running; slept += kRunPollSliceMs)
+                      m_deps.services.sleep(kRunPollSliceMs);
               }
           },
           "Error: can't launch the polling thread.");

@@ -92,6 +92,10 @@ public:
     // The exit: stops the run, aborts calls in flight and joins every thread. Any time, once.
     void shutdown();
 
+    // Idle while threads of the last run still run (an external application, a call without
+    // time limit): Run and Step wait until they have ended.
+    bool previousRunEnding() const { return m_flags.executionState == 0 && threadsRunning(); }
+
     // The scenario bound to the current or last run (null before the first).
     std::shared_ptr<ScenarioRun> boundScenario() const { return m_scenario; }
 

@@ -8,9 +8,11 @@ RunEnabling runEnabling(const RunEnablingInput& in) {
     const bool exec = in.scenarioOpen && !in.editMode;
     const bool edit = in.scenarioOpen && in.editMode;
     const bool eitherHoldsLine = in.activeHoldsLine || in.partnerHoldsLine;
-    e.run = exec && (s == 0 || s == 3) && eitherHoldsLine;
+    // A new run waits for the last run's threads: starting it joins them.
+    const bool idleAndFree = s == 0 && !in.previousRunEnding;
+    e.run = exec && (idleAndFree || s == 3) && eitherHoldsLine;
     e.go = exec && s == 4;
-    e.step = exec && (s == 0 || s == 4) && in.activeHoldsLine;
+    e.step = exec && (idleAndFree || s == 4) && in.activeHoldsLine;
     e.pause = exec && s == 2 && !(in.activeFinished && in.partnerFinished);
     e.stop = exec && s >= 1 && s <= 5;
     e.rewind = exec && s == 0 && eitherHoldsLine;

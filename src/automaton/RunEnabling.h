@@ -20,6 +20,7 @@ struct RunEnablingInput {
     bool activeHasSelection = false;
     int openScenarios = 0;
     bool activeHoldsAbsoluteWait = false;  // a WAIT line of kind 28 in the active list
+    bool previousRunEnding = false;  // idle, but threads of the last run have not all ended
 };
 
 struct RunEnabling {

@@ -29,10 +29,29 @@ std::string readFmv2Path() {
     return {};
 }
 
+// The FlowmillV2 beside this program, when it is an executable file; else empty.
+std::string flowmillBeside() {
+    const std::string own = ownProgramPath();
+    if (own.empty()) return {};
+    const QFileInfo file(QString::fromStdString(own.substr(0, own.rfind('/') + 1) + "FlowmillV2"));
+    return file.isFile() && file.isExecutable() ? file.filePath().toStdString() : std::string();
+}
+
 }  // namespace
 
 bool CReruzozizApp::LaunchFMV2(bool start, bool locateOnly) {
-    const std::string path = readFmv2Path();
+    std::string path = readFmv2Path();
+    // A recorded program that is gone (its install was removed): the suite's own, beside us.
+    if (!path.empty() && !QFileInfo(QString::fromStdString(path)).isFile()) {
+        if (const std::string beside = flowmillBeside(); !beside.empty()) {
+            std::lock_guard<std::mutex> g(m_pathLock);
+            if (m_goneFmv2Path != path)
+                ReruzozizTrace().write(TraceLevel::General, "FMV2Path %s not found, %s beside this program used",
+                                       path.c_str(), beside.c_str());
+            m_goneFmv2Path = path;
+            path = beside;
+        }
+    }
     {
         std::lock_guard<std::mutex> g(m_pathLock);
         m_fmv2Path = path;

@@ -1,6 +1,7 @@
 #include "common/TaskList.h"
 
 #include "common/Trace.h"
+#include "platform/PresenceProbe.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -153,6 +154,14 @@ int GetTaskList(int* processIds, const char* name, TraceWriter& trace, TaskFilte
     }
     trace.write(TraceLevel::Automation, "FMV2 : TaskList found  %d / %d", found, static_cast<int>(table.size()));
     return found;
+}
+
+int GetPresenceTask(const QString& presence, const char* name, TraceWriter& trace) {
+    const platform::PresenceHolder holder = platform::FindPresence(presence);
+    if (!holder.ours || holder.pid <= 0) return 0;
+    int ids[kTaskListMax];
+    const int n = std::max(GetTaskList(ids, name, trace, TaskFilter{false, true}), 0);
+    return std::find(ids, ids + n, static_cast<int>(holder.pid)) != ids + n ? holder.pid : 0;
 }
 
 int KillTask(unsigned processId) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+class QString;
 class TraceWriter;
 
 // Size of the caller's id array of GetTaskList.
@@ -20,13 +21,18 @@ constexpr std::int32_t kStatusFail = static_cast<std::int32_t>(0x80004005u);
 int GetTaskList(int* processIds, const char* name);
 int GetTaskList(int* processIds, const char* name, TraceWriter& trace);
 
-// What GetTaskList keeps besides the name: "-STOP" and "-UNLOAD" act only on the caller's own
-// user's other instances.
+// What GetTaskList keeps besides the name.
 struct TaskFilter {
     bool sameRealUser = false;  // the process's real uid is the caller's
     bool excludeSelf = false;   // the calling process is left out
 };
 int GetTaskList(int* processIds, const char* name, TraceWriter& trace, TaskFilter filter);
+
+// The instance that "-STOP" and "-UNLOAD" act on: the process that holds our user's presence
+// socket `presence`, when it is of our own (platform::FindPresence) and its executable is named
+// `name`. Its id, or 0 when there is none (nothing listens, another user's socket, the holder
+// is out of our sight, or it is this process).
+int GetPresenceTask(const QString& presence, const char* name, TraceWriter& trace);
 
 // Stops the listed process `processId` with SIGKILL. 0 when it was signalled, -1 when no
 // listed process has this id (or it ended meanwhile), -2 when it may not be signalled.

@@ -1,6 +1,7 @@
 #include "common/Trace.h"
 
 #include "platform/EventLog.h"
+#include "platform/RegularFile.h"
 #include "platform/UniqueFd.h"
 
 #include <algorithm>
@@ -74,7 +75,9 @@ TraceWriter::~TraceWriter() { closeFile(); }
 
 bool TraceWriter::openFile(const std::string& path) {
     closeFile();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // A FIFO or a device named in the settings must neither hold the start-up in open() nor take
+    // the lines: only a regular file is kept.
+    const int fd = platform::openRegularFile(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644).release();
     if (fd < 0) return false;
     char header[128];
     const std::size_t len = sessionHeader(header, sizeof header);

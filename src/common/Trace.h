@@ -39,7 +39,8 @@ public:
     bool enabled(std::int32_t level) const { return (level & mask()) != 0 || level < 0; }
 
     // Opens (creates or appends to) the trace file and writes the session header.
-    // False, with no file in use, when it cannot be opened. Start-up only.
+    // False, with no file in use, when it cannot be opened or is not a regular file (a FIFO is
+    // refused without waiting for a reader). Start-up only.
     bool openFile(const std::string& path);
     // True while lines go to the file.
     bool fileActive() const { return m_fileOk.load(std::memory_order_acquire); }

@@ -21,7 +21,10 @@ void CMyButton::paintEvent(QPaintEvent* e) {
     p.fillRect(rect(), fromColorRef(colors->background));
     QStyleOptionButton opt;
     initStyleOption(&opt);
-    opt.palette.setColor(QPalette::WindowText, fromColorRef(colors->text));
-    opt.palette.setColor(QPalette::ButtonText, fromColorRef(colors->text));
+    // Disabled, the caption keeps the look's grey text (an ICMP row turns "Automatic Mode" off).
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        opt.palette.setColor(group, QPalette::WindowText, fromColorRef(colors->text));
+        opt.palette.setColor(group, QPalette::ButtonText, fromColorRef(colors->text));
+    }
     p.drawControl(QStyle::CE_RadioButton, opt);
 }

@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "core/ContextHost.h"
 #include "core/FlowmillApp.h"
 #include "core/Messages.h"
+#include "platform/ProcessRuns.h"
 #include "platform/PublicFolders.h"
 #include "platform/UniqueFd.h"
 #include "platform/WriteAll.h"
@@ -75,6 +79,54 @@ std::string folderOf(const std::string& path) {
     const auto slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The start of the hidden temporary names of saves of the context file `name`: ".<name>.",
+// followed by "<pid>-<n>.tmp". The name is cut (never inside a UTF-8 sequence) so that the whole
+// stays within a file name's 255 bytes.
+std::string saveTempPrefix(const std::string& name) {
+    constexpr std::size_t kNameMax = 255;
+    constexpr std::size_t kTail = 2 + 10 + 1 + 10 + 4;  // the dots, "<pid>-<n>" at their longest, ".tmp"
+    std::size_t keep = std::min(name.size(), kNameMax - kTail);
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return "." + name.substr(0, keep) + ".";
+}
+
+// The process id of a temporary name that begins with `prefix`, when the rest is exactly
+// "<pid>-<n>.tmp"; else 0.
+pid_t saveTempOwner(std::string_view entry, std::string_view prefix) {
+    constexpr std::string_view kSuffix = ".tmp";
+    if (entry.size() <= prefix.size() + kSuffix.size() || !entry.starts_with(prefix) || !entry.ends_with(kSuffix))
+        return 0;
+    const std::string_view rest = entry.substr(prefix.size(), entry.size() - prefix.size() - kSuffix.size());
+    const std::size_t dash = rest.find('-');
+    const auto digits = [](std::string_view t) {
+        return !t.empty() && t.size() <= 10 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (dash == std::string_view::npos || !digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return 0;
+    const unsigned long long pid = std::strtoull(std::string(rest.substr(0, dash)).c_str(), nullptr, 10);
+    return pid > 0 && pid <= static_cast<unsigned long long>(std::numeric_limits<pid_t>::max()) ? static_cast<pid_t>(pid) : 0;
+}
+
+// A save killed between its temporary file and the rename leaves that file behind: the ones of
+// `prefix` in `folder` whose process no longer runs are removed. A running process's (it may be
+// saving right now) and this process's own are kept; only regular files are removed.
+void removeStaleSaveTemps(const std::string& folder, const std::string& prefix) {
+    struct CloseDir {
+        void operator()(DIR* d) const { ::closedir(d); }
+    };
+    const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(dir.get())) {
+        const pid_t owner = saveTempOwner(e->d_name, prefix);
+        if (owner != 0 && owner != ::getpid() && !platform::processRuns(owner)) stale.emplace_back(e->d_name);
+    }
+    for (const std::string& name : stale) {
+        struct stat st {};
+        if (::fstatat(::dirfd(dir.get()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::unlinkat(::dirfd(dir.get()), name.c_str(), 0);
+    }
 }
 
 void applyImage(const ContextBlock& image, bool partial, bool senderSide) {
@@ -218,8 +270,11 @@ bool SaveContextFile(const std::string& givenPath, const ContextBlock& block, st
                                                          &std::free);
         if (real) path = real.get();
     }
-    const std::string temp = folderOf(path) + "/.ctx-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(counter++) + ".tmp";
+    const std::string folder = folderOf(path);
+    const std::string prefix = saveTempPrefix(path.substr(path.find_last_of('/') + 1));
+    removeStaleSaveTemps(folder, prefix);
+    const std::string temp =
+        folder + "/" + prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
     platform::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (!fd) {
         error = std::strerror(errno);

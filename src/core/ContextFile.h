@@ -33,7 +33,9 @@ std::string ContextReadFailureText(ContextReadResult result, const std::string& 
 // Writes the 60,328 bytes of `block` to `path` through a temporary file in the same folder
 // and a rename, so a failed save leaves an existing file as it was. A file that exists but
 // may not be written, or is not a regular file, is refused; the replacement keeps the owner
-// and mode of the file it replaces. False on any failure, with the reason in `error`.
+// and mode of the file it replaces. The temporary file is ".<name>.<pid>-<n>.tmp" beside the
+// target; those that saves of the same file left when their process was killed (the process no
+// longer runs) are removed first. False on any failure, with the reason in `error`.
 bool SaveContextFile(const std::string& path, const ContextBlock& block, std::string& error);
 
 enum class SaveOutcome { Saved, Failed, NeedsPath };

@@ -89,16 +89,18 @@ bool findReruzozizPath(const platform::SettingsStore& store, const QString& sect
     return true;
 }
 
+bool isProgramFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+
 // Neither profile names the tool (a build tree, or an install whose machine-wide settings were
-// not written): the Reruzoziz that lies beside this program, as the set-up would have recorded.
+// not written), or the one named is gone (its install was removed): the Reruzoziz that lies
+// beside this program, as the set-up would have recorded.
 bool findReruzozizBeside(const std::string& programPath, CFlowmillApp& app) {
     if (programPath.empty()) return false;
-    const std::filesystem::path tool = std::filesystem::path(programPath).parent_path() / "Reruzoziz";
-    std::error_code ec;
-    const std::string text = tool.string();
-    if (!std::filesystem::is_regular_file(tool, ec) || ::access(text.c_str(), X_OK) != 0 ||
-        text.size() > kReruzozizPathMax)
-        return false;
+    const std::string text = (std::filesystem::path(programPath).parent_path() / "Reruzoziz").string();
+    if (!isProgramFile(text) || text.size() > kReruzozizPathMax) return false;
     std::memcpy(app.m_ReruzozizPath, text.c_str(), text.size() + 1);
     app.m_bReruzozizPathFound = 1;
     return true;
@@ -181,10 +183,16 @@ void resetSettingsGlobals() {
 
 void ReadSettings(CFlowmillApp& app, platform::SettingsStore& user,
                   const platform::SettingsStore& machine, const std::string& programPath) {
-    if (!findReruzozizPath(user, kSection, app) && !findReruzozizPath(machine, QString(), app))
-        findReruzozizBeside(programPath, app);
-
     readTrace(user);
+
+    // After the trace settings: a path that is gone is traced.
+    if (!findReruzozizPath(user, kSection, app) && !findReruzozizPath(machine, QString(), app)) {
+        findReruzozizBeside(programPath, app);
+    } else if (const std::string named = app.m_ReruzozizPath;
+               !isProgramFile(named) && findReruzozizBeside(programPath, app)) {
+        WriteTrace(TraceLevel::General, "Settings: RERUZOZIZPATH %s not found, %s beside this program used",
+                   named.c_str(), app.m_ReruzozizPath);
+    }
 
     readSeconds(user, "TCPInactivity", g_TcpInactivityMs, kTcpInactivityMs);
     readSeconds(user, "SCTPInactivity", g_SctpInactivityMs, kSctpInactivityMs);

@@ -29,8 +29,8 @@ void ReadSettings();
 
 // The same on the given stores: `machine` is the machine-wide product key, `programPath` the
 // running program's absolute path. The tool's path: RERUZOZIZPATH of the user's settings, else
-// of the machine-wide key, else an executable Reruzoziz beside `programPath`. Failures are
-// traced only.
+// of the machine-wide key, else an executable Reruzoziz beside `programPath`; a named path that
+// is no executable file gives way to the one beside (traced). Failures are traced only.
 void ReadSettings(CFlowmillApp& app, platform::SettingsStore& user,
                   const platform::SettingsStore& machine, const std::string& programPath);
 

@@ -149,13 +149,21 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
 
     platform::PresenceServer presence;
     if (theApp.m_bMultipleInstance == 0 && !presence.listen(presenceName())) {
-        const bool taken = platform::PresenceExists(presenceName(), 1000);
-        const int id = taken ? 146 : 147;
-        startupFailure(id);
-        if (taken) MyReportEvent(MessageText(146));
-        SetMessageBoxSink(nullptr);
-        SetMessageQuestionSink(nullptr);
-        return kExitRefused;
+        const platform::PresenceHolder holder = platform::FindPresence(presenceName(), 1000);
+        if (holder.found && !holder.ours) {
+            // Another user's socket under our address is no instance of ours: it must not keep
+            // us from starting. We run without presence.
+            WriteTrace(TraceLevel::General, "Presence name %s held by another user",
+                       platform::presenceAddress(presenceName()).toLocal8Bit().constData());
+        } else {
+            const bool taken = holder.ours;
+            const int id = taken ? 146 : 147;
+            startupFailure(id);
+            if (taken) MyReportEvent(MessageText(146));
+            SetMessageBoxSink(nullptr);
+            SetMessageQuestionSink(nullptr);
+            return kExitRefused;
+        }
     }
 
     if (g_bCheckNewVersion != 0 && hooks.checkForNewVersion) {

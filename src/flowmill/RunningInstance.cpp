@@ -14,9 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <grp.h>
-#include <iterator>
 #include <optional>
 #include <pwd.h>
 #include <sys/wait.h>
@@ -25,23 +23,6 @@
 extern char** environ;
 
 namespace {
-
-constexpr const char* kPresenceVariable = "FLOWMILL_PRESENCE_NAME";
-
-// The value of kPresenceVariable in a process's environment ("" when unset or unreadable).
-std::string presenceVariableOf(int pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-    const std::string prefix = std::string(kPresenceVariable) + "=";
-    std::string entry;
-    while (std::getline(in, entry, '\0'))
-        if (entry.compare(0, prefix.size(), prefix) == 0) return entry.substr(prefix.size());
-    return {};
-}
-
-std::string ownPresenceVariable() {
-    const char* own = std::getenv(kPresenceVariable);
-    return own != nullptr ? own : "";
-}
 
 // Who the tool runs as: the elevating user when we run as root for one.
 struct ToolUser {
@@ -137,36 +118,23 @@ int startDetached(const std::string& path, const ToolUser& user) {
 
 QString FlowmillPresenceName() { return platform::flowmillPresenceName(); }
 
-std::vector<int> OtherFlowmillInstances() {
-    int ids[kTaskListMax];
-    const int n = GetTaskList(ids, "FlowmillV2", FlowmillTrace(), TaskFilter{true, true});
-    std::vector<int> others;
-    const std::string own = ownPresenceVariable();
-    for (int i = 0; i < n; ++i)
-        if (presenceVariableOf(ids[i]) == own) others.push_back(ids[i]);
-    return others;
-}
-
 int StopOrUnloadRunningInstance(bool unload) {
     if (!platform::PresenceExists(FlowmillPresenceName(), 1000)) {
         WriteTrace(TraceLevel::General, "Stop/Unload without running instance of Flowmill V2");
         return 1;
     }
-    const std::vector<int> others = OtherFlowmillInstances();
-    if (others.empty()) {
+    const int pid = GetPresenceTask(FlowmillPresenceName(), "FlowmillV2", FlowmillTrace());
+    if (pid <= 0) {
         WriteTrace(TraceLevel::General, "Process Flowmill V2 not found");
         return 1;
     }
-    for (const int pid : others) {
-        if (unload) {
-            if (KillTask(static_cast<unsigned>(pid)) == 0)
-                WriteTrace(TraceLevel::General, "Process Flowmill V2 killed");
-        } else {
-            // Once per instance: the instance turns it into one stop request.
-            ::kill(static_cast<pid_t>(pid), SIGUSR1);
-        }
+    if (unload) {
+        if (KillTask(static_cast<unsigned>(pid)) != 0) return 1;
+        WriteTrace(TraceLevel::General, "Process Flowmill V2 killed");
+        return 0;
     }
-    return 0;
+    // The instance turns it into one stop request.
+    return ::kill(static_cast<pid_t>(pid), SIGUSR1) == 0 ? 0 : 1;
 }
 
 bool OpenAutomationTool(const std::string& path) {

@@ -3,19 +3,14 @@
 #pragma once
 #include <QString>
 #include <string>
-#include <vector>
 
 // The presence name of this program: FLOWMILL_PRESENCE_NAME when set (test runs beside each
 // other and beside a user's instance), else the designed one.
 QString FlowmillPresenceName();
 
-// The other running instances of this user that a second start acts on: the processes named
-// "FlowmillV2" (whole name) of our real user, without this process, that share our presence
-// name (so a test run never reaches another run's or the user's instance).
-std::vector<int> OtherFlowmillInstances();
-
-// "-STOP" (SIGUSR1 to each other instance) or "-UNLOAD" (SIGKILL to each). Returns the exit
-// code: 0 after the action, 1 when no instance runs.
+// "-STOP" (SIGUSR1) or "-UNLOAD" (SIGKILL) to the instance that holds this user's presence
+// socket under our presence name (GetPresenceTask). Returns the exit code: 0 after the action,
+// 1 when no instance runs or it could not be signalled.
 int StopOrUnloadRunningInstance(bool unload);
 
 // "&Open the Automation Tool ...": starts `path` without arguments when it is an existing

@@ -2,25 +2,11 @@
 
 #include "common/Trace.h"
 #include "core/FlowmillApp.h"
+#include "platform/ProcessRuns.h"
 
 #include <QTimer>
-#include <cerrno>
-#include <csignal>
-#include <fstream>
-#include <string>
 
-bool ToolProcessAlive(pid_t pid) {
-    if (pid <= 0) return false;
-    if (::kill(pid, 0) != 0 && errno != EPERM) return false;
-    // "/proc/<pid>/stat": "pid (name) S ..."; the name may hold blanks and parentheses.
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(in, stat)) return true;  // not readable here: kill() found it
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size()) return true;
-    const char state = stat[close + 2];
-    return state != 'Z' && state != 'X';
-}
+bool ToolProcessAlive(pid_t pid) { return platform::processRuns(pid); }
 
 ToolWatch::ToolWatch(std::function<bool(pid_t)> alive, std::function<void()> leaveScenario, QObject* parent)
     : QObject(parent), m_alive(std::move(alive)), m_leaveScenario(std::move(leaveScenario)), m_timer(new QTimer(this)) {

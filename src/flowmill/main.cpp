@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <clocale>
@@ -25,25 +27,41 @@
 
 namespace {
 
-// Clicks Start in the File Downloading dialog (dialog 138) once it shows, as the user does;
-// looks again every 100 ms while it opens (its opening stops the listener first).
-void pressDownloadStart(int triesLeft) {
+// Types `text` into `field` over its whole text, key by key, as the user does.
+void typeInto(QLineEdit& field, const QString& text) {
+    field.setFocus();
+    field.selectAll();
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+        QApplication::sendEvent(&field, &press);
+    }
+}
+
+// Clicks Start in the File Downloading dialog (dialog 138) once it shows, as the user does,
+// after typing `port` into its port field when given; looks again every 100 ms while it opens
+// (its opening stops the listener first).
+void pressDownloadStart(int triesLeft, const QString& port) {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->objectName() != QLatin1String("138") || !w->isVisible()) continue;
+        auto* portField = controls::findCtrl<QLineEdit>(w, CFileTransfer::kPort);
+        if (!port.isEmpty() && portField) typeInto(*portField, port);
         if (auto* start = controls::findCtrl<QPushButton>(w, CFileTransfer::kStart)) start->click();
         return;
     }
-    if (triesLeft > 0) QTimer::singleShot(100, qApp, [triesLeft] { pressDownloadStart(triesLeft - 1); });
+    if (triesLeft > 0)
+        QTimer::singleShot(100, qApp, [triesLeft, port] { pressDownloadStart(triesLeft - 1, port); });
 }
 
 // Process tests of the file transfer between two instances: with FLOWMILL_TEST_DOWNLOAD set, the
 // instance chooses "File Downloading" once its start-up is over and presses Start, the fields
-// being those of the context it loaded. Nothing a user runs sets it.
+// being those of the context it loaded, except the port when FLOWMILL_TEST_DOWNLOAD_PORT gives
+// one to type. Nothing a user runs sets them.
 void installTestDownload(ProgramHooks& hooks) {
     if (qEnvironmentVariableIsEmpty("FLOWMILL_TEST_DOWNLOAD")) return;
     hooks.pagesReady = [](CFlowmillDlg& dlg) {
         QTimer::singleShot(0, &dlg, [&dlg] {
-            QTimer::singleShot(0, qApp, [] { pressDownloadStart(100); });  // runs while the dialog is open
+            const QString port = qEnvironmentVariable("FLOWMILL_TEST_DOWNLOAD_PORT");
+            QTimer::singleShot(0, qApp, [port] { pressDownloadStart(100, port); });  // runs while the dialog is open
             if (QAction* item = dlg.commandAction(MenuId::kFileDownloading)) item->trigger();
         });
     };

@@ -85,10 +85,16 @@ void CAutoReceiverStats::buildControls() {
         QLabel* l = b.label(id, QString::fromLatin1(text), 0, 0, 0, 0, controls::kNavy);
         l->setGeometry(m_lstRows->x() + x0, headerY, x1 - x0, b.units().y(9));
         l->resize(std::max(l->width(), l->sizeHint().width()), l->height());
+        return l;
     };
     header(1231, "Port", 4, kProtocolX);
     header(1232, "Protocol", kProtocolX + 4, kAddressX);
-    header(1230, "Remote IP Address or Host Name", kAddressX + 4, kAddressEndX);
+    // Wider than its column: two lines centred on the other headers' line, as the statistics
+    // headings are, instead of running over the frames of "Coming From ..." and "Working Mode".
+    QLabel* address = header(1230, "Remote IP Address or Host Name", kAddressX + 4, kAddressEndX);
+    address->setGeometry(address->x(), b.units().y(12), kAddressEndX - kAddressX - 4, b.units().y(17));
+    address->setWordWrap(true);
+    address->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     b.label(1398, QStringLiteral("Mode"), 230, 16, 50, 9, controls::kNavy);
     std::vector<QLabel*> headings;
     for (int k = 0; k < 5; ++k) {

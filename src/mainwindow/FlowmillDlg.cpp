@@ -408,20 +408,23 @@ void CFlowmillDlg::runStartupActions() {
     // Pages are refilled and the tab is set: automation calls may act on them from now on.
     g_bPagesReady = true;
     m_startupDone = true;
+    // A box of a step (a load's, an export's) keeps its loop running: a session end answered it
+    // and closed the dialog meanwhile, and nothing may start after that close stopped the traffic.
+    const auto closed = [this] { return m_closing; };
     // The file-transfer listener's one start-up start, on the port of the block just loaded
     // (the New and the load above held their restarts back).
-    GetContextHost().restartFileReceiver();
+    if (!closed()) GetContextHost().restartFileReceiver();
     if (!startSender && !startReceiver && app.m_bSkipGettingStarted == 0 && app.m_bFromAutomation == 0 &&
-        m_startupAssistant)
+        m_startupAssistant && !closed())
         m_startupAssistant();
-    if (startReceiver) callPage(m_pages.receiverStartIfDefined);
-    if (startSender) {
+    if (startReceiver && !closed()) callPage(m_pages.receiverStartIfDefined);
+    if (startSender && !closed()) {
         if (app.m_bStartAutomatic != 0) {
             callPage(m_pages.senderAutomaticMode);
-            if (CanStartAnySenderCnx()) callPage(m_pages.startAutomatic);
+            if (CanStartAnySenderCnx() && !closed()) callPage(m_pages.startAutomatic);
         } else {
             callPage(m_pages.senderUnitaryMode);
-            for (int i = 0; i < 16; ++i)
+            for (int i = 0; i < 16 && !closed(); ++i)
                 if (app.m_bStartSenderCnx[i] != 0 && IsSenderCnxStartable(i))
                     callPage(m_pages.startStopConnection, i);
         }

@@ -77,6 +77,9 @@ CReceiver::CReceiver(QWidget* parent) : AddressPage(parent, true), m_History(std
 }
 
 CReceiver::~CReceiver() {
+    // The base destructor hides the page, and a focused field's focus loss would call back into
+    // the page that is gone.
+    for (QObject* child : children()) child->disconnect(this);
     g_ReceiverPageState.m_bExists = false;
     if (g_pReceiverRowMouseSink == this) g_pReceiverRowMouseSink = nullptr;
     if (g_pReceiver == this) g_pReceiver = nullptr;
@@ -124,10 +127,7 @@ void CReceiver::UpdateFromConfig() {
         ConnectionConfig& c = record(n);
         rowState(n).m_bSkipNextAutoComplete = 1;
         m_edtAddress[i]->SetProgramText(QString::fromLatin1(c.address, static_cast<int>(strnlen(c.address, sizeof c.address))));
-        {
-            const QSignalBlocker block(m_edtPort[i]);
-            m_edtPort[i]->setText(QString::number(c.port));
-        }
+        showRecordPort(n);
         {
             const QSignalBlocker block(m_cboMode[i]);
             m_cboMode[i]->setCurrentIndex(c.receiverMode >= 0 && c.receiverMode < 6 ? c.receiverMode : -1);
@@ -168,15 +168,30 @@ void CReceiver::UpdateFromConfig() {
 }
 
 void CReceiver::OnPortChanged(int n) {
+    // The field's focus-loss work: nothing while the user is typing in it.
+    portChanged(n, QApplication::focusWidget());
+}
+
+void CReceiver::portChanged(int n, QWidget* newFocus) {
     const auto i = static_cast<std::size_t>(n);
     const QString text = m_edtPort[i]->text();
     const std::int64_t value = leadingInteger(text);
     ConnectionConfig& c = record(n);
     c.portInvalid = !text.isEmpty() && value >= 1 && value <= 65535 ? 0 : 1;
-    // The field's focus-loss work: nothing while the user is typing in it.
-    m_edtPort[i]->OnKillFocus(QApplication::focusWidget());
+    m_edtPort[i]->OnKillFocus(newFocus);
     c.port = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
     UpdateStartStopButtons();
+}
+
+void CReceiver::showRecordPort(int n) {
+    CMyEdit* field = m_edtPort[static_cast<std::size_t>(n)];
+    {
+        // One change below, whether or not the text differs from the field's.
+        const QSignalBlocker block(field);
+        field->setText(QString::number(record(n).port));
+    }
+    // The program's text is judged at once, even in the field that has the focus.
+    portChanged(n, nullptr);
 }
 
 void CReceiver::OnProtocolChanged(int n) {

@@ -124,6 +124,12 @@ private:
     void setRowEditable(int n, bool editable);
     void interfaceTip(int n);
     void portCommand(int command);
+    // OnPortChanged's work, the field judged as when the focus goes to `newFocus` (nullptr: now).
+    void portChanged(int n, QWidget* newFocus);
+    // Row n's port field shows the record's port as the program writes it (a load, New, a bulk
+    // command, a row copy): the record's port and portInvalid and the field's mark then follow
+    // the text, as after the user's edit.
+    void showRecordPort(int n);
     void writePageState(int n);
     void OnExportTimer();
     void refreshSenderStatistics();

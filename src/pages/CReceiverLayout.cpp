@@ -1,6 +1,7 @@
 // Dialog 130's controls on their template rectangles.
 #include "pages/CReceiver.h"
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -113,8 +114,10 @@ void CReceiver::buildControls() {
     m_btnStopReceiving = b.put(new CxSkinButton(this), 1212, 126, 262, 64, 20);
     m_btnStopReceiving->setText(QStringLiteral("Stop Receiving\nTraffic"));
 
-    b.group(1913, QStringLiteral("Export Statistics into a File"), 196, 256, 240, 29, kGroupCaption);
+    QGroupBox* exportFrame = b.group(1913, QStringLiteral("Export Statistics into a File"), 196, 256, 240, 29, kGroupCaption);
     m_btnExportParameters = b.put(new QPushButton(QStringLiteral("Parameters"), this), 1921, 202, 266, 46, 14);
+    // Over the four column frames, whose bottom lines run 2 DLU below its top: its caption hides them.
+    exportFrame->stackUnder(m_btnExportParameters);
     m_btnExportStart = b.put(new QPushButton(QStringLiteral("Start"), this), 1922, 252, 266, 36, 14);
     m_btnExportStop = b.put(new CxSkinButton(this), 1923, 292, 266, 36, 14);
     m_btnExportStop->setText(QStringLiteral("Stop"));

@@ -197,7 +197,9 @@ void CReceiver::OnStartReceiving() {
     const WaitCursor wait;
     const TrafficStartScope starting;
     BeginStartReceiving();
-    for (int i = 0; i < kConnectionCount; ++i)
+    // A box of the start (the export's, a row's) keeps the event loop running: a stop that came
+    // meanwhile (a session end's close) ends the start, no further row starts.
+    for (int i = 0; i < kConnectionCount && m_bReceiving.load() != 0; ++i)
         if (StartRow(i)) FinishRow(i, WaitStartAcknowledge(i) == 1);
     EndStartReceiving();
 }

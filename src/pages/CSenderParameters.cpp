@@ -46,6 +46,9 @@ CSenderParameters::CSenderParameters(QWidget* parent)
 }
 
 CSenderParameters::~CSenderParameters() {
+    // The base destructor hides the page, and a focused field's focus loss would call back into
+    // the page that is gone.
+    for (QObject* child : children()) child->disconnect(this);
     g_SenderPageState.m_bExists = false;
     if (g_pSenderRowMouseSink == this) g_pSenderRowMouseSink = nullptr;
 }
@@ -189,6 +192,7 @@ void CSenderParameters::UpdateFromConfig() {
         rowState(n).m_bSkipNextAutoComplete = 1;
         m_edtAddress[i]->SetProgramText(QString::fromLatin1(c.address, static_cast<int>(strnlen(c.address, sizeof c.address))));
         {
+            // The port is judged below, once the row's lock and protocol are drawn.
             const QSignalBlocker portBlock(m_edtPort[i]);
             m_edtPort[i]->setText(QString::number(c.port));
             const QSignalBlocker protocolBlock(m_cboProtocol[i]);
@@ -211,8 +215,10 @@ void CSenderParameters::UpdateFromConfig() {
             m_cboOnOff[i]->setCurrentIndex(c.senderOff == 1 ? 1 : 0);
         }
         g_SenderPageState.m_OnOffSelection[i] = m_cboOnOff[i]->currentIndex();
-        // Ping mode, generator text and the interface button follow the protocol and the lock.
-        applyRow(n);
+        // As after the user's edit: the record's port and portInvalid and the field's mark follow
+        // the text; ping mode, generator text and the interface button follow the protocol and
+        // the lock. The program's text is judged at once, even in the field that has the focus.
+        portChanged(n, nullptr);
     }
     if (g_Context.unitaryMode == 1) OnUnitaryMode();
     else OnAutomaticMode();
@@ -220,16 +226,22 @@ void CSenderParameters::UpdateFromConfig() {
 }
 
 void CSenderParameters::OnPortChanged(int n) {
+    // The field's focus-loss work: nothing while the user is typing in it.
+    portChanged(n, QApplication::focusWidget());
+}
+
+void CSenderParameters::portChanged(int n, QWidget* newFocus) {
     const auto i = static_cast<std::size_t>(n);
     ConnectionConfig& c = record(n);
     const QString text = m_edtPort[i]->text();
     const std::int64_t value = leadingInteger(text);
     c.portInvalid = !text.isEmpty() && value >= 1 && value <= 65535 ? 0 : 1;
     c.port = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
-    // The field's focus-loss work: nothing while the user is typing in it.
-    m_edtPort[i]->OnKillFocus(QApplication::focusWidget());
-    applyRow(n);  // ping lock, SCTP interface button and generator text from the new values
+    // Ping lock, SCTP interface button and generator text from the new values first: a field
+    // that the protocol unlocks is judged as it now stands.
+    applyRow(n);
     applyModeControls();
+    m_edtPort[i]->OnKillFocus(newFocus);
     refreshStatisticsRow(n);
 }
 

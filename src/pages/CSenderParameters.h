@@ -102,6 +102,8 @@ private:
     // Runs `job` now on the GUI thread, or queues it there.
     void onGui(std::function<void()> job);
     void portCommand(int command);
+    // OnPortChanged's work, the field judged as when the focus goes to `newFocus` (nullptr: now).
+    void portChanged(int n, QWidget* newFocus);
     void refreshStatisticsRow(int n);
     void interfaceTip(int n);
     void showIdleLayoutOnStatistics(bool unitary);

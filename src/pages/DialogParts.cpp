@@ -49,8 +49,9 @@ CMyEdit* addIntegerEdit(QWidget& dialog, const controls::DialogUnits& du, int id
 
 void setTextColour(QWidget& w, controls::ColorRef colour) {
     QPalette p = w.palette();
-    p.setColor(QPalette::WindowText, controls::fromColorRef(colour));
-    p.setColor(QPalette::Text, controls::fromColorRef(colour));
-    p.setColor(QPalette::ButtonText, controls::fromColorRef(colour));
+    // The disabled group stays the look's: a disabled control reads grey, as the system draws it.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            p.setColor(group, role, controls::fromColorRef(colour));
     w.setPalette(p);
 }

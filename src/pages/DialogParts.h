@@ -19,5 +19,6 @@ QPushButton* addButton(QWidget& dialog, const controls::DialogUnits& du, int id,
 // A range-checked integer field of at most `maxLength` digits that signals an invalid value.
 CMyEdit* addIntegerEdit(QWidget& dialog, const controls::DialogUnits& du, int id, int min, int max, int maxLength,
                         int l, int t, int w, int h);
-// The text colour of a label, radio, check box or edit.
+// The text colour of a label, radio, check box or edit while it is enabled; disabled, it keeps the
+// look's grey.
 void setTextColour(QWidget& w, controls::ColorRef colour);

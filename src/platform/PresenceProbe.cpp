@@ -1,27 +1,46 @@
 #include "platform/PresenceProbe.h"
 
+#include "platform/PeerUid.h"
+#include "platform/PresenceServer.h"
+
 #include <QLocalSocket>
+#include <sys/socket.h>
 
 namespace platform {
 
 namespace {
-bool connectTo(QLocalSocket& socket, const QString& name, int timeoutMs) {
+// Connects to the name's address; the holder as the kernel recorded it when it began listening.
+PresenceHolder connectTo(QLocalSocket& socket, const QString& name, int timeoutMs) {
+    PresenceHolder holder;
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(name);
-    return socket.waitForConnected(timeoutMs);
+    socket.connectToServer(presenceAddress(name));
+    if (!socket.waitForConnected(timeoutMs)) return holder;
+    holder.found = true;
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) {
+        holder.ours = peerUidAllowed(cred.uid);
+        holder.pid = cred.pid;
+    }
+    return holder;
 }
 }  // namespace
 
-bool PresenceExists(const QString& name, int timeoutMs) {
+PresenceHolder FindPresence(const QString& name, int timeoutMs) {
     QLocalSocket socket;
-    const bool found = connectTo(socket, name, timeoutMs);
+    const PresenceHolder holder = connectTo(socket, name, timeoutMs);
     socket.abort();
-    return found;
+    return holder;
 }
+
+bool PresenceExists(const QString& name, int timeoutMs) { return FindPresence(name, timeoutMs).ours; }
 
 bool PresenceSend(const QString& name, const QByteArray& line, int timeoutMs) {
     QLocalSocket socket;
-    if (!connectTo(socket, name, timeoutMs)) return false;
+    if (!connectTo(socket, name, timeoutMs).ours) {
+        socket.abort();
+        return false;
+    }
     socket.write(line + '\n');
     const bool written = socket.waitForBytesWritten(timeoutMs);
     socket.disconnectFromServer();

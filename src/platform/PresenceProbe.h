@@ -3,14 +3,25 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <sys/types.h>
 
 namespace platform {
 
-// True when a presence server listens under `name`.
+// Who listens under a presence name's address. An abstract socket is open to every user, so
+// anybody may bind a name first: only a holder of our own (root, our user or the user who
+// elevated us, checked through SO_PEERCRED) is taken for the program.
+struct PresenceHolder {
+    bool found = false;  // something listens on the address
+    bool ours = false;   // ... and it is of our own
+    pid_t pid = 0;       // the process that listens, as this process sees it (0: not visible)
+};
+PresenceHolder FindPresence(const QString& name, int timeoutMs = 1000);
+
+// True when a presence server of our own listens under `name`.
 bool PresenceExists(const QString& name, int timeoutMs = 1000);
 
-// Sends one line ("RAISE", "CLOSE") to the server `name`; false when none answers or the
-// line could not be written within the time.
+// Sends one line ("RAISE", "CLOSE") to our own server `name`; false when none answers, the
+// holder is not ours, or the line could not be written within the time.
 bool PresenceSend(const QString& name, const QByteArray& line, int timeoutMs = 1000);
 
 }  // namespace platform

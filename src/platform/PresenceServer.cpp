@@ -1,6 +1,7 @@
 #include "platform/PresenceServer.h"
 
 #include "platform/PeerUid.h"
+#include "platform/PublicFolders.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -32,6 +33,10 @@ QString flowmillPresenceName() { return nameOr("FLOWMILL_PRESENCE_NAME", kFlowmi
 
 QString reruzozizPresenceName() { return nameOr("RERUZOZIZ_PRESENCE_NAME", kReruzozizPresenceName); }
 
+QString presenceAddress(const QString& name) {
+    return name + QLatin1Char('.') + QString::number(invokingUid().value_or(::getuid()));
+}
+
 PresenceServer::PresenceServer(QObject* parent) : QObject(parent), m_server(new QLocalServer(this)) {
     m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
     connect(m_server, &QLocalServer::newConnection, this, &PresenceServer::acceptPending);
@@ -39,7 +44,7 @@ PresenceServer::PresenceServer(QObject* parent) : QObject(parent), m_server(new 
 
 PresenceServer::~PresenceServer() = default;
 
-bool PresenceServer::listen(const QString& name) { return m_server->listen(name); }
+bool PresenceServer::listen(const QString& name) { return m_server->listen(presenceAddress(name)); }
 
 void PresenceServer::close() { m_server->close(); }
 

@@ -9,7 +9,8 @@ class QLocalSocket;
 
 namespace platform {
 
-// Socket names in the abstract namespace (nothing on disk, so nothing goes stale).
+// Presence names; each stands for a socket in the abstract namespace (nothing on disk, so
+// nothing goes stale).
 inline const QString kFlowmillPresenceName = QStringLiteral("FMV2namedpipe");
 inline const QString kReruzozizPresenceName = QStringLiteral("AutFMV2namedpipe");
 
@@ -18,6 +19,11 @@ inline const QString kReruzozizPresenceName = QStringLiteral("AutFMV2namedpipe")
 // read both, so a tool started by a traffic program finds that one, and the reverse.
 QString flowmillPresenceName();
 QString reruzozizPresenceName();
+
+// The abstract socket a presence name stands for: the name, a dot and the uid of the user the
+// program runs for (the invoking user of an elevated run), so that each user has an instance of
+// their own and a name bound by another user is not theirs ("FMV2namedpipe.1000").
+QString presenceAddress(const QString& name);
 
 // Listens under one name. Connections from users that peerUidAllowed refuses are dropped at
 // once; a connection is dropped after its first line, after kIdleMs without one, or when the
@@ -31,7 +37,8 @@ public:
     explicit PresenceServer(QObject* parent = nullptr);
     ~PresenceServer() override;
 
-    // Starts listening; false when the name is taken (another instance runs) or on failure.
+    // Starts listening on the name's address; false when it is taken (by our instance, or by
+    // another user's socket: PresenceHolder tells which) or on failure.
     bool listen(const QString& name);
     void close();
     bool isListening() const;

@@ -100,8 +100,8 @@ void CommandLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (isMarked) {
         const WaitDisplay w = part.wait();
         wait.shown = w.shown;
-        wait.elapsedMs = static_cast<int>(w.elapsedMs);
-        wait.remainingMs = static_cast<int>(w.remainingMs);
+        wait.elapsedMs = w.elapsedMs;
+        wait.remainingMs = w.remainingMs;
     }
     int x = r.left() + lineTextX(line.indent);
     int right = x;

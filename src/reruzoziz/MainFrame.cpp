@@ -45,7 +45,7 @@ QString clockText(bool local, std::int64_t utcMs) {
     const QDate d = t.date();
     const QTime h = t.time();
     return QString::asprintf(local ? "Local Time: %02d/%02d/%02d %02d:%02d:%02d" : "UTC Time: %02d/%02d/%02d %02d:%02d:%02d",
-                             d.month(), d.day(), d.year() % 100, h.hour(), h.minute(), h.second());
+                             d.month(), d.day(), d.year(), h.hour(), h.minute(), h.second());
 }
 
 CMainFrame::CMainFrame(CReruzozizApp& app, QWidget* parent) : QMainWindow(parent), m_app(app) {

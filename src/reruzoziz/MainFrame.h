@@ -77,6 +77,9 @@ inline constexpr const char* kPlaceholderExecText =
 // The clock texts of the mode bar.
 QString clockText(bool local, std::int64_t utcMs);
 
+// The status while Run and Step wait for the last run's threads.
+inline constexpr const char* kMsgPreviousRunEnding = "Waiting for the end of the previous run...";
+
 // Questions of the close path.
 inline constexpr const char* kMsgConfirmClose = "Are you sure you want to close the Automation Tool for Flowmill V2?";  // 61235
 inline constexpr const char* kMsgConfirmCloseRunning =
@@ -258,6 +261,7 @@ private:
     QMenu* m_traceMenu = nullptr;
     bool m_menuPinned = false;  // a pane set the popup's items itself
     int m_lastState = 0;
+    bool m_previousRunShown = false;  // the status bar tells that the last run is ending
 
     bool saveScenario(CSplitterFrame& frame);
     void closeScenarioWindows(CSplitterFrame& frame);

@@ -20,6 +20,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 
 namespace reruzoziz {
 
@@ -114,9 +115,16 @@ CSplitterFrame* CMainFrame::activePartFrame() const {
 }
 
 void CMainFrame::updateCommandStates() {
+    const bool ending = m_app.runController().previousRunEnding();
+    if (ending != m_previousRunShown) {
+        m_previousRunShown = ending;
+        if (ending) statusBar()->showMessage(QString::fromLatin1(kMsgPreviousRunEnding));
+        else if (statusBar()->currentMessage() == QLatin1String(kMsgPreviousRunEnding)) statusBar()->clearMessage();
+    }
     if (m_menuPinned) return;
     CSplitterFrame* f = activePartFrame();
     RunEnablingInput in;
+    in.previousRunEnding = ending;
     in.scenarioOpen = f != nullptr;
     in.editMode = m_app.m_editMode;
     in.executionState = m_app.m_executionState.load();
@@ -300,9 +308,9 @@ void CMainFrame::OnRewind() {
     if (f == nullptr) return;
     m_mdi->setActiveSubWindow(f);
     m_app.runController().RewindScenario(*f->m_document->run);
+    // RewindScenario marked the first line of both lists; that mark replaced any failed one.
     for (CSplitterFrame* p : {f, f->m_partner}) {
         SetPartWindowTitle(*p, 5);
-        p->model().MarkFailedLine(-1);
         p->refreshPanes();
     }
 }

@@ -17,6 +17,7 @@
 #include "widgets/ControlId.h"
 #include "widgets/DesignFonts.h"
 #include "widgets/DialogUnits.h"
+#include "widgets/SessionEnd.h"
 #include "widgets/SystemColors.h"
 
 #include <QApplication>
@@ -86,6 +87,7 @@ public:
             if (!alive) return;
             d.ResetControls();
             if (done) d.OnDownloadDone();
+            else if (widgets::sessionEnding()) widgets::answerForSessionEnd(&d);
         });
     }
 
@@ -355,7 +357,11 @@ void CFileTransfer::OnOK() {
 }
 
 void CFileTransfer::OnCancel() {
-    if (g_bDownloadStarted != 0) return;
+    if (g_bDownloadStarted != 0) {
+        // The session ends: the download stops as with Stop, and its end answers the dialog.
+        if (widgets::sessionEnding()) OnStop();
+        return;
+    }
     appendHostHistory();
     closeWith(QDialog::Rejected);
     StartFileReceiving();
@@ -378,7 +384,9 @@ void CFileTransfer::OnStart() {
     job.localPath = g_DownloadLocalPath;
     job.host = std::string(g_Context.fileTransferHost, strnlen(g_Context.fileTransferHost, sizeof g_Context.fileTransferHost));
     job.ipv6 = g_Context.fileTransferIPv6 == 1;
-    job.port = static_cast<std::uint16_t>(g_Context.fileTransferPort & 0xFFFF);
+    // The port typed counts as the host and names typed do; OK stores it.
+    const int typedPort = transferPort(m_port->text().toLatin1().constData());
+    job.port = static_cast<std::uint16_t>((typedPort != 0 ? typedPort : g_Context.fileTransferPort) & 0xFFFF);
     job.receiveBuffer = g_Context.socketReceiveBuffer;
     job.sendBuffer = g_Context.socketSendBuffer;
     try {

@@ -60,7 +60,11 @@ private:
         struct stat existing {};
         const bool exists = !local.empty() && ::stat(local.c_str(), &existing) == 0;
         if (local.empty() || local.back() == '/' || (exists && !S_ISREG(existing.st_mode))) {
-            m_messages.push_back({format131(local, local.empty() ? ENOENT : EISDIR), MessageIcon::Error});
+            // A folder is EISDIR; a FIFO or a device, which a file never replaces, is EINVAL.
+            const int err = local.empty()                                          ? ENOENT
+                            : local.back() == '/' || (exists && S_ISDIR(existing.st_mode)) ? EISDIR
+                                                                                   : EINVAL;
+            m_messages.push_back({format131(local, err), MessageIcon::Error});
             return false;
         }
         std::string name = TemporaryNameBeside(local);

@@ -14,6 +14,7 @@
 #include "services/ServedFile.h"
 #include "services/TransferSockets.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -30,15 +31,28 @@ namespace {
 constexpr int kListenWaitMs = 500;
 constexpr std::uint64_t kProgressPeriodNs = 100'000'000;  // at most 10 updates a second
 constexpr int kAfterAckWaitMs = 2000;
+// Waits inside a transfer look at the stop request this often, so a session end is not held
+// by a slow peer.
+constexpr int kStopCheckMs = 100;
+// Calls whose request is read at once; more wait in the backlog. A slow request holds one of
+// these for at most T, never the serving of the others.
+constexpr std::size_t kMaxPendingCalls = 16;
+constexpr int kListenBacklog = 32;
 
-// Waits until `fd` has data (or its peer closed) until `deadlineNs`.
-enum class Ready { Data, TimedOut, Failed };
+constexpr std::uint64_t msToNs(std::int64_t ms) { return static_cast<std::uint64_t>(ms) * 1'000'000; }
+
+bool stopRequested() { return g_bFileReceiverStop.load() != 0; }
+
+// Waits until `fd` has data (or its peer closed) until `deadlineNs` or a stop request.
+enum class Ready { Data, TimedOut, Stopped, Failed };
 Ready waitReadable(int fd, std::uint64_t deadlineNs, int* wsaError) {
     for (;;) {
+        if (stopRequested()) return Ready::Stopped;
         const std::uint64_t now = platform::NowNs();
         if (now >= deadlineNs) return Ready::TimedOut;
         pollfd p{fd, POLLIN, 0};
-        const int rc = ::poll(&p, 1, static_cast<int>((deadlineNs - now + 999'999) / 1'000'000));
+        const std::uint64_t leftMs = (deadlineNs - now + 999'999) / 1'000'000;
+        const int rc = ::poll(&p, 1, static_cast<int>(std::min<std::uint64_t>(leftMs, kStopCheckMs)));
         if (rc > 0) return Ready::Data;  // data, or a close that the read reports
         if (rc < 0 && errno != EINTR) {
             *wsaError = LastWinsockError();
@@ -62,79 +76,86 @@ std::string peerText(const sockaddr_storage& peer) {
 
 constexpr const char* kSide = "Fmill:IN FT";
 
-// One accepted connection: request, answer, data, acknowledgement.
+// An accepted call whose request is being read: it has T from its accept to send it whole.
+struct PendingCall {
+    platform::UniqueFd fd;
+    std::string peer;
+    std::uint64_t deadlineNs = 0;
+    std::array<std::uint8_t, kRequestSize + 1> request{};  // one byte more tells a longer request
+    std::size_t got = 0;
+};
+
+enum class RequestState { Incomplete, Whole, Ended };
+
+// Reads what has arrived of the call's request without waiting. Whole with `*path` set; Ended
+// when the call goes unanswered (closed, failed or a wrong request).
+RequestState readRequest(PendingCall& call, std::string* path) {
+    while (call.got < call.request.size()) {
+        const ssize_t n = ::recv(call.fd.get(), call.request.data() + call.got, call.request.size() - call.got, 0);
+        if (n == 0) return RequestState::Ended;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            WriteTrace(TraceLevel::General, "Fmill:IN File transfer read size %d", -1);
+            return RequestState::Ended;
+        }
+        call.got += static_cast<std::size_t>(n);
+    }
+    if (call.got < kRequestSize) return RequestState::Incomplete;
+    const ParsedRequest req = parseRequest(std::span<const std::uint8_t>(call.request.data(), call.got));
+    switch (req.error) {
+    case RequestError::None:
+        *path = req.path;
+        return RequestState::Whole;
+    case RequestError::WrongSize:
+        WriteTrace(TraceLevel::General, "Fmill:IN File transfer read size %d", static_cast<int>(call.got));
+        break;
+    case RequestError::WrongCode:
+        WriteTrace(TraceLevel::General, "Fmill:IN File transfer command code %d unknown", call.request[0]);
+        break;
+    case RequestError::NoTerminator:
+        WriteTrace(TraceLevel::General, "Fmill:IN File transfer path without end");
+        break;
+    }
+    return RequestState::Ended;
+}
+
+// One call whose request came whole: answer, data, acknowledgement.
 class Transfer {
 public:
-    Transfer(platform::UniqueFd fd, const ServeSettings& settings, std::vector<std::uint8_t>& buffer)
-        : m_fd(std::move(fd)), m_settings(settings), m_buffer(buffer) {}
+    Transfer(platform::UniqueFd& fd, const ServeSettings& settings, std::vector<std::uint8_t>& buffer)
+        : m_fd(fd), m_settings(settings), m_buffer(buffer) {}
 
-    void Run(const std::string& peer) {
+    void Run(const std::string& peer, const std::string& path) {
         PostDownLoadRemote([peer, port = m_settings.port](DownLoadRemote& w) {
             w.BeginTransfer(QString::fromStdString(peer), port);
         });
-        std::string path;
-        if (ReceiveRequest(&path)) Serve(path);
+        Serve(path);
         PostDownLoadRemote([](DownLoadRemote& w) { w.hide(); });
-        CloseTransferSocket(m_fd, kSide);
     }
 
 private:
-    // Collects the request across reads within T. False: the connection ends unanswered.
-    bool ReceiveRequest(std::string* path) {
-        WriteTrace(TraceLevel::Detail, "Fmill:IN FT Waiting GetFileSize request");
-        const std::uint64_t deadline = platform::NowNs() + static_cast<std::uint64_t>(g_FileTransferTimeoutMs) * 1'000'000;
-        std::size_t got = 0;
-        while (got < kRequestSize) {
-            int err = 0;
-            const Ready r = waitReadable(m_fd.get(), deadline, &err);
-            if (r == Ready::TimedOut) {
-                WriteTrace(TraceLevel::General, "Fmill:IN FT timeout");
-                return false;
-            }
-            if (r == Ready::Failed) {
-                ReportSendError(err);
-                return false;
-            }
-            const ssize_t n = ::recv(m_fd.get(), m_buffer.data() + got, m_buffer.size() - got, 0);
-            if (n == 0) return false;
-            if (n < 0) {
-                if (errno == EAGAIN || errno == EINTR) continue;
-                WriteTrace(TraceLevel::General, "Fmill:IN File transfer read size %d", -1);
-                return false;
-            }
-            got += static_cast<std::size_t>(n);
-        }
-        // A byte beyond the request that is already here makes it a wrong request.
-        if (got == kRequestSize) {
-            const ssize_t extra = ::recv(m_fd.get(), m_buffer.data() + got, m_buffer.size() - got, MSG_DONTWAIT);
-            if (extra > 0) got += static_cast<std::size_t>(extra);
-        }
-        const ParsedRequest req = parseRequest(std::span<const std::uint8_t>(m_buffer.data(), got));
-        switch (req.error) {
-        case RequestError::None:
-            *path = req.path;
-            return true;
-        case RequestError::WrongSize:
-            WriteTrace(TraceLevel::General, "Fmill:IN File transfer read size %d", static_cast<int>(got));
-            return false;
-        case RequestError::WrongCode:
-            WriteTrace(TraceLevel::General, "Fmill:IN File transfer command code %d unknown", m_buffer[0]);
-            return false;
-        case RequestError::NoTerminator:
-            WriteTrace(TraceLevel::General, "Fmill:IN File transfer path without end");
-            return false;
-        }
-        return false;
-    }
-
+    // Sends all of `data` within T, looking at the stop request between short waits.
     bool Send(const void* data, std::size_t len, const char* timeoutText) {
-        std::size_t sent = 0;
-        int err = 0;
-        const IoResult r = SendWhole(m_fd.get(), data, len, nullptr, 0, g_FileTransferTimeoutMs, &sent, &err);
-        if (r == IoResult::TimedOut) WriteTrace(TraceLevel::General, "%s", timeoutText);
-        else if (r == IoResult::Failed)
-            WriteTrace(TraceLevel::Socket, "Fmill:IN File transfer send failed %d", err);
-        return r == IoResult::Done;
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        const std::uint64_t deadline = platform::NowNs() + msToNs(g_FileTransferTimeoutMs);
+        std::size_t done = 0;
+        for (;;) {
+            if (stopRequested()) return false;
+            std::size_t sent = 0;
+            int err = 0;
+            const IoResult r = SendWhole(m_fd.get(), bytes + done, len - done, nullptr, 0, kStopCheckMs, &sent, &err);
+            done += sent;
+            if (r == IoResult::Done) return true;
+            if (r == IoResult::Failed) {
+                WriteTrace(TraceLevel::Socket, "Fmill:IN File transfer send failed %d", err);
+                return false;
+            }
+            if (platform::NowNs() >= deadline) {
+                WriteTrace(TraceLevel::General, "%s", timeoutText);
+                return false;
+            }
+        }
     }
 
     void Serve(const std::string& path) {
@@ -168,7 +189,7 @@ private:
         std::uint64_t sent = 0;
         std::uint64_t lastShown = 0;
         while (sent < size) {
-            if (peerClosed(m_fd.get())) return false;
+            if (stopRequested() || peerClosed(m_fd.get())) return false;
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size - sent));
             const ssize_t n = ::read(file.fd.get(), m_buffer.data(), want);
             if (n < 0) {
@@ -194,8 +215,8 @@ private:
 
     void ReceiveAck() {
         int err = 0;
-        const std::uint64_t deadline = platform::NowNs() + static_cast<std::uint64_t>(g_FileTransferTimeoutMs) * 1'000'000;
-        const Ready r = waitReadable(m_fd.get(), deadline, &err);
+        const Ready r = waitReadable(m_fd.get(), platform::NowNs() + msToNs(g_FileTransferTimeoutMs), &err);
+        if (r == Ready::Stopped) return;
         if (r == Ready::TimedOut) {
             WriteTrace(TraceLevel::General, "Fmill:IN FT timeout");
             return;
@@ -213,10 +234,10 @@ private:
             WriteTrace(TraceLevel::Detail,
                        "Fmill:IN File transfer Ack positive received. File transferred successfully");
             // The peer reads its last bytes and closes first; no longer than 2 s.
-            const std::uint64_t until = platform::NowNs() + kAfterAckWaitMs * 1'000'000ull;
-            while (platform::NowNs() < until) {
+            const std::uint64_t until = platform::NowNs() + msToNs(kAfterAckWaitMs);
+            while (platform::NowNs() < until && !stopRequested()) {
                 pollfd p{m_fd.get(), POLLRDHUP, 0};
-                if (::poll(&p, 1, 100) != 0) break;
+                if (::poll(&p, 1, kStopCheckMs) != 0) break;
             }
         } else if (m_buffer[0] == kAckNegative) {
             WriteTrace(TraceLevel::General, "Fmill:IN File transfer Ack negative");
@@ -225,7 +246,7 @@ private:
         }
     }
 
-    platform::UniqueFd m_fd;
+    platform::UniqueFd& m_fd;
     const ServeSettings& m_settings;
     std::vector<std::uint8_t>& m_buffer;
 };
@@ -270,7 +291,7 @@ bool openListener(int family, const ServeSettings& s, platform::UniqueFd* out) {
         WriteTrace(TraceLevel::General, "Fmill:IN FT Can't bind on port %d cause %d ", s.port, err);
         return false;
     }
-    if (::listen(fd.get(), 1) != 0) {
+    if (::listen(fd.get(), kListenBacklog) != 0) {
         WriteTrace(TraceLevel::General, "Fmill:IN FT listen failed cause %d", LastWinsockError());
         return false;
     }
@@ -287,43 +308,90 @@ void closeListener(platform::UniqueFd& fd, const char* family) {
     fd.reset();
 }
 
+// Accepts the calls waiting on `listener` while there is room for them.
+void acceptCalls(int listener, std::vector<PendingCall>& calls) {
+    while (calls.size() < kMaxPendingCalls) {
+        sockaddr_storage peer{};
+        socklen_t peerLen = sizeof peer;
+        platform::UniqueFd fd(
+            ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLen, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!fd) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                WriteTrace(TraceLevel::General, "FMV2:RM Accept failed cause %d", LastWinsockError());
+            return;
+        }
+        WriteTrace(TraceLevel::Detail, "Fmill:IN FT Incoming call accepted");
+        WriteTrace(TraceLevel::Detail, "Fmill:IN FT Waiting GetFileSize request");
+        PendingCall call;
+        call.fd = std::move(fd);
+        call.peer = peerText(peer);
+        call.deadlineNs = platform::NowNs() + msToNs(g_FileTransferTimeoutMs);
+        calls.push_back(std::move(call));
+    }
+}
+
+// Reads the requests of several calls at once and serves each whole one, one at a time.
 void listenLoop(platform::UniqueFd* listeners, int count, const ServeSettings& s) {
     std::vector<std::uint8_t> buffer(kBlockSize);  // the serving thread's only buffer
+    std::vector<PendingCall> calls;
+    calls.reserve(kMaxPendingCalls);
+    std::vector<pollfd> p;
     for (;;) {
-        pollfd p[2] = {{listeners[0].get(), POLLIN, 0}, {count > 1 ? listeners[1].get() : -1, POLLIN, 0}};
-        const int rc = ::poll(p, static_cast<nfds_t>(count), kListenWaitMs);
-        if (g_bFileReceiverStop.load()) return;
-        if (rc == 0 || (rc < 0 && errno == EINTR)) continue;
+        // The window comes with the main dialog; calls wait in the backlog meanwhile.
+        const bool window = DownLoadRemoteExists();
+        const bool accepting = window && calls.size() < kMaxPendingCalls;
+        p.clear();
+        for (int i = 0; i < count; ++i) p.push_back({accepting ? listeners[i].get() : -1, POLLIN, 0});
+        for (const PendingCall& c : calls) p.push_back({c.fd.get(), POLLIN, 0});
+        std::uint64_t waitMs = window ? kListenWaitMs : kStopCheckMs;
+        const std::uint64_t now = platform::NowNs();
+        for (const PendingCall& c : calls)
+            waitMs = std::min<std::uint64_t>(waitMs, c.deadlineNs > now ? (c.deadlineNs - now + 999'999) / 1'000'000 : 0);
+        const int rc = ::poll(p.data(), static_cast<nfds_t>(p.size()), static_cast<int>(waitMs));
+        if (stopRequested()) return;
+        if (rc < 0 && errno == EINTR) continue;
         if (rc < 0) {
             WriteTrace(TraceLevel::General, "Fmill:IN FT Recv TCP Thread WaitForSingleObject error %d",
                        LastWinsockError());
             PostFileTransferMessage(145);
             return;
         }
-        const int which = (p[0].revents & POLLIN) != 0 ? 0 : 1;
-        if ((p[which].revents & POLLIN) == 0) {
-            WriteTrace(TraceLevel::Socket, "Fmill:IN FT Recv unexpected event x%x", p[which].revents);
-            ::poll(nullptr, 0, 100);  // an error state stays signalled: no spinning on it
-            continue;
+
+        // Requests: a call with news or past its time is read; a whole request is served now.
+        std::vector<bool> ended(calls.size(), false);
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            PendingCall& c = calls[i];
+            const bool late = platform::NowNs() >= c.deadlineNs;
+            if (p[static_cast<std::size_t>(count) + i].revents == 0 && !late) continue;
+            std::string path;
+            const RequestState state = readRequest(c, &path);
+            if (state == RequestState::Incomplete && !late) continue;
+            ended[i] = true;
+            if (state == RequestState::Incomplete) {
+                WriteTrace(TraceLevel::General, "Fmill:IN FT timeout");
+            } else if (state == RequestState::Whole) {
+                g_FileReceiverState = FileReceiverState::Serving;
+                Transfer(c.fd, s, buffer).Run(c.peer, path);
+                g_FileReceiverState = FileReceiverState::Listening;
+            }
+            CloseTransferSocket(c.fd, kSide);
+            if (stopRequested()) return;
         }
-        if (!DownLoadRemoteExists()) {
-            // The window comes with the main dialog; the call waits in the backlog meanwhile.
-            ::poll(nullptr, 0, 100);
-            continue;
+        for (std::size_t i = calls.size(); i-- > 0;)
+            if (ended[i]) calls.erase(calls.begin() + static_cast<std::ptrdiff_t>(i));
+
+        if (!accepting) continue;
+        for (int i = 0; i < count; ++i) {
+            const short events = p[static_cast<std::size_t>(i)].revents;
+            if (events == 0) continue;
+            if ((events & POLLIN) == 0) {
+                WriteTrace(TraceLevel::Socket, "Fmill:IN FT Recv unexpected event x%x", events);
+                ::poll(nullptr, 0, 100);  // an error state stays signalled: no spinning on it
+                continue;
+            }
+            acceptCalls(listeners[i].get(), calls);
         }
-        g_FileReceiverState = FileReceiverState::Serving;
-        sockaddr_storage peer{};
-        socklen_t peerLen = sizeof peer;
-        platform::UniqueFd fd(::accept4(listeners[which].get(), reinterpret_cast<sockaddr*>(&peer), &peerLen,
-                                        SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (!fd) {
-            WriteTrace(TraceLevel::General, "FMV2:RM Accept failed cause %d", LastWinsockError());
-            g_FileReceiverState = FileReceiverState::Listening;
-            continue;
-        }
-        WriteTrace(TraceLevel::Detail, "Fmill:IN FT Incoming call accepted");
-        Transfer(std::move(fd), s, buffer).Run(peerText(peer));
-        g_FileReceiverState = FileReceiverState::Listening;
     }
 }
 

@@ -1,6 +1,7 @@
 // The serving side of the file transfer: FileReceivingThread listens on the file-transfer port
-// (IPv4, and IPv6 on the same port), serves one connection at a time and sends the requested
-// file from the served folder. The thread is owned by FileReceiver, which joins it.
+// (IPv4, and IPv6 on the same port), reads the requests of several calls at once (each has T to
+// send its request whole), and sends each requested file from the served folder one call at a
+// time. The thread is owned by FileReceiver, which joins it.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -21,7 +22,8 @@ struct ServeSettings {
 ServeSettings ReadServeSettings();
 
 // The thread procedure: sets Listening, serves until g_bFileReceiverStop is seen or set-up
-// fails, and ends with the state Stopped.
+// fails, and ends with the state Stopped. A transfer in progress sees the request between
+// blocks and within every wait.
 void FileReceivingThread(const ServeSettings& settings);
 
 class FileReceiver {
@@ -34,7 +36,7 @@ public:
     // The starter: when the state is Stopped, clears the stop request, sets Starting and starts
     // the thread; otherwise does nothing. False when nothing was started. Any thread.
     bool Start(const ServeSettings& settings);
-    // Asks the thread to stop and joins it (shut-down). Blocks while a transfer ends.
+    // Asks the thread to stop and joins it (shut-down); a transfer in progress ends at once.
     void StopAndJoin();
     // The port of the last start. Any thread.
     std::uint16_t port() const { return m_port.load(); }

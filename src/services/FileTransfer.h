@@ -30,7 +30,7 @@ int OpenFileTransferDialog();
 void CreateFileTransferWindow();
 void DestroyFileTransferWindow();
 
-// Shut-down: stops and joins the serving thread (a transfer in progress ends first).
+// Shut-down: stops and joins the serving thread (a transfer in progress stops at its next block).
 void ShutdownFileTransfer();
 
 // The user guide at a page (the help service installs it; nothing until then).

@@ -122,28 +122,49 @@ const char* GetHelpErrorName(int code) {
     }
 }
 
-QString HelpErrorMessage(int code, const QString& key) {
+HelpContacts ReadHelpContacts() {
+    const platform::SettingsStore machine(QStringLiteral("FlowmillV2"), platform::SettingsStore::Scope::System);
+    return {machine.string(kSection, QStringLiteral("SupportAddress")).value_or(QString()),
+            machine.string(kSection, QStringLiteral("WebSite")).value_or(QString())};
+}
+
+namespace {
+
+// " (address)", or nothing while the address is not known: the line then reads without it.
+QString inParentheses(const QString& address) {
+    return address.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(address);
+}
+
+}  // namespace
+
+QString HelpErrorMessage(int code, const QString& key, const HelpContacts& contacts) {
+    const QString support = inParentheses(contacts.supportAddress);
     switch (code) {
     case EHP_REGISTRY_ENTRY_INVALID:
         return QStringLiteral("Flowmill V2's help isn't available. The registry doesn't contain the required "
-                              "parameters.\nPlease contact the technical support for more details");
+                              "parameters.\nPlease contact the technical support for more details") +
+               support;
     case EHP_FILE_NOT_FOUND:
         return QStringLiteral("Flowmill V2's help isn't available. The help file was not found in the starting "
                               "directory of Flowmill V2.");
     case EHP_FILE_INVALID:
-        return QStringLiteral("Flowmill V2's help file date is not in conformance with the registry content.");
+        return QStringLiteral("Flowmill V2's help file date is not in conformance with the registry content.\n"
+                              "You can find the help file on the Orvane web site%1 or on the Flowmill V2's CDRom.\n"
+                              "Please contact the technical support%2 for more details.")
+            .arg(inParentheses(contacts.webSite), support);
     case EHP_INDEX_INVALID:
         return QStringLiteral("Flowmill V2's help can't be displayed due to an invalid registry content.\nPlease "
-                              "contact the technical support for more details\nwith the registry key name: %1.")
-            .arg(key);
+                              "contact the technical support%1 for more details\nwith the registry key name: %2.")
+            .arg(support, key);
     case EHP_ACROREAD_ERROR:
         return QStringLiteral("Flowmill V2's help can't be displayed: the PDF viewer could not be started.");
     case EHP_ACROREAD_NOTINSTALLED:
         return QStringLiteral("Flowmill V2's help needs a PDF viewer to be displayed but no PDF viewer has been "
                               "found.");
     default:
-        return QStringLiteral("No error message was found to explain the error '%1'.")
-            .arg(QString::fromLatin1(GetHelpErrorName(code)));
+        return QStringLiteral("No error message was found to explain the error '%1'.\nPlease send this message by "
+                              "e-mail to the Orvane technical support%2.")
+            .arg(QString::fromLatin1(GetHelpErrorName(code)), support);
     }
 }
 
@@ -176,7 +197,7 @@ void ShowHelpPageNow(const char* key) {
         if (guard) guard->close();
         if (r != EHP_NO_ERROR) {
             FlowmillTrace().write(TraceLevel::Detail, "HELP export stats '%s'", GetHelpErrorName(r));
-            QMessageBox::warning(nullptr, QStringLiteral("Flowmill V2"), HelpErrorMessage(r, page));
+            QMessageBox::warning(nullptr, QStringLiteral("Flowmill V2"), HelpErrorMessage(r, page, ReadHelpContacts()));
         }
     });
 }

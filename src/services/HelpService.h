@@ -30,8 +30,18 @@ int GetHelpPage(const QString& folder, const QString& file, const QString& key);
 // The name of a help error code ("UnKnown error" for a code without one).
 const char* GetHelpErrorName(int code);
 
-// The message shown for a help error code.
-QString HelpErrorMessage(int code, const QString& key);
+// The maker's addresses the help messages give: the machine-wide values "SupportAddress" (the
+// technical support's e-mail) and "WebSite" of section "Help", which the install step writes
+// empty for the administrator to fill. Absent: empty.
+struct HelpContacts {
+    QString supportAddress;
+    QString webSite;
+};
+HelpContacts ReadHelpContacts();
+
+// The message shown for a help error code; `key` is the page's name in the registry. An address
+// of `contacts` that is empty leaves its parenthesis out.
+QString HelpErrorMessage(int code, const QString& key, const HelpContacts& contacts);
 
 class QDialog;
 class QWidget;

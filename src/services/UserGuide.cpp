@@ -86,6 +86,10 @@ QString installSystemSettings(const QString& guidePath, const std::vector<HelpPa
     bool ok = machine.setValue(help, QStringLiteral("AcroReadInfo"),
                                guide.lastModified().toUTC().toString(QStringLiteral("yyyyMMdd")));
     for (const HelpPageEntry& e : pages) ok = machine.setValue(help, e.name, e.page) && ok;
+    // The addresses the help messages give are the administrator's to fill; a repair keeps them.
+    for (const char* contact : {"SupportAddress", "WebSite"})
+        if (!machine.value(help, QString::fromLatin1(contact)))
+            ok = machine.setValue(help, QString::fromLatin1(contact), QString()) && ok;
     if (!programFolder.isEmpty()) {
         const QDir folder(programFolder);
         ok = machine.setValue(QString(), QStringLiteral("FMV2Path"), folder.absoluteFilePath(QStringLiteral("FlowmillV2"))) && ok;

@@ -22,7 +22,8 @@ bool writeHelpPageTable(const QString& path, const std::vector<HelpPageEntry>& p
 std::vector<HelpPageEntry> readHelpPageTable(const QString& path);
 
 // The install step: in the system-scope settings of FlowmillV2 (read by every user), section "Help"
-// gets "AcroReadInfo" (the guide's last-write date, UTC, yyyyMMdd) and one value per page;
+// gets "AcroReadInfo" (the guide's last-write date, UTC, yyyyMMdd), one value per page, and
+// "SupportAddress" and "WebSite" empty where absent (the addresses the help messages give);
 // section "Settings" gets VersionServerAddress, VersionServerPort ("21") and VersionServerLogin
 // where they are absent (empty: no server is known); with `programFolder`, the product key gets
 // FMV2Path and ReruzozizPath of the programs in that folder. The file is made readable by every

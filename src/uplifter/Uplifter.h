@@ -1,6 +1,6 @@
 // Uplifter: starts FlowmillV2, which lies in the launcher's own folder, with administrator rights
-// through pkexec, and ends at once. The command it runs is built here. Pure apart from
-// findInPath; main thread.
+// through pkexec, and ends when pkexec (and so the program) has ended. The command it runs is
+// built here. Pure apart from findInPath; main thread.
 #pragma once
 #include <string>
 #include <vector>

@@ -1,12 +1,14 @@
 // Uplifter: restarts FlowmillV2 with administrator rights through pkexec. No window, no trace,
-// and the exit code is 0 in every case: nobody waits for it.
+// and the exit code is 0 in every case: nobody reads it.
 #include "uplifter/Uplifter.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,7 +36,11 @@ int main(int argc, char** argv) {
     for (const std::string& a : cmd) cargv.push_back(const_cast<char*>(a.c_str()));
     cargv.push_back(nullptr);
     pid_t child = 0;
-    // Not waited for: pkexec asks the user and starts FlowmillV2 on its own.
-    ::posix_spawn(&child, pkexec.c_str(), nullptr, nullptr, cargv.data(), environ);
+    if (::posix_spawn(&child, pkexec.c_str(), nullptr, nullptr, cargv.data(), environ) != 0) return 0;
+    // pkexec refuses a caller whose parent has gone, and the elevated FlowmillV2 runs under it:
+    // this process lives until pkexec, and so the program, has ended.
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
     return 0;
 }

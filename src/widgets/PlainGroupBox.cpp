@@ -48,6 +48,10 @@ void PlainGroupBox::paintEvent(QPaintEvent*) {
         p.drawLine(r - 1 + d, y + d, r - 1 + d, b - 1 + d);
     }
     if (caption.isEmpty()) return;
+    // The caption lies on the parent's colour: a frame drawn before this one does not cross it.
+    const QWidget* under = parentWidget() != nullptr ? parentWidget() : this;
+    p.fillRect(QRect(QPoint(x0 + 1, caption.top()), QPoint(x1 - 1, caption.bottom())),
+               under->palette().color(under->backgroundRole()));
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     p.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title());
 }

@@ -286,7 +286,7 @@ TEST(LineText, UnterminatedFieldsAreReadWithinTheirWidth) {
 
 struct DurationCase {
     const char* name;
-    int ms;
+    std::int64_t ms;
     const char* text;
 };
 
@@ -305,7 +305,11 @@ INSTANTIATE_TEST_SUITE_P(Values, Duration,
                                            DurationCase{"hour", 3600000, "1 h 00 mn"},
                                            DurationCase{"hour_half", 5400000, "1 h 30 mn"},
                                            DurationCase{"day", 86400000, "24 h 00 mn"},
-                                           DurationCase{"beyond", 90000000, ">24 h"}),
+                                           DurationCase{"beyond", 90000000, ">24 h"},
+                                           DurationCase{"int_limit", 2147483647, ">24 h"},
+                                           DurationCase{"past_int_limit", 2147483648, ">24 h"},
+                                           DurationCase{"past_uint_limit", 4294968296, ">24 h"},
+                                           DurationCase{"longest_line", 193404524732467001, ">24 h"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SingleLineTitle, LineBreaks) {

@@ -4,6 +4,7 @@
 #include "automaton/RunEnabling.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -254,6 +255,42 @@ TEST_F(RunControllerTest, StopSavesAgainOnceThePartsEnded) {
     EXPECT_TRUE(m_messages.empty());  // nothing is posted after a stop
 }
 
+// Stop while the sender part waits for an external application, then Run and Step: they return
+// at once without a new run while the application runs; once it ended, its entries are there
+// and Run starts the next run.
+TEST_F(RunControllerTest, RunAfterStopWaitsForTheLastRunWithoutBlocking) {
+    makeController();
+    const std::string started = m_env.file("started"), release = m_env.file("release");
+    const std::string script = "touch " + started + "; while [ ! -e " + release + " ]; do sleep 0.05; done";
+    auto sc = scenario({launch(("/bin/sh -c '" + script + "'").c_str())}, {});
+    m_controller->RunScenario(sc);
+    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(started); }));
+    m_controller->StopScenario();
+    // Should a command still block, the application ends after 10 s and the checks below fail.
+    std::atomic<bool> released{false};
+    std::thread guard([&] {
+        for (int i = 0; i < 1000 && !released; ++i) std::this_thread::sleep_for(10ms);
+        std::ofstream{release};
+    });
+    EXPECT_TRUE(m_controller->previousRunEnding());
+    m_controller->RunScenario(sc);
+    m_controller->RunScenarioStepByStep(sc, true);
+    EXPECT_FALSE(std::filesystem::exists(release)) << "a command waited for the application";
+    EXPECT_EQ(state(), 0);
+    EXPECT_FALSE(m_flags.runRequested);
+    released = true;
+    guard.join();
+    ASSERT_TRUE(runUntil([&] { return !m_controller->previousRunEnding(); }));
+    std::vector<std::string> texts;
+    for (const ResultEntry& e : sc->sender.results()) texts.push_back(e.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"-- Starting scenario execution", "LAUNCH EXTERNAL APPLICATION: Command successful",
+                                               "-- The scenario for the Sender Part is stopped"}));
+    m_controller->RunScenario(sc);
+    EXPECT_EQ(state(), 2);
+    ASSERT_TRUE(runUntil([&] { return state() == 0; }));
+    EXPECT_TRUE(sc->sender.m_partEnded);
+}
+
 TEST_F(RunControllerTest, UnwritableResultsFileRefusesTheRun) {
     makeController();
     auto sc = scenario({line(S_SET_SPECIFIC_PARAMETERS)}, {});
@@ -363,6 +400,18 @@ TEST(RunEnablingRules, Table) {
     EXPECT_TRUE(e.lineEdits);
     EXPECT_TRUE(e.execModeButton);
     EXPECT_FALSE(e.editModeButton);
+    // Idle while the last run's threads end: Run and Step wait for them, Resume and Go do not.
+    in.editMode = false;
+    in.previousRunEnding = true;
+    e = runEnabling(in);
+    EXPECT_FALSE(e.run);
+    EXPECT_FALSE(e.step);
+    EXPECT_TRUE(e.rewind);
+    in.executionState = 3;
+    EXPECT_TRUE(runEnabling(in).run);
+    in.executionState = 4;
+    EXPECT_TRUE(runEnabling(in).go);
+    EXPECT_TRUE(runEnabling(in).step);
 }
 
 }  // namespace

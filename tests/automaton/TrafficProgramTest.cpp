@@ -1,5 +1,6 @@
 #include "EventLoopWait.h"
 #include "IsolatedNetwork.h"
+#include "OtherUserSockets.h"
 #include "TempEnv.h"
 #include "TestPorts.h"
 #include "ToolTestSupport.h"
@@ -62,7 +63,7 @@ TEST_P(LaunchDecision, FindsAndProbes) {
     if (c.systemPath) tooltest::writeSetting("FMV2Path", QString::fromStdString(pathOf(c.systemPath)), true);
     platform::PresenceServer traffic;
     if (c.running) {
-        ASSERT_TRUE(traffic.listen(platform::kFlowmillPresenceName));
+        ASSERT_TRUE(traffic.listen(platform::flowmillPresenceName()));
     }
 
     CReruzozizApp app;
@@ -121,7 +122,7 @@ TEST_F(TrafficProgram, OpenWithoutTheProgramShowsTheMessageUnlessSilent) {
 
 TEST_F(TrafficProgram, SecondInstanceEndsWithTheEventLogEntry) {
     platform::PresenceServer first;
-    ASSERT_TRUE(first.listen(platform::kReruzozizPresenceName));
+    ASSERT_TRUE(first.listen(platform::reruzozizPresenceName()));
     std::vector<std::string> entries;
     platform::SetEventLogSink([&](const std::string&, const std::string& text) { entries.push_back(text); });
     for (const bool silent : {true, false}) {
@@ -146,10 +147,31 @@ TEST_F(TrafficProgram, StartWithoutOptionsHoldsThePresenceAndAsksForTheLaunchOnl
         ASSERT_EQ(app.InitInstance(host, commandLine), StartOutcome::Run);
         EXPECT_EQ(host.framesCreated.load(), 1);
         EXPECT_EQ(host.launchRequests.load(), commandLine.empty() ? 0 : 1);
-        EXPECT_TRUE(platform::PresenceExists(platform::kReruzozizPresenceName));
+        EXPECT_TRUE(platform::PresenceExists(platform::reruzozizPresenceName()));
         app.ExitInstance();
-        EXPECT_FALSE(platform::PresenceExists(platform::kReruzozizPresenceName));
+        EXPECT_FALSE(platform::PresenceExists(platform::reruzozizPresenceName()));
     }
+}
+
+// Another user's sockets under our user's addresses are no instances: the tool starts and holds
+// no presence, does not take the traffic program for running, and writes nothing to them.
+TEST_F(TrafficProgram, AnotherUsersSocketsAreNoInstances) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: running a process as a second user";
+    tooltest::writeSetting("FMV2Path", QString::fromStdString(stubProgram(m_env.file("args.txt"))));
+    fmtest::OtherUserSockets other({platform::presenceAddress(platform::flowmillPresenceName()).toLocal8Bit(),
+                                    platform::presenceAddress(platform::reruzozizPresenceName()).toLocal8Bit()});
+    ASSERT_TRUE(other.listening());
+    tooltest::RecordingHost host;
+    CReruzozizApp app;
+    ASSERT_EQ(app.InitInstance(host, ""), StartOutcome::Run);
+    EXPECT_EQ(host.framesCreated.load(), 1);
+    EXPECT_TRUE(host.errorsSeen().empty());
+    EXPECT_FALSE(app.LaunchFMV2(false, false));
+    app.m_fmv2MainWindow = 1;  // even when registered, the close goes nowhere
+    app.OnCloseFMV2();
+    app.ExitInstance();
+    EXPECT_TRUE(other.alive());
+    EXPECT_EQ(other.heard(), QByteArray());
 }
 
 // A server that answers every call with the transport status `status` (5: access denied).
@@ -208,7 +230,7 @@ TEST_F(TrafficProgram, AccessDeniedShowsItsMessageOnceEvenWhenSilent) {
     tooltest::writeSetting("RPCPORT", server.port());
     tooltest::writeSetting("FMV2Path", QString::fromStdString(stubProgram(m_env.file("args.txt"))));
     platform::PresenceServer traffic;
-    ASSERT_TRUE(traffic.listen(platform::kFlowmillPresenceName));
+    ASSERT_TRUE(traffic.listen(platform::flowmillPresenceName()));
     tooltest::RecordingHost host;
     CReruzozizApp app;
     ASSERT_EQ(app.InitInstance(host, "-START:/tmp/x.scn"), StartOutcome::Run);
@@ -244,7 +266,7 @@ TEST_F(TrafficProgram, LateServerIsRegisteredByTheWatcher) {
     RpcServer server(handlers, options);
     ASSERT_TRUE(server.start());
     platform::PresenceServer traffic;
-    ASSERT_TRUE(traffic.listen(platform::kFlowmillPresenceName));
+    ASSERT_TRUE(traffic.listen(platform::flowmillPresenceName()));
 
     ASSERT_TRUE(fmtest::spinUntil([&] { return app.m_fmv2MainWindow.load() == 4242; }, 20000));
     app.ExitInstance();

@@ -11,6 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using ::testing::MatchesRegex;
@@ -103,6 +106,24 @@ TEST_F(TraceTest, UnopenableFileLeavesNoFile) {
     EXPECT_EQ(debugOutput(), "Fmill:still traced\n");
 }
 
+// A FIFO or a device named as the trace file is refused (a reader is there, so an open would not wait):
+// nothing reaches it, and the lines still go to the debugger output.
+TEST_F(TraceTest, FifoIsNoTraceFile) {
+    m_trace.setMask(0x10001);
+    const std::string fifo = m_env.file("trace.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_FALSE(m_trace.openFile(fifo));
+    EXPECT_FALSE(m_trace.fileActive());
+    EXPECT_FALSE(m_trace.openFile("/dev/null"));  // nor is a device
+    m_trace.write(TraceLevel::General, "Fmill:still traced");
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), 0);  // not even the session header
+    ::close(reader);
+    EXPECT_EQ(debugOutput(), "Fmill:still traced\n");
+}
+
 TEST_F(TraceTest, LongTextIsCutToTheLineBytes) {
     const std::string path = m_env.file("long.log");
     m_trace.setMask(0x10101);
@@ -120,9 +141,36 @@ TEST_F(TraceTest, LongTextIsCutToTheLineBytes) {
     EXPECT_EQ(debugOutput(), line.substr(0, line.size() - 2) + "\n");
 }
 
+// The process may not grow files past `bytes` while it lives (writes beyond fail with EFBIG).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_old.rlim_max};
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        ::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_old{};
+    sighandler_t m_oldHandler = SIG_DFL;
+    bool m_set = false;
+};
+
+// A trace file that cannot grow (a device is no trace file, so a full regular one stands in).
 TEST_F(TraceTest, FailedFileWriteIsReportedOnceAndStopsTheFile) {
     m_trace.setMask(0x10001);
-    ASSERT_TRUE(m_trace.openFile("/dev/full"));
+    constexpr rlim_t kFull = 4096;
+    const std::string path = m_env.file("full.log");
+    std::ofstream(path) << std::string(kFull, '-');
+    const FileSizeLimit limit(kFull);
+    ASSERT_TRUE(limit.set());
+    ASSERT_TRUE(m_trace.openFile(path));
     m_trace.write(TraceLevel::General, "Fmill:a");
     EXPECT_FALSE(m_trace.fileActive());
     m_trace.write(TraceLevel::General, "Fmill:b");

@@ -34,7 +34,8 @@ TEST(Gallery, RefusesAMissingOutputFolderArgument) {
 
 // Every page and dialog of the traffic program, pictured at its real size in each state the
 // gallery shows, has whole captions: no label, box, radio, button, group title or display field
-// text is wider (or, wrapped, taller) than its control, and no control sticks out of its parent.
+// text is wider (or, wrapped, taller) than its control, no control sticks out of its parent, and
+// no frame of another control runs through the letters of a label, box, radio or group title.
 TEST(Gallery, NoPageOrDialogCutsACaption) {
     QTemporaryDir out;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -48,7 +49,8 @@ TEST(Gallery, NoPageOrDialogCutsACaption) {
     QStringList cut;
     for (const QString& line : errors.split(u'\n'))
         if (line.contains(QStringLiteral("px in")) || line.contains(QStringLiteral("sticks out")) ||
-            line.contains(QStringLiteral("px of height")) || line.contains(QStringLiteral("on the frame")))
+            line.contains(QStringLiteral("px of height")) || line.contains(QStringLiteral("on the frame")) ||
+            line.contains(QStringLiteral("crossed by")))
             cut << line;
     EXPECT_EQ(gallery.exitCode(), 0) << cut.join(u'\n').toStdString();
     EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();

@@ -2,6 +2,7 @@
 // one-side loads and saves that fail without harming the existing file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "ByteImage.h"
+#include "EndedProcess.h"
 #include "TempEnv.h"
 #include "core/Context.h"
 #include "core/ContextFile.h"
@@ -271,7 +273,7 @@ TEST_P(SaveOverANode, IsRefusedAndLeavesTheNode) {
     const std::string path = m_env.file("node.Ctx");
     // The character device is the null device's number, harmless wherever it is made.
     if (::mknod(path.c_str(), GetParam().type | 0666, GetParam().type == S_IFCHR ? makedev(1, 3) : 0) != 0)
-        GTEST_SKIP() << "cannot make the node: " << std::strerror(errno);
+        GTEST_SKIP() << (errno == EPERM ? "needs root (CAP_MKNOD): " : "") << "cannot make the node: " << std::strerror(errno);
     g_ContextPath = path;
     EXPECT_EQ(SaveCurrentContext(), SaveOutcome::Failed);
     EXPECT_EQ(m_out.boxes, std::vector<std::string>{"Can't create the context file."});
@@ -310,6 +312,47 @@ TEST_F(ContextFileTest, SaveKeepsTheOwnerAndTheModeAndDetachesAHardLink) {
     }
     EXPECT_EQ(readBytes(path), bytesOf(g_Context));
     EXPECT_EQ(readBytes(other), before);
+}
+
+// A save first removes the hidden temporary files that killed saves of the same file left: only
+// those of processes that no longer run, only regular files, only of that file. A name at the
+// longest a file name allows still saves, and its cut temporary names are found as well.
+TEST_F(ContextFileTest, SaveRemovesWhatKilledSavesOfTheSameFileLeft) {
+    const pid_t ended = fmtest::endedProcessId();
+    ASSERT_GT(ended, 0);
+    const std::string running = std::to_string(::getppid());
+    const std::string dead = std::to_string(ended);
+    const std::string longName = std::string(251, 'c') + ".Ctx";
+    const std::string longCut = std::string(228, 'c');
+    struct Entry {
+        std::string name;
+        bool removed;
+    };
+    const std::vector<Entry> entries{
+        {".lab.Ctx." + dead + "-0.tmp", true},
+        {".lab.Ctx." + dead + "-17.tmp", true},
+        {"." + longCut + "." + dead + "-2.tmp", true},
+        {".lab.Ctx." + running + "-0.tmp", false},  // a running process may be saving
+        {".other.Ctx." + dead + "-0.tmp", false},   // another file's
+        {".lab.Ctx." + dead + "-0.tmp.keep", false},
+        {".lab.Ctx.x" + dead + "-0.tmp", false},
+        {".lab.Ctx." + dead + ".tmp", false},
+    };
+    for (const Entry& e : entries) std::ofstream(m_env.file(e.name)) << "partial";
+    const std::string folderLike = ".lab.Ctx." + dead + "-3.tmp";  // not a regular file
+    std::filesystem::create_directory(m_env.file(folderLike));
+
+    std::string error;
+    ASSERT_TRUE(SaveContextFile(m_env.file("lab.Ctx"), g_Context, error)) << error;
+    ASSERT_TRUE(SaveContextFile(m_env.file(longName), g_Context, error)) << error;
+    EXPECT_EQ(readBytes(m_env.file(longName)), bytesOf(g_Context));
+    for (const Entry& e : entries) EXPECT_EQ(std::filesystem::exists(m_env.file(e.name)), !e.removed) << e.name;
+    EXPECT_TRUE(std::filesystem::is_directory(m_env.file(folderLike)));
+    // The saves' own temporary files went with their renames.
+    std::size_t left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_env.path()))
+        left += entry.path().extension() == ".tmp" ? 1 : 0;
+    EXPECT_EQ(left, 5u);  // the four kept ones with that ending and the folder
 }
 
 TEST_F(ContextFileTest, ReadingAFifoIsRefusedWithoutWaitingForAWriter) {

@@ -74,6 +74,15 @@ protected:
         ReadSettings(m_app, user, machine, programPath);
     }
 
+    // An executable file at `relative` in the temporary folder.
+    std::string executable(const std::string& relative) {
+        const std::string path = m_env.file(relative);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << "#!/bin/sh\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path;
+    }
+
     CFlowmillApp m_app;
     int m_devNull = -1;
 };
@@ -251,9 +260,38 @@ TEST_F(SettingsTest, ReruzozizBesideTheProgramWhenNoProfileNamesIt) {
     // A recorded path wins over the one beside.
     m_app.m_bReruzozizPathFound = 0;
     m_app.m_ReruzozizPath[0] = '\0';
-    store("RERUZOZIZPATH", QStringLiteral("/opt/r/Reruzoziz"), true);
+    const std::string recorded = executable("opt/Reruzoziz");
+    store("RERUZOZIZPATH", QString::fromStdString(recorded), true);
     read(folder + "/FlowmillV2");
-    EXPECT_EQ(std::string(m_app.m_ReruzozizPath), "/opt/r/Reruzoziz");
+    EXPECT_EQ(std::string(m_app.m_ReruzozizPath), recorded);
+}
+
+// A recorded tool that is gone (its install was removed), in either profile: the one beside the
+// program, with a trace line that says so. With none beside, the recorded path stays (the
+// Automation Tool menu then says it cannot start it).
+TEST_F(SettingsTest, AGoneToolPathGivesTheToolBesideAndSaysSo) {
+    const std::string tool = executable("bin/Reruzoziz");
+    const std::string traceFile = m_env.file("trace.txt");
+    for (const bool machine : {false, true}) {
+        std::filesystem::remove(m_env.file("config/Orvane/FlowmillV2.ini"));
+        store("RERUZOZIZPATH", QStringLiteral("/gone/bin/Reruzoziz"), machine);
+        for (const bool beside : {true, false}) {
+            const int fd = ::open(traceFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            FlowmillTrace().setDebugFd(fd);
+            FlowmillTrace().setMask(TraceLevel::General);
+            m_app.m_bReruzozizPathFound = 0;
+            m_app.m_ReruzozizPath[0] = '\0';
+            read(beside ? m_env.file("bin/FlowmillV2") : m_env.file("elsewhere/FlowmillV2"));
+            FlowmillTrace().setDebugFd(m_devNull);
+            ::close(fd);
+            EXPECT_TRUE(m_app.m_bReruzozizPathFound) << machine << beside;
+            EXPECT_EQ(std::string(m_app.m_ReruzozizPath), beside ? tool : "/gone/bin/Reruzoziz") << machine;
+            EXPECT_EQ(readAll(traceFile).find("Settings: RERUZOZIZPATH /gone/bin/Reruzoziz not found, " + tool +
+                                              " beside this program used") != std::string::npos,
+                      beside)
+                << readAll(traceFile);
+        }
+    }
 }
 
 }  // namespace

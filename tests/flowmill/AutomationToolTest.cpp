@@ -75,7 +75,7 @@ TEST_F(AutomationTool, StartsTheToolWithoutArguments) {
 }
 
 TEST_F(AutomationTool, RunAsRootForAUserTheToolRunsAsThatUser) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: starts the tool as another user";
     // The user may read the tool and write its answer.
     ::chmod(m_env.path().c_str(), 0755);
     const std::string shared = m_env.file("shared");

@@ -2,11 +2,14 @@
 // folder, presence name, automation port and trace: one serves a folder, the other downloads
 // through its File Downloading dialog (the menu command, then Start, with the fields of the
 // context it loaded). Bytes compared on IPv4 and IPv6 loopback; refused and missing paths;
-// the serving peer killed in the middle of a file. And the listener's port at start-up: the
+// the serving peer killed in the middle of a file; a port typed in the dialog; session ends
+// while serving, while downloading and behind a failed download's box. And the listener's port
+// at start-up: the
 // loaded context's port however the context came (last session, "-CONTEXT:", a plain path),
 // with one start and at most one report when that port is taken.
 #include "TestPaths.h"
 #include "FlowmillEnv.h"
+#include "TransferPeer.h"
 
 #include "automation/AutomationClient.h"
 #include "common/Trace.h"
@@ -14,6 +17,7 @@
 #include "core/ContextBlock.h"
 #include "core/ContextFile.h"
 #include "core/Messages.h"
+#include "services/FileTransferWire.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -184,13 +189,15 @@ public:
         f.write(text.toUtf8());
     }
 
-    void start(const QStringList& args, bool download = false) {
+    // `download`: File Downloading and Start once started, after typing `typedPort` when given.
+    void start(const QStringList& args, bool download = false, const QString& typedPort = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("FLOWMILL_PRESENCE_NAME"), m_presence);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
         if (download) env.insert(QStringLiteral("FLOWMILL_TEST_DOWNLOAD"), QStringLiteral("1"));
+        if (!typedPort.isEmpty()) env.insert(QStringLiteral("FLOWMILL_TEST_DOWNLOAD_PORT"), typedPort);
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(m_home);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -234,6 +241,19 @@ public:
         m_process.terminate();
         if (!m_process.waitForFinished(15000)) return -1;
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
+    }
+
+    // A session end (SIGTERM) that the process obeys within 5 s; `meanwhile` runs every 20 ms
+    // until it has ended.
+    bool endsWithinFiveSeconds(const std::function<void()>& meanwhile = {}) {
+        m_process.terminate();
+        QElapsedTimer t;
+        t.start();
+        while (!m_process.waitForFinished(20)) {
+            if (t.elapsed() > 5000) return false;
+            if (meanwhile) meanwhile();
+        }
+        return m_process.exitStatus() == QProcess::NormalExit;
     }
 
     // The files of its local folder (the download's temporary file shows here too).
@@ -293,13 +313,15 @@ protected:
             << m_server->traceLines("FT").join('\n').toStdString();
     }
 
-    // A downloading instance that asks `host` for `remote` into its local "got.bin".
-    std::unique_ptr<Instance> download(const char* name, const char* host, const std::string& remote) {
+    // A downloading instance that asks `host` for `remote` into its local "got.bin", on the port
+    // of its context (the server's unless given), or on `typedPort` typed into the dialog.
+    std::unique_ptr<Instance> download(const char* name, const char* host, const std::string& remote,
+                                       std::uint16_t contextPort = 0, const QString& typedPort = {}) {
         auto d = std::make_unique<Instance>(QString::fromStdString(m_env.path()), QString::fromLatin1(name));
         d->writeSettings();
-        const QString ctx = saveTransferContext(d->path("d.Ctx"), m_port, host, remote,
-                                                (d->local() + QStringLiteral("/got.bin")).toStdString());
-        d->start({QStringLiteral("-CONTEXT:") + ctx}, true);
+        const QString ctx = saveTransferContext(d->path("d.Ctx"), contextPort != 0 ? contextPort : m_port, host,
+                                                remote, (d->local() + QStringLiteral("/got.bin")).toStdString());
+        d->start({QStringLiteral("-CONTEXT:") + ctx}, true, typedPort);
         return d;
     }
 
@@ -387,6 +409,98 @@ TEST_F(FileTransferProcess, ServingPeerKilledMidFileKeepsTheLocalFile) {
     EXPECT_TRUE(d->waitForBox(text(129))) << d->boxes().join('\n').toStdString();
     EXPECT_EQ(readFile(got), QByteArray("the old local file"));
     EXPECT_EQ(d->localFiles(), QStringList{QStringLiteral("got.bin")});
+}
+
+// Start connects to the port typed into the dialog, as it takes the host and names typed: the
+// context's port leads nowhere (the downloading instance's own listener there is stopped while
+// the dialog is open).
+TEST_F(FileTransferProcess, StartUsesThePortTypedInTheDialog) {
+    const QByteArray bytes = randomBytes(8192 * 5 + 3);
+    ASSERT_TRUE(writeFile(m_server->served() + QStringLiteral("/data.bin"), bytes));
+    ASSERT_NO_FATAL_FAILURE(startServer(false));
+    const std::uint16_t elsewhere = fmtest::freePort();
+    ASSERT_NE(elsewhere, m_port);
+
+    auto d = download("typed", "127.0.0.1", "data.bin", elsewhere, QString::number(m_port));
+    ASSERT_TRUE(d->waitForBox(text(143))) << d->boxes().join('\n').toStdString();
+    EXPECT_EQ(readFile(d->local() + QStringLiteral("/got.bin")), bytes);
+    EXPECT_TRUE(d->traceLines(QStringLiteral("Sending connect TCP")).join('\n').contains(QStringLiteral(" port %1").arg(m_port)));
+}
+
+// The serving instance obeys a session end in the middle of a large file that a slow peer
+// reads a block at a time.
+TEST_F(FileTransferProcess, SessionEndWhileServingASlowPeerEndsWithinFiveSeconds) {
+    {
+        QFile big(m_server->served() + QStringLiteral("/big.bin"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(qint64{1} << 30));  // sparse
+    }
+    ASSERT_NO_FATAL_FAILURE(startServer(false));
+    const int fd = connectTo("127.0.0.1", m_port);
+    ASSERT_GE(fd, 0);
+    std::vector<char> request(261, 0);
+    request[0] = 1;
+    std::memcpy(request.data() + 1, "big.bin", 7);
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), 261);
+    std::uint64_t got = 0;
+    auto readABlock = [&] {
+        pollfd p{fd, POLLIN, 0};
+        char buf[8192];
+        if (::poll(&p, 1, 100) > 0) {
+            const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) got += static_cast<std::uint64_t>(n);
+        }
+    };
+    for (int i = 0; i < 100 && got < 8 * 8192; ++i) readABlock();
+    ASSERT_GE(got, 8u * 8192u) << "the file is on its way";
+
+    EXPECT_TRUE(m_server->endsWithinFiveSeconds(readABlock));
+    ::close(fd);
+}
+
+// The downloading instance obeys a session end in the middle of a file that trickles in: the
+// download stops as Stop stops it, the dialog is answered, and no part of the file is left.
+TEST_F(FileTransferProcess, SessionEndWhileDownloadingEndsWithinFiveSecondsLeavingNoFile) {
+    std::atomic<bool> over{false};
+    fttest::FakeServer slow([&over](int fd, const std::vector<std::uint8_t>&) {
+        const auto answer = filetransfer::buildAnswer(0, 100u << 20);
+        fttest::sendAll(fd, answer.data(), answer.size());
+        const std::vector<std::uint8_t> block(8192, 0x5a);
+        for (int i = 0; i < 1200 && !over; ++i) {  // a minute at most
+            if (!fttest::sendAll(fd, block.data(), block.size())) return;
+            QThread::msleep(50);
+        }
+    });
+    ASSERT_TRUE(slow.ok());
+    auto d = download("downloader", "127.0.0.1", "big.bin", slow.port());
+    const bool flowing = waitFor([&] {
+        for (const QString& name : d->localFiles())
+            if (QFileInfo(d->local() + '/' + name).size() > 0) return true;
+        return false;
+    });
+    ASSERT_TRUE(flowing) << d->boxes().join('\n').toStdString();
+
+    EXPECT_TRUE(d->endsWithinFiveSeconds());
+    EXPECT_TRUE(d->localFiles().isEmpty()) << d->localFiles().join(' ').toStdString();
+    over = true;
+}
+
+// A download that failed shows its box in front of the dialog; a session end then answers both
+// and the program ends. Several instances at once, as the box and the dialog may be answered in
+// either order.
+TEST_F(FileTransferProcess, SessionEndWithAFailedDownloadsBoxOpenEndsWithinFiveSeconds) {
+    std::vector<std::unique_ptr<Instance>> instances;
+    for (int i = 0; i < 3; ++i) {
+        // Nothing listens on the context's port once the dialog stopped the instance's own listener.
+        const std::string name = "failed" + std::to_string(i);
+        instances.push_back(download(name.c_str(), "127.0.0.1", "any.bin", fmtest::freePort()));
+    }
+    for (auto& d : instances) ASSERT_TRUE(d->waitForBox(text(132))) << d->boxes().join('\n').toStdString();
+    QThread::msleep(300);  // the boxes are up
+    for (auto& d : instances) {
+        EXPECT_TRUE(d->endsWithinFiveSeconds());
+        EXPECT_TRUE(d->localFiles().isEmpty()) << d->localFiles().join(' ').toStdString();
+    }
 }
 
 // How the start-up context comes: the last session, "-CONTEXT:", or a plain path.

@@ -1,7 +1,8 @@
 // Help of the running program with a stand-in PDF viewer: the Help menu starts the viewer from
 // the "PdfViewer" setting with the guide beside the program and the page the install step's
 // table gives for "HELP-MENU"; the program ends that viewer when it closes; a key without a page
-// shows message 15 with the key and starts nothing.
+// shows message 15 with the key and starts nothing; messages 11, 14 and 15 give the machine-wide
+// addresses of the technical support and the web site.
 //
 // Nothing outside the program reaches the Help menu, so FlowmillV2 runs in this process (its
 // start-up, services and main dialog, offscreen); the guide and its page table are the built
@@ -28,6 +29,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -145,7 +147,46 @@ TEST_F(HelpViewer, KeyWithoutPageShowsMessage15AndStartsNothing) {
     chooseHelp();
     EXPECT_FALSE(m_started);
     EXPECT_TRUE(linesOf(m_out).isEmpty());
-    EXPECT_EQ(m_boxes, QStringList{HelpErrorMessage(EHP_INDEX_INVALID, QStringLiteral("HELP-MENU"))});
+    EXPECT_EQ(m_boxes, QStringList{HelpErrorMessage(EHP_INDEX_INVALID, QStringLiteral("HELP-MENU"), {})});
 }
+
+// Messages 11, 14 and 15 from the Help menu give the technical support's e-mail and the web site
+// that the machine-wide settings hold, and leave the parentheses out while they are empty.
+struct HelpBoxCase {
+    const char* name;
+    int code;
+    bool addressesSet;
+};
+void PrintTo(const HelpBoxCase& c, std::ostream* os) { *os << c.name; }
+class HelpViewerBox : public HelpViewer, public ::testing::WithParamInterface<HelpBoxCase> {};
+TEST_P(HelpViewerBox, NamesTheMachineWideAddresses) {
+    const HelpBoxCase& c = GetParam();
+    const HelpContacts contacts{QStringLiteral("support@orvane.example"), QStringLiteral("www.orvane.example")};
+    {
+        platform::SettingsStore machine(QStringLiteral("FlowmillV2"), platform::SettingsStore::Scope::System);
+        const QString help = QStringLiteral("Help");
+        if (c.addressesSet) {
+            machine.setValue(help, QStringLiteral("SupportAddress"), contacts.supportAddress);
+            machine.setValue(help, QStringLiteral("WebSite"), contacts.webSite);
+        }
+        if (c.code == EHP_REGISTRY_ENTRY_INVALID) machine.remove(help, QStringLiteral("AcroReadInfo"));
+        if (c.code == EHP_FILE_INVALID) machine.setValue(help, QStringLiteral("AcroReadInfo"), QStringLiteral("19990101"));
+        if (c.code == EHP_INDEX_INVALID) machine.remove(help, QStringLiteral("HELP-MENU"));
+        machine.sync();
+    }
+    chooseHelp();
+    EXPECT_FALSE(m_started);
+    EXPECT_EQ(m_boxes, QStringList{HelpErrorMessage(c.code, QStringLiteral("HELP-MENU"),
+                                                    c.addressesSet ? contacts : HelpContacts{})});
+    ASSERT_EQ(m_boxes.size(), 1);
+    EXPECT_EQ(m_boxes.front().contains(QStringLiteral("(support@orvane.example)")), c.addressesSet);
+}
+INSTANTIATE_TEST_SUITE_P(Messages, HelpViewerBox,
+                         ::testing::Values(HelpBoxCase{"m11_with", EHP_REGISTRY_ENTRY_INVALID, true},
+                                           HelpBoxCase{"m11_without", EHP_REGISTRY_ENTRY_INVALID, false},
+                                           HelpBoxCase{"m14_with", EHP_FILE_INVALID, true},
+                                           HelpBoxCase{"m14_without", EHP_FILE_INVALID, false},
+                                           HelpBoxCase{"m15_with", EHP_INDEX_INVALID, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

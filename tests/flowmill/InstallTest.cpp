@@ -1,10 +1,11 @@
 // The suite as a user installs it: `cmake --install` to a fresh prefix puts FlowmillV2,
 // Reruzoziz and Uplifter side by side in bin/ and the documents under share/, and (as root)
-// writes the machine-wide settings every user reads. The installed programs then work for a
-// normal user: Help opens the installed guide at the page of the installed table, the version
-// check goes without the password the user may not read, Uplifter hands "-FROMAUTOMATION" to
-// pkexec for the FlowmillV2 beside it. The machine-wide settings go to a temporary folder
-// (XDG_CONFIG_DIRS); writing them, and switching to uid nobody, need root: else the tests skip.
+// writes the machine-wide settings every user reads (the demo install of scripts/run.sh does
+// not). The installed programs then work for a normal user: Help opens the installed guide at the
+// page of the installed table, the version check goes without the password the user may not read,
+// Uplifter hands "-FROMAUTOMATION" to pkexec for the FlowmillV2 beside it. The machine-wide
+// settings go to a temporary folder (XDG_CONFIG_DIRS); writing them, and switching to uid nobody,
+// need root: else the tests skip.
 #include "IsolatedNetwork.h"
 #include "TestPaths.h"
 #include "ToolRun.h"
@@ -171,7 +172,7 @@ protected:
     static void TearDownTestSuite() { s_dir.reset(); }
 
     void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "the machine-wide settings and uid nobody need root";
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root: writes the machine-wide settings and runs a program as uid nobody";
         ASSERT_EQ(s_install.code, 0) << s_install.output.toStdString();
     }
 
@@ -223,6 +224,41 @@ TEST_F(InstalledSuite, UplifterHandsFromAutomationToPkexecForTheFlowmillBesideIt
     EXPECT_EQ(args.back(), QStringLiteral("-FROMAUTOMATION"));
 }
 
+// The demo install of scripts/run.sh (FLOWMILL_DEMO_INSTALL=1), even as root: the programs and
+// documents are in place, the machine-wide settings are left as they were, present or not.
+TEST(DemoInstall, LeavesTheMachineWideSettingsAsTheyWere) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: only root's install may write the machine-wide settings";
+    const QByteArray administrators = "[General]\nFMV2Path=/usr/local/bin/FlowmillV2\nReruzozizPath=/usr/local/bin/Reruzoziz\n";
+    for (const bool present : {false, true}) {
+        QTemporaryDir dir;
+        QFile::setPermissions(dir.path(), kOpenFolder);
+        const QString settings = dir.filePath(QStringLiteral("system/Orvane/FlowmillV2.ini"));
+        if (present) {
+            ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("system/Orvane"))));
+            QFile f(settings);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(administrators);
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DESTDIR"));
+        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), dir.filePath(QStringLiteral("system")));
+        env.insert(QStringLiteral("FLOWMILL_DEMO_INSTALL"), QStringLiteral("1"));
+        const QString prefix = dir.filePath(QStringLiteral("prefix"));
+        const ToolRun r = fmtest::runTool(QStringLiteral(FLOWMILL_CMAKE_COMMAND),
+                                          {"--install", QString::fromStdString(fmtest::buildDir()), "--prefix", prefix}, env);
+        ASSERT_EQ(r.code, 0) << r.output.toStdString();
+        EXPECT_TRUE(QFileInfo(prefix + QStringLiteral("/bin/FlowmillV2")).isExecutable());
+        EXPECT_TRUE(QFileInfo(prefix + QLatin1Char('/') + kSuite + QStringLiteral("/FlowmillV2Standard_UserGuide.pdf")).isFile());
+        EXPECT_EQ(QFile::exists(settings), present) << r.output.toStdString();
+        if (present) {
+            EXPECT_EQ(fileText(settings), administrators);
+        }
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("system/Orvane/FlowmillV2Secrets.ini"))));
+        EXPECT_TRUE(r.output.contains(QStringLiteral("Demo install: the machine-wide settings are left as they are")))
+            << r.output.toStdString();
+    }
+}
+
 // uid nobody runs the installed FlowmillV2 in a network namespace of this test (its screen is a
 // VNC server there), with a stand-in PDF viewer first on its PATH.
 class NormalUser : public InstalledSuite {
@@ -230,7 +266,7 @@ protected:
     void SetUp() override {
         InstalledSuite::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!fmtest::isolateNetwork()) GTEST_SKIP() << "no network namespace of our own here";
+        if (!fmtest::isolateNetwork()) GTEST_SKIP() << "needs root: a network namespace of its own";
         ASSERT_TRUE(m_dir.isValid());
         QFile::setPermissions(m_dir.path(), kOpenFolder);
         m_home = m_dir.filePath(QStringLiteral("home"));

@@ -58,7 +58,7 @@ std::uint16_t freeLowPort() {
 class NetworkRights : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (::geteuid() != 0) GTEST_SKIP() << "setting file capabilities and switching to uid nobody need root";
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root: sets file capabilities and runs the program as uid nobody";
         const QStringList sbin{QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")};
         m_setcap = QStandardPaths::findExecutable(QStringLiteral("setcap"), sbin);
         m_getcap = QStandardPaths::findExecutable(QStringLiteral("getcap"), sbin);

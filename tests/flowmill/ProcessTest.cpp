@@ -2,7 +2,8 @@
 // refused while the first lives on, a session-end close writes the last session, a context
 // with a receiver and a sender started from the command line moves traffic on loopback, and a
 // second start with "-STOP" or "-UNLOAD" stops or ends the running instance, a session end
-// answers the boxes open, and a stop of a TCP pair is no error in the sender's export.
+// answers the boxes open and starts nothing of the start-up after one, a FIFO as the trace file
+// does not hold the start-up, and a stop of a TCP pair is no error in the sender's export.
 #include "TestPaths.h"
 #include "FlowmillEnv.h"
 #include "ReadinessWait.h"
@@ -15,13 +16,16 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTcpServer>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -245,6 +249,47 @@ TEST_F(FlowmillProcess, SessionEndAnswersABoxOfTheStartUp) {
     ASSERT_TRUE(waitForReadiness(4));
     EXPECT_EQ(closeForSessionEnd(m_first), 0);
     EXPECT_EQ(lastSession(), path);
+}
+
+// A FIFO named as the trace file, which nobody reads, does not hold the start-up.
+TEST_F(FlowmillProcess, FifoAsTraceFileDoesNotHoldTheStartUp) {
+    const std::string fifo = m_env.file("trace.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    traceToFile(fifo);
+    start(m_first, {"-R"});
+    EXPECT_TRUE(waitForReadiness(0));
+    EXPECT_EQ(closeForSessionEnd(m_first), 0);
+}
+
+// A session end while a box of the start-up is open (the receiver's export folder is missing:
+// message 181, shown while the first receiver row waits for its thread) ends the program
+// without the start-up actions still to come: the second receiver row never starts, sender #01
+// never connects.
+TEST_F(FlowmillProcess, SessionEndDuringAStartUpBoxStartsNothingMore) {
+    const std::string trace = m_env.file("trace.log");
+    traceToFile(trace);
+    QTcpServer senderTarget;
+    ASSERT_TRUE(senderTarget.listen(QHostAddress::LocalHost, fmtest::freePort()));
+    ContextBlock b = MakeLoopbackContext(fmtest::freePort(), m_env.file("missing"), 0);
+    b.receiver[0].protocol = static_cast<std::int32_t>(TrafficProtocol::Udp);
+    b.receiver[1] = b.receiver[0];
+    b.receiver[1].port = fmtest::freePort();
+    b.sender[0].port = senderTarget.serverPort();
+    const std::string path = saveContext(b);
+    start(m_first, {QString::fromStdString("-CONTEXT:" + path), "-R", "-S01"});
+    QElapsedTimer t;
+    t.start();
+    while (!fileHasLine(trace, QStringLiteral("Can't open export file")) && t.elapsed() < 20000) QThread::msleep(50);
+    ASSERT_TRUE(fileHasLine(trace, QStringLiteral("Can't open export file")));
+    ASSERT_TRUE(waitForReadiness(4));  // answered by the box's loop: the box is open
+    EXPECT_EQ(closeForSessionEnd(m_first), 0);
+    // Each receive thread traces its totals when it ends; the row that waited while the box was
+    // open was stopped by the close, so its wait ran out.
+    if (fileHasLine(trace, QStringLiteral("Start acknowledge timeout for recv cnx 1"))) {
+        EXPECT_FALSE(fileHasLine(trace, QStringLiteral("Rx cnx 2 UDP")));
+    }
+    EXPECT_FALSE(fileHasLine(trace, QStringLiteral("Tx cnx 1")));
+    EXPECT_FALSE(senderTarget.waitForNewConnection(500));
 }
 
 // A question asked later (a close request from another program while traffic runs: message

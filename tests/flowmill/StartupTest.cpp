@@ -13,11 +13,13 @@
 #include "mainwindow/CAutoSenderStats.h"
 #include "mainwindow/FlowmillDlg.h"
 #include "platform/EventLog.h"
+#include "platform/Rights.h"
 
 #include <QApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,8 @@ struct StartupRun {
 class Startup : public fmtest::TempEnvTest {
 protected:
     void SetUp() override {
-        fmtest::writeProgramSettings(fmtest::freePort());
+        m_rpcPort = fmtest::freePort();
+        fmtest::writeProgramSettings(m_rpcPort);
         ::setenv("FLOWMILL_PRESENCE_NAME", fmtest::ownPresenceName("startup").c_str(), 1);
         platform::SetEventLogSink([this](const std::string&, const std::string& t) { m_run.events.push_back(t); });
     }
@@ -82,6 +85,19 @@ protected:
         return path;
     }
 
+    // The events of the run but the start-up's one line per network right this user lacks.
+    std::vector<std::string> eventsButMissingRights() const {
+        std::vector<std::string> events = m_run.events;
+        for (const std::string& note : platform::MissingRightNotes(platform::HeldNetworkRights(), m_rpcPort,
+                                                                   QCoreApplication::applicationFilePath().toStdString())) {
+            const auto it = std::find(events.begin(), events.end(), note);
+            EXPECT_NE(it, events.end()) << note;
+            if (it != events.end()) events.erase(it);
+        }
+        return events;
+    }
+
+    std::uint16_t m_rpcPort = 0;
     StartupRun m_run;
 };
 
@@ -116,8 +132,9 @@ TEST_F(Startup, UnreadableContextGivesTheDefaultsAndOneEvent) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.defaults);
     EXPECT_EQ(r.title, "Flowmill V2");
-    ASSERT_EQ(r.events.size(), 1u);
-    EXPECT_NE(r.events[0].find(path), std::string::npos);
+    const std::vector<std::string> events = eventsButMissingRights();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_NE(events[0].find(path), std::string::npos);
     EXPECT_TRUE(r.boxes.empty());
     EXPECT_EQ(r.tab, 0);
 }

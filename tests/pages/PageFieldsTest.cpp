@@ -1,13 +1,16 @@
 // The row fields of the receiver and sender parameters pages as a user edits them, offscreen and
 // active: port fields judged only when the user leaves them, out-of-range ports red with a beep,
-// the mouse placing the caret and selecting in the editable fields, Return closing an open
-// auto-complete list, the export status drawn on the button face.
+// ports the program writes (a load, New, a row copy, the bulk commands) judged at once as the
+// user's are, the mouse placing the caret and selecting in the editable fields, Return closing an
+// open auto-complete list, the export status drawn on the button face.
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -20,6 +23,7 @@
 #include "core/AddressRowState.h"
 #include "core/Context.h"
 #include "core/FlowmillApp.h"
+#include "engine/StartabilityChecks.h"
 #include "engine/receiver/ReceiveThreads.h"
 #include "engine/receiver/ReceiverContext.h"
 #include "engine/stats/RuntimeRecords.h"
@@ -93,6 +97,54 @@ protected:
     }
     // Some other focusable field of the page: row 1's port.
     QWidget* elsewhere() const { return port(1); }
+    AddressPage& page() const {
+        return m_receiver != nullptr ? static_cast<AddressPage&>(*m_receiver) : static_cast<AddressPage&>(*m_sender);
+    }
+    void updateFromConfig() const {
+        if (m_receiver != nullptr) m_receiver->UpdateFromConfig();
+        else m_sender->UpdateFromConfig();
+    }
+    // A click on row n's label: selects the copy source, or copies the source onto row n.
+    void clickLabel(int n) const {
+        page().OnLButtonDown(Qt::LeftButton, Qt::NoModifier, page().rowLabel(n)->geometry().center());
+    }
+    int labelId(int n) const { return m_receiver != nullptr ? 1740 + n : 1214 + n; }
+    // Row n: a UDP row on 127.0.0.1:port, receiving as an Absorber on the receiver side.
+    void usableRow(int n, std::int32_t port) const {
+        ConnectionConfig& c = record(n);
+        std::strcpy(c.address, m_receiver != nullptr ? "ANY_ADDRESS" : "127.0.0.1");
+        c.port = port;
+        c.portInvalid = 0;
+        c.protocol = static_cast<std::int32_t>(TrafficProtocol::Udp);
+        c.ipVersionMode = static_cast<std::int32_t>(IpVersionMode::IPv4Only);
+        c.receiverMode = static_cast<std::int32_t>(ReceiverWorkingMode::Absorber);
+    }
+    // Whether row n may start: the sender's startability, the receiver's copy-source rule.
+    bool rowMayStart(int n) {
+        if (m_sender != nullptr) return IsSenderCnxStartable(n);
+        int reason = 0;
+        return IsReceiverCnxStartable(n, &reason);
+    }
+    // The user types `text` into row n's port field and leaves it for row 1's (row 2's from row 1).
+    void typePort(int n, const char* text) {
+        CMyEdit* field = port(n);
+        focusOn(field);
+        field->clear();
+        QTest::keyClicks(field, QString::fromLatin1(text));
+        focusOn(n == 1 ? port(2) : elsewhere());
+    }
+    // Row n's port field as shown: its text, red or not, the record's portInvalid and, with
+    // `usable`, whether the row may start.
+    void expectPort(int n, const char* text, bool red, const char* when, bool usable = true) {
+        CMyEdit* field = port(n);
+        EXPECT_EQ(field->text(), QString::fromLatin1(text)) << when;
+        EXPECT_EQ(field->m_bInvalidShown, red ? 1 : 0) << when;
+        EXPECT_EQ(field->currentColors().text == controls::kRed, red) << when;
+        EXPECT_EQ(record(n).portInvalid, red ? 1 : 0) << when;
+        if (usable) {
+            EXPECT_EQ(rowMayStart(n), !red) << when;
+        }
+    }
 
     static void focusOn(QWidget* w) {
         w->setFocus(Qt::TabFocusReason);
@@ -153,6 +205,71 @@ TEST_P(PageFields, OutOfRangePortTurnsRedWithABeepWhenLeft) {
         EXPECT_EQ(field->m_bInvalidShown, 0) << c.typed;
         EXPECT_EQ(record(0).portInvalid, 0) << c.typed;
     }
+}
+
+// A loaded out-of-range port shows red and its row cannot start, whatever portInvalid the file
+// held; a valid one loaded over a red mark shows black and its row can start.
+TEST_P(PageFields, LoadedPortIsJudgedAtOnce) {
+    usableRow(6, 70000);
+    updateFromConfig();
+    expectPort(6, "70000", true, "out of range loaded");
+    usableRow(6, 2010);
+    record(6).portInvalid = 1;
+    updateFromConfig();
+    expectPort(6, "2010", false, "valid loaded over the red mark");
+}
+
+// The row copy onto a row whose port the user left out of range: the copied port shows black, the
+// row may start and may be a copy source in turn, like the row it was copied from.
+TEST_P(PageFields, RowCopyOntoAnInvalidPortMakesTheRowWhole) {
+    usableRow(0, 2009);
+    usableRow(6, 2010);
+    updateFromConfig();
+    typePort(6, "70000");
+    expectPort(6, "70000", true, "before the copy");
+    EXPECT_TRUE(rowMayStart(0));
+    clickLabel(6);
+    EXPECT_EQ(page().m_DragSourceLabel, -1) << "a row with an invalid port is no copy source";
+    clickLabel(0);
+    ASSERT_EQ(page().m_DragSourceLabel, labelId(0));
+    clickLabel(6);
+    expectPort(6, "2009", false, "after the copy");
+    clickLabel(6);
+    EXPECT_EQ(page().m_DragSourceLabel, labelId(6)) << "the copied row is a copy source";
+}
+
+// New after the user left a red port: the default port shows black and may start again; a
+// program write into the field that has the focus is judged too.
+TEST_P(PageFields, NewClearsARedPortMark) {
+    usableRow(0, 2009);
+    updateFromConfig();
+    typePort(0, "70000");
+    expectPort(0, "70000", true, "the user's red mark");
+    CMyEdit* field = port(0);
+    g_Context = MakeDefaultContext();
+    focusOn(field);
+    updateFromConfig();
+    const std::string want = std::to_string(record(0).port);
+    expectPort(0, want.c_str(), false, "after New", false);
+}
+
+// Closing the page while the user is in an edited field calls nothing of the page back: the
+// field's focus loss comes while the page is half destroyed.
+TEST_P(PageFields, ClosingThePageInAnEditedFieldWritesNothing) {
+    CMyEdit* field = m_receiver != nullptr ? port(3) : m_sender->m_edtFileName[3];
+    focusOn(field);
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("1234"));
+    ASSERT_TRUE(field->hasFocus());
+    ConnectionConfig& c = record(3);
+    c.port = 5;
+    std::strcpy(c.fileName, "kept");
+    if (m_receiver != nullptr) g_pReceiver = nullptr;
+    m_receiver = nullptr;
+    m_sender = nullptr;
+    m_page.reset();
+    EXPECT_EQ(c.port, 5);
+    EXPECT_STREQ(c.fileName, "kept");
 }
 
 TEST_P(PageFields, ReturnWithTheListOpenOnlyClosesIt) {

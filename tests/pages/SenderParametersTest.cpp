@@ -198,6 +198,19 @@ TEST_F(SenderParametersPage, AStopRequestLeavesTheRowAsItIs) {
     theApp.m_bStopRequested = 0;
 }
 
+// An ICMP row's locked port field is out of range; Select UDP for All unlocks it: red, and the row
+// refuses to start until the port is mended.
+TEST_F(SenderParametersPage, SelectUdpForAllJudgesThePortItUnlocks) {
+    g_Context.sender[4].protocol = kIcmp;
+    g_Context.sender[4].port = 0;
+    page->UpdateFromConfig();
+    ASSERT_FALSE(page->m_edtPort[4]->isEnabled());
+    page->OnEditCommand(editcmd::kSelectUdpForAll);
+    EXPECT_TRUE(page->m_edtPort[4]->isEnabled());
+    EXPECT_EQ(page->m_edtPort[4]->m_bInvalidShown, 1);
+    EXPECT_EQ(g_Context.sender[4].portInvalid, 1);
+}
+
 TEST_F(SenderParametersPage, PortCommandsRewriteTheFields) {
     for (int n = 0; n < 16; ++n) g_Context.sender[n].protocol = n == 0 || n == 2 || n == 3 ? kTcp : kUdp;
     g_Context.sender[0].port = 3000;

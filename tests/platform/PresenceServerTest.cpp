@@ -1,12 +1,17 @@
 #include "platform/PresenceServer.h"
 
 #include "EventLoopWait.h"
+#include "OtherUserSockets.h"
 #include "platform/PresenceProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <QLocalSocket>
 #include <atomic>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 #include <future>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,13 +97,14 @@ TEST_F(PresenceTest, SendWithoutServerFails) { EXPECT_FALSE(PresenceSend(m_name,
 TEST_F(PresenceTest, OtherUsersAreNotHeard) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
     ASSERT_TRUE(m_server.listen(m_name));
+    const QString ourAddress = presenceAddress(m_name);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
         QLocalSocket socket;
         socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-        socket.connectToServer(m_name);
+        socket.connectToServer(ourAddress);
         if (!socket.waitForConnected(2000)) ::_exit(101);
         socket.write("CLOSE\n");
         socket.waitForBytesWritten(2000);
@@ -114,4 +120,75 @@ TEST_F(PresenceTest, OtherUsersAreNotHeard) {
     // The same user is still heard afterwards.
     EXPECT_TRUE(sendFromWorker("CLOSE"));
     ASSERT_TRUE(fmtest::spinUntil([&] { return m_closes == 1; }));
+}
+
+// Each user has addresses of their own: the name, a dot and the uid the program runs for, which
+// for root run on behalf of a user (pkexec, sudo) is that user's.
+TEST(PresenceAddress, CarriesTheUidOfTheUserTheProgramRunsFor) {
+    struct Case {
+        const char* variable;
+        const char* value;
+        uid_t root;  // the uid in the address when we run as root
+    };
+    // Run under sudo or pkexec, the test's own variables are put aside for the cases.
+    struct Aside {
+        std::vector<std::pair<const char*, std::string>> kept;
+        Aside() {
+            for (const char* name : {"PKEXEC_UID", "SUDO_UID"})
+                if (const char* value = std::getenv(name)) {
+                    kept.emplace_back(name, value);
+                    ::unsetenv(name);
+                }
+        }
+        ~Aside() {
+            for (const auto& [name, value] : kept) ::setenv(name, value.c_str(), 1);
+        }
+    } aside;
+    const QString own = QStringLiteral("FMV2namedpipe.") + QString::number(::getuid());
+    for (const Case& c : {Case{nullptr, nullptr, 0}, Case{"PKEXEC_UID", "4242", 4242}, Case{"SUDO_UID", "4343", 4343},
+                          Case{"PKEXEC_UID", "not-a-uid", 0}}) {
+        if (c.variable != nullptr) ::setenv(c.variable, c.value, 1);
+        const QString expected =
+            ::geteuid() == 0 ? QStringLiteral("FMV2namedpipe.") + QString::number(c.root) : own;
+        EXPECT_EQ(presenceAddress(QStringLiteral("FMV2namedpipe")), expected) << (c.value ? c.value : "none");
+        if (c.variable != nullptr) ::unsetenv(c.variable);
+    }
+}
+
+// Anybody may bind an abstract name first. Another user's socket under our address is not taken
+// for our program: no probe finds it, no line is sent to it, and our server cannot have it.
+TEST_F(PresenceTest, AnotherUsersSocketUnderOurAddressIsNotOurs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: running a process as a second user";
+    fmtest::OtherUserSockets other({presenceAddress(m_name).toLocal8Bit()});
+    ASSERT_TRUE(other.listening());
+    const PresenceHolder holder = FindPresence(m_name);
+    EXPECT_TRUE(holder.found);
+    EXPECT_FALSE(holder.ours);
+    EXPECT_FALSE(PresenceExists(m_name));
+    EXPECT_FALSE(PresenceSend(m_name, "CLOSE"));
+    EXPECT_FALSE(m_server.listen(m_name));
+    EXPECT_TRUE(other.alive());
+    EXPECT_EQ(other.heard(), QByteArray());
+}
+
+// Root run on behalf of a user (pkexec) holds that user's address: the user's own programs find
+// it and are heard.
+TEST_F(PresenceTest, ElevatedRunIsFoundAndHeardByItsUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: an elevated run and a process of its user";
+    struct Elevated {
+        Elevated() { ::setenv("PKEXEC_UID", "65534", 1); }
+        ~Elevated() { ::unsetenv("PKEXEC_UID"); }
+    } elevated;
+    ASSERT_TRUE(m_server.listen(m_name));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::unsetenv("PKEXEC_UID");
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        ::_exit(PresenceExists(m_name) && PresenceSend(m_name, "RAISE") ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_TRUE(fmtest::spinUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(fmtest::spinUntil([&] { return m_raises == 1; }));
 }

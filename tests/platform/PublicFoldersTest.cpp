@@ -46,12 +46,12 @@ TEST_F(PublicFoldersTest, AFileInTheWayIsAFailure) {
 }
 
 TEST_F(PublicFoldersTest, NoInvokingUserWithoutElevation) {
-    if (::geteuid() == 0) GTEST_SKIP() << "runs as root";
+    if (::geteuid() == 0) GTEST_SKIP() << "a normal user's case: root counts as elevated";
     EXPECT_FALSE(platform::invokingUid().has_value());
 }
 
 TEST_F(PublicFoldersTest, ElevatedRunGivesWhatItMakesToTheInvokingUser) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: gives the folders to another user (chown)";
     ::setenv("PKEXEC_UID", "65534", 1);
     const platform::PublicFolders f = platform::publicFoldersUnder(m_env.file("share"));
     EXPECT_TRUE(platform::makePublicFolders(f));

@@ -1,11 +1,13 @@
 #include "automation/AutomationCodes.h"
 #include "automaton/PartModel.h"
+#include "automaton/PartRunner.h"
 #include "reruzoziz/CommandList.h"
 
 #include <QApplication>
 #include <QImage>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace reruzoziz;
@@ -104,8 +106,45 @@ TEST_F(CommandListDrawing, WaitProgressOnlyOnTheHighlightedWaitLine) {
     EXPECT_EQ(marked.pixelColor(4, top + 8), QColor(0, 192, 0));
 }
 
+// A running period WAIT past the 24.8 days that 32-bit milliseconds hold still reads ">24 h" from
+// its first second to its last, never a negative number: each row is drawn exactly like a wait
+// of 25 hours.
+TEST_F(CommandListDrawing, LongWaitProgressReadsBeyondTwentyFourHours) {
+    struct Case {
+        const char* name;
+        WaitParams wait;
+        std::int64_t ms;
+    };
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    const Case cases[] = {
+        {"24.8 days", {29, 0, 0, 24, 19, 12, 0}, 2'142'720'001},
+        {"last second below the int limit", {29, 0, 0, 24, 20, 31, 23}, 2'147'483'001},
+        {"first second past the int limit", {29, 0, 0, 24, 20, 31, 24}, 2'147'484'001},
+        {"longest period of the panel", {29, 0, 0, 99, 23, 59, 59}, 8'639'999'001},
+        {"longest period a line holds", {29, 0, 0, kMax, kMax, kMax, kMax}, 193'404'524'732'467'001},
+    };
+    m_part->MarkCurrentLine(2);
+    const int top = rowTop(2);
+    auto row = [&](WaitDisplay w) {
+        m_part->setWait(w);
+        return grab().copy(0, top, 650, 16);
+    };
+    constexpr std::int64_t k25h = 25LL * 3600 * 1000;
+    const QImage starting = row({true, 0, k25h});   // "(Elapsed: 0 ms / Remaining: >24 h)"
+    const QImage ending = row({true, k25h, 1000});  // "(Elapsed: >24 h / Remaining: 1 s)"
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t ms = waitMilliseconds(c.wait, 0, false);
+        ASSERT_EQ(ms, c.ms);
+        const std::int64_t whole = ms / 1000 * 1000;  // the runner counts whole seconds
+        EXPECT_EQ(row({true, 0, whole}), starting);
+        EXPECT_EQ(row({true, whole - 1000, 1000}), ending);
+    }
+}
+
 // One mark at a time: the failed line's red goes as soon as a run marks its next line or the
-// mark is cleared (Edit Mode), so it neither outlives its run nor hides the executed line.
+// mark is cleared (Edit Mode), so it neither outlives its run nor hides the executed line. The
+// Rewind command is shown on a real part window (PartFrames).
 TEST_F(CommandListDrawing, TheFailedMarkGivesWayToTheNextMark) {
     const QColor red(255, 0, 0), green(0, 192, 0);
     struct Case {
@@ -116,7 +155,6 @@ TEST_F(CommandListDrawing, TheFailedMarkGivesWayToTheNextMark) {
     const Case cases[] = {
         {"next run", [this] { m_part->MarkCurrentLine(0); }, 0},
         {"edit mode", [this] { m_list.ClearMark(); }, -1},
-        {"rewind", [this] { m_part->MarkFailedLine(-1); }, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

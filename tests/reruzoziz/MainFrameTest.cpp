@@ -3,6 +3,7 @@
 #include "IsolatedNetwork.h"
 #include "TempEnv.h"
 #include "automaton/ReruzozizApp.h"
+#include "platform/PresenceServer.h"
 #include "reruzoziz/AboutDlg.h"
 #include "reruzoziz/MainFrame.h"
 #include "reruzoziz/SplitterFrame.h"
@@ -26,11 +27,16 @@ namespace {
 
 const QString kFake = QString::fromStdString(fmtest::buildPath("tests/reruzoziz/fake/FlowmillV2"));
 
-// Sends `line` to the tool's presence socket from a child process, as `uid` when given.
+// Sends `line` to the tool's presence socket from a child process; as `uid` when given, to the
+// socket's address itself (that user's own name for it would be another address).
 int sendFromChild(const QByteArray& line, int uid = -1) {
     QProcess p;
     p.setProgram(kFake);
-    p.setArguments({QStringLiteral("send"), QStringLiteral("AutFMV2namedpipe"), QString::fromLatin1(line)});
+    const QString name = platform::reruzozizPresenceName();
+    if (uid >= 0)
+        p.setArguments({QStringLiteral("sendto"), platform::presenceAddress(name), QString::fromLatin1(line)});
+    else
+        p.setArguments({QStringLiteral("send"), name, QString::fromLatin1(line)});
     if (uid >= 0) {
         p.setChildProcessModifier([uid] {
             if (::setgid(static_cast<gid_t>(uid)) != 0 || ::setuid(static_cast<uid_t>(uid)) != 0) ::_exit(99);
@@ -70,7 +76,7 @@ protected:
 TEST_F(ToolMainFrame, CloseFromAnotherUserIsIgnoredAndOursAsks) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a child as nobody";
     // The connection of another user is dropped before its line is read.
-    sendFromChild("CLOSE", 65534);
+    EXPECT_EQ(sendFromChild("CLOSE", 65534), 0);
     EXPECT_EQ(sendFromChild("CLOSE"), 0);
     ASSERT_TRUE(fmtest::spinUntil([&] { return !m_questions.isEmpty(); }, 20000));
     EXPECT_EQ(m_questions, QStringList{QString::fromLatin1(kMsgConfirmClose)});

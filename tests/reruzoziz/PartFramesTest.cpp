@@ -13,10 +13,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QImage>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QScrollBar>
 #include <QToolBar>
@@ -108,7 +110,11 @@ TEST_F(PartFrames, MainFrameBarsAndSize) {
     EXPECT_NE(controls::findCtrl<QPushButton>(m_frame.get(), kIdExecMode), nullptr);
     auto* utc = controls::findCtrl<QLabel>(m_frame.get(), kIdUtcClock);
     ASSERT_NE(utc, nullptr);
+    // Month, day, the whole year, then the time of day.
+    const QRegularExpression clock(QStringLiteral("^(UTC|Local) Time: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"));
+    EXPECT_TRUE(clock.match(utc->text()).hasMatch()) << utc->text().toStdString();
     EXPECT_TRUE(utc->text().startsWith(QStringLiteral("UTC Time: ")));
+    EXPECT_TRUE(clock.match(controls::findCtrl<QLabel>(m_frame.get(), kIdLocalClock)->text()).hasMatch());
     EXPECT_TRUE(utc->styleSheet().contains(QStringLiteral("#000080")));
     EXPECT_TRUE(controls::findCtrl<QLabel>(m_frame.get(), kIdLocalClock)->styleSheet().contains(QStringLiteral("#646464")));
     EXPECT_EQ(m_frame->dockWidgetArea(m_frame->scenarioBar()), Qt::LeftDockWidgetArea);
@@ -116,9 +122,9 @@ TEST_F(PartFrames, MainFrameBarsAndSize) {
     EXPECT_EQ(m_frame->modePane()->text(), QStringLiteral("   Edit Mode"));
 }
 
-TEST(ClockText, FormatsMonthDayYear) {
+TEST(ClockText, FormatsMonthDayAndTheWholeYear) {
     // 2026-03-04 05:06:07 UTC
-    EXPECT_EQ(clockText(false, 1772600767000), QStringLiteral("UTC Time: 03/04/26 05:06:07"));
+    EXPECT_EQ(clockText(false, 1772600767000), QStringLiteral("UTC Time: 03/04/2026 05:06:07"));
 }
 
 TEST_F(PartFrames, ScenarioFramesTreeAndActiveMark) {
@@ -223,6 +229,39 @@ TEST_F(PartFrames, PartStoppedOnErrorStopsItsProgressAlone) {
     EXPECT_TRUE(sender->windowTitle().endsWith(QStringLiteral(" [Break]"))) << sender->windowTitle().toStdString();
     m_frame->onPartMessage(false, PartMessage::Finished);
     EXPECT_FALSE(sender->m_partner->resultsPane()->progressRunning());
+}
+
+// Rewind after a run that broke: the executed-line mark (green triangle) stands on the first line
+// of both lists, in place of the red failed mark, and the sender part is activated.
+TEST_F(PartFrames, RewindMarksTheFirstLineOfBothLists) {
+    CSplitterFrame* sender = m_frame->OnFileNew();
+    ASSERT_NE(sender, nullptr);
+    CSplitterFrame* receiver = sender->m_partner;
+    for (CSplitterFrame* f : {sender, receiver}) {
+        f->model().setLines(std::vector<ScenarioLine>(3));
+        f->commandPane()->refreshList();
+    }
+    m_frame->OnExecMode();
+    sender->model().MarkFailedLine(2);
+    receiver->model().MarkCurrentLine(1);
+    m_frame->mdiArea()->setActiveSubWindow(receiver);
+    m_frame->updateCommandStates();
+    QAction* rewind = m_frame->action(kIdRewind);
+    ASSERT_TRUE(rewind->isEnabled());
+    rewind->trigger();
+    EXPECT_EQ(m_frame->mdiArea()->activeSubWindow(), sender);
+    for (CSplitterFrame* f : {sender, receiver}) {
+        SCOPED_TRACE(f->m_isSenderPart ? "sender" : "receiver");
+        EXPECT_EQ(f->model().currentLine(), 0);
+        EXPECT_EQ(f->model().failedLine(), -1);
+        CMyListBox* list = f->commandPane()->list();
+        const QImage img = list->viewport()->grab().toImage();
+        for (int row = 0; row < 3; ++row) {
+            const int top = list->visualRect(list->model()->index(row, 0)).top();
+            EXPECT_EQ(img.pixelColor(4, top + 8) == QColor(0, 192, 0), row == 0) << row;
+            EXPECT_NE(img.pixelColor(60, top + 1), QColor(255, 0, 0)) << row;
+        }
+    }
 }
 
 // The marks the runner sets on its own thread scroll the command list: a scenario longer than

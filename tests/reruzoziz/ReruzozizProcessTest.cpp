@@ -54,11 +54,11 @@ TEST_F(ReruzozizProcess, SecondStartEndsAtOnceAndStopEndsBoth) {
     if (!fmtest::isolateNetwork()) GTEST_SKIP() << "needs private namespaces (root)";
     const std::string script = m_env.file("stop.sh");
     std::ofstream(script) << R"(set -u
-F="$1"; R="$2"; S="$3"
+F="$1"; R="$2"; S="$3"; FN="$4"; RN="$5"
 "$F" & fpid=$!
 "$R" "$S" & rpid=$!
 i=0
-until "$F" probe FMV2namedpipe && "$F" probe AutFMV2namedpipe; do
+until "$F" probe "$FN" && "$F" probe "$RN"; do
   i=$((i+1)); [ $i -lt 300 ] || { echo "never up"; exit 1; }; sleep 0.1
 done
 timeout 60 "$R" "-START:$S"; echo "second:$?"
@@ -74,7 +74,8 @@ echo "both ended"
     const ProcessRun r = run(QStringLiteral("unshare"),
                       {QStringLiteral("--fork"), QStringLiteral("--pid"), QStringLiteral("--mount-proc"),
                        QStringLiteral("sh"), QString::fromStdString(script), kFakeProgram, kReruzoziz,
-                       QString::fromStdString(m_env.file("x.scn"))},
+                       QString::fromStdString(m_env.file("x.scn")), platform::flowmillPresenceName(),
+                       platform::reruzozizPresenceName()},
                       120000);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.toStdString(), "second:0\nfirst still runs\nstop:0\nboth ended\n");
@@ -87,14 +88,14 @@ TEST_F(ReruzozizProcess, StopLeavesOtherUsersProcessesAlone) {
     if (!fmtest::isolateNetwork()) GTEST_SKIP() << "needs private namespaces (root)";
     const std::string script = m_env.file("stop-users.sh");
     std::ofstream(script) << R"(set -u
-F="$1"; R="$2"
+F="$1"; R="$2"; FN="$3"
 D=$(mktemp -d) || exit 1
 trap 'rm -rf "$D"' EXIT
 cp /bin/sleep "$D/FlowmillV2" && chmod 755 "$D" "$D/FlowmillV2" || exit 1
 setpriv --reuid=65534 --regid=65534 --clear-groups "$D/FlowmillV2" 60 & opid=$!
 "$F" & fpid=$!
 i=0
-until "$F" probe FMV2namedpipe; do
+until "$F" probe "$FN"; do
   i=$((i+1)); [ $i -lt 300 ] || { echo "never up"; exit 1; }; sleep 0.1
 done
 timeout 60 "$R" -STOP; echo "stop:$?"
@@ -110,7 +111,8 @@ exit 0
 )";
     const ProcessRun r = run(QStringLiteral("unshare"),
                              {QStringLiteral("--fork"), QStringLiteral("--pid"), QStringLiteral("--mount-proc"),
-                              QStringLiteral("sh"), QString::fromStdString(script), kFake, kReruzoziz},
+                              QStringLiteral("sh"), QString::fromStdString(script), kFakeProgram, kReruzoziz,
+                              platform::flowmillPresenceName()},
                              120000);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out.toStdString(), "stop:0\nother user's runs\n");
@@ -122,7 +124,7 @@ TEST_F(ReruzozizProcess, CloseAndBringToTheTopReachTheTrafficProgram) {
     traffic.start(kFakeProgram, {QStringLiteral("-FROMAUTOMATION")});
     ASSERT_TRUE(traffic.waitForStarted(20000));
     const QString probe = QStringLiteral("probe");
-    ASSERT_TRUE(fmtest::spinUntil([&] { return run(kFakeProgram, {probe, QStringLiteral("FMV2namedpipe")}).exitCode == 0; },
+    ASSERT_TRUE(fmtest::spinUntil([&] { return run(kFakeProgram, {probe, platform::flowmillPresenceName()}).exitCode == 0; },
                                   20000));
     reruzoziz::CReruzozizApp app;
     // Not registered yet: nothing is sent.
@@ -159,7 +161,7 @@ TEST_F(ReruzozizProcess, SessionEndEndsItWithTheCloseQuestionOpen) {
     ASSERT_TRUE(tool.waitForStarted(20000));
     // Up once its launch step is traced (the command line's unreadable scenario is passed over silently).
     ASSERT_TRUE(fmtest::spinUntil([&] { return fileContains(trace, "Launch requested"); }, 20000));
-    ASSERT_TRUE(platform::PresenceSend(platform::kReruzozizPresenceName, "CLOSE"));  // asks, nested
+    ASSERT_TRUE(platform::PresenceSend(platform::reruzozizPresenceName(), "CLOSE"));  // asks, nested
     tool.terminate();
     const bool ended = tool.waitForFinished(15000);
     if (!ended) tool.kill();

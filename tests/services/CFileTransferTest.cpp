@@ -220,7 +220,7 @@ TEST_F(DialogTest, FailedDownloadLeavesTheDialogOpenAndIdle) {
         fttest::sendAll(fd, a.data(), a.size());
     });
     auto d = open("127.0.0.1", "missing.bin", m_env.file("x.bin"));
-    g_Context.fileTransferPort = server.port();
+    ctrl<CMyEdit>(*d, CFileTransfer::kPort)->setText(QString::number(server.port()));
     d->OnStart();
     ASSERT_TRUE(fttest::waitUntil([] { return g_bDownloadStarted.load() == 0; }));
     d->waitForDownload();

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -156,18 +157,40 @@ TEST_F(DownloadTest, RefusedConnectShows132) {
     EXPECT_TRUE(noTemporaryLeft());
 }
 
-TEST_F(DownloadTest, LocalFileThatCannotBeCreatedShows131) {
-    DownloadJob j = job(fmtest::freePort());
-    j.localPath = m_env.file("no-such-folder/x.bin");
-    fttest::runDownload(j, m_view);
-    char want[600];
-    std::snprintf(want, sizeof want, MessageText(131), j.localPath.c_str(), ENOENT);
-    EXPECT_EQ(m_view.texts(), (std::vector<std::string>{want}));
-    j.localPath.clear();
-    fttest::RecordingView empty;
-    fttest::runDownload(j, empty);
-    std::snprintf(want, sizeof want, MessageText(131), "", ENOENT);
-    EXPECT_EQ(empty.texts(), (std::vector<std::string>{want}));
+// Message 131 names why the local file cannot be made: no such folder or name, a folder, or a
+// FIFO or device that a file never replaces (left as it was).
+TEST_F(DownloadTest, LocalFileThatCannotBeCreatedShows131WithItsReason) {
+    const std::string fifo = m_env.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ::mkdir(m_env.file("folder").c_str(), 0755);
+    struct Case {
+        const char* name;
+        std::string local;
+        int err;
+    };
+    const Case cases[] = {
+        {"missing folder", m_env.file("no-such-folder/x.bin"), ENOENT},
+        {"empty", "", ENOENT},
+        {"folder", m_env.file("folder"), EISDIR},
+        {"trailing slash", m_env.file("new") + "/", EISDIR},
+        {"fifo", fifo, EINVAL},
+        {"device", "/dev/null", EINVAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DownloadJob j = job(fmtest::freePort());
+        j.localPath = c.local;
+        fttest::RecordingView view;
+        fttest::runDownload(j, view);
+        char want[600];
+        std::snprintf(want, sizeof want, MessageText(131), c.local.c_str(), c.err);
+        EXPECT_EQ(view.texts(), (std::vector<std::string>{want}));
+        EXPECT_FALSE(view.done);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(fttest::filesStartingWith(m_env.path(), ".pipe.").empty());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <QThread>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -157,6 +159,54 @@ TEST_F(ServeTest, PeerClosingMidDataEndsTheTransfer) {
     ::close(fd);
     EXPECT_TRUE(fttest::waitUntil([] { return GetFileReceiverState() == FileReceiverState::Listening; }));
     EXPECT_EQ(fetch("small.bin"), small);
+}
+
+// Five calls that send their request a byte a second (each dropped after T, then calling again)
+// hold no one up: a download every half second is answered within its T each time.
+TEST_F(ServeTest, SlowRequestsDoNotHoldTheOtherCalls) {
+    const auto bytes = fttest::randomBytes(30000);
+    fttest::writeFile(m_root + "/n.bin", bytes);
+    startServing();
+    const int probe = connect();  // once it listens
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    std::atomic<bool> over{false};
+    std::atomic<int> slowCalls{0};
+    std::vector<std::thread> slow;
+    for (int i = 0; i < 5; ++i)
+        slow.emplace_back([&] {
+            const auto req = fttest::request("n.bin");
+            for (int call = 0; call < 20 && !over; ++call) {
+                const int fd = fttest::connectTo("127.0.0.1", m_settings.port);
+                if (fd < 0) continue;
+                ++slowCalls;
+                for (std::size_t b = 0; b < req.size() && !over; ++b) {
+                    if (::send(fd, &req[b], 1, MSG_NOSIGNAL) != 1) break;
+                    for (int k = 0; k < 10 && !over; ++k) QThread::msleep(100);
+                }
+                ::close(fd);
+            }
+        });
+    ASSERT_TRUE(fttest::waitUntil([&] { return slowCalls >= 5; }, 10000));
+    // The downloading side itself, which waits T for the answer to its request.
+    DownloadJob job;
+    job.remotePath = "n.bin";
+    job.localPath = m_env.file("n.bin");
+    job.host = "127.0.0.1";
+    job.port = m_settings.port;
+    constexpr int kDownloads = 14;  // seven seconds: longer than T, so slow calls come again
+    int served = 0;
+    for (int i = 0; i < kDownloads; ++i) {
+        QThread::msleep(500);
+        fttest::RecordingView view;
+        fttest::runDownload(job, view);
+        served += view.done && fttest::readFile(job.localPath) == bytes ? 1 : 0;
+        ::unlink(job.localPath.c_str());
+    }
+    over = true;
+    for (std::thread& t : slow) t.join();
+    EXPECT_EQ(served, kDownloads);
+    EXPECT_GT(slowCalls.load(), 5) << "slow calls were dropped after T and called again";
 }
 
 TEST_F(ServeTest, ProgressWindowShowsTheTransferAndHidesAtItsEnd) {

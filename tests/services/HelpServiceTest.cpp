@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
+#include <string>
 #include <sys/wait.h>
 
 namespace {
@@ -87,20 +89,75 @@ TEST_F(HelpServiceTest, ErrorCodes) {
     EXPECT_EQ(request("HELP-MENU"), EHP_ACROREAD_NOTINSTALLED);
     QFile::remove(QDir(m_folder).filePath(kUserGuideFile));
     EXPECT_EQ(request("HELP-MENU"), EHP_FILE_NOT_FOUND);
-    EXPECT_TRUE(HelpErrorMessage(EHP_INDEX_INVALID, "HELP-X").contains("HELP-X"));
+    EXPECT_TRUE(HelpErrorMessage(EHP_INDEX_INVALID, "HELP-X", {}).contains("HELP-X"));
 }
 
-// A code without its own message is named in the general one, never shown as a number.
-TEST(HelpErrorTexts, OtherCodesAreNamed) {
-    struct Case {
-        int code;
-        const char* name;
-    };
-    for (const Case c : {Case{2, "EHP_REGISTRY_KEY_NOT_FOUND"}, Case{42, "UnKnown error"}, Case{-1, "UnKnown error"}}) {
-        EXPECT_EQ(HelpErrorMessage(c.code, "HELP-MENU"),
-                  QStringLiteral("No error message was found to explain the error '%1'.").arg(QLatin1String(c.name)))
-            << c.code;
-    }
+// The messages that name the maker's addresses, with and without them: an empty address leaves
+// its parenthesis out. A code without its own message is named in the general one, never shown
+// as a number.
+struct HelpTextCase {
+    const char* name;
+    int code;
+    const char* support;
+    const char* webSite;
+    const char* want;
+};
+void PrintTo(const HelpTextCase& c, std::ostream* os) { *os << c.name; }
+class HelpErrorTexts : public ::testing::TestWithParam<HelpTextCase> {};
+TEST_P(HelpErrorTexts, GiveTheAddressesThatAreKnown) {
+    const HelpTextCase& c = GetParam();
+    EXPECT_EQ(HelpErrorMessage(c.code, "HELP-X", {QString::fromLatin1(c.support), QString::fromLatin1(c.webSite)}),
+              QString::fromLatin1(c.want));
+}
+constexpr const char* kMail = "support@orvane.example";
+constexpr const char* kWeb = "www.orvane.example";
+INSTANTIATE_TEST_SUITE_P(
+    Messages, HelpErrorTexts,
+    ::testing::Values(
+        HelpTextCase{"m11_with", EHP_REGISTRY_ENTRY_INVALID, kMail, kWeb,
+                     "Flowmill V2's help isn't available. The registry doesn't contain the required parameters.\n"
+                     "Please contact the technical support for more details (support@orvane.example)"},
+        HelpTextCase{"m11_without", EHP_REGISTRY_ENTRY_INVALID, "", "",
+                     "Flowmill V2's help isn't available. The registry doesn't contain the required parameters.\n"
+                     "Please contact the technical support for more details"},
+        HelpTextCase{"m14_with", EHP_FILE_INVALID, kMail, kWeb,
+                     "Flowmill V2's help file date is not in conformance with the registry content.\n"
+                     "You can find the help file on the Orvane web site (www.orvane.example) or on the Flowmill V2's "
+                     "CDRom.\nPlease contact the technical support (support@orvane.example) for more details."},
+        HelpTextCase{"m14_without", EHP_FILE_INVALID, "", "",
+                     "Flowmill V2's help file date is not in conformance with the registry content.\n"
+                     "You can find the help file on the Orvane web site or on the Flowmill V2's CDRom.\n"
+                     "Please contact the technical support for more details."},
+        HelpTextCase{"m14_web_site_only", EHP_FILE_INVALID, "", kWeb,
+                     "Flowmill V2's help file date is not in conformance with the registry content.\n"
+                     "You can find the help file on the Orvane web site (www.orvane.example) or on the Flowmill V2's "
+                     "CDRom.\nPlease contact the technical support for more details."},
+        HelpTextCase{"m15_with", EHP_INDEX_INVALID, kMail, kWeb,
+                     "Flowmill V2's help can't be displayed due to an invalid registry content.\n"
+                     "Please contact the technical support (support@orvane.example) for more details\n"
+                     "with the registry key name: HELP-X."},
+        HelpTextCase{"m15_without", EHP_INDEX_INVALID, "", kWeb,
+                     "Flowmill V2's help can't be displayed due to an invalid registry content.\n"
+                     "Please contact the technical support for more details\nwith the registry key name: HELP-X."},
+        HelpTextCase{"m18_with", 42, kMail, kWeb,
+                     "No error message was found to explain the error 'UnKnown error'.\n"
+                     "Please send this message by e-mail to the Orvane technical support (support@orvane.example)."},
+        HelpTextCase{"m18_without", -1, "", "",
+                     "No error message was found to explain the error 'UnKnown error'.\n"
+                     "Please send this message by e-mail to the Orvane technical support."},
+        HelpTextCase{"m18_unused_code_is_named", 2, "", "",
+                     "No error message was found to explain the error 'EHP_REGISTRY_KEY_NOT_FOUND'.\n"
+                     "Please send this message by e-mail to the Orvane technical support."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The addresses come from the machine-wide settings; absent ones read as empty.
+TEST_F(HelpServiceTest, ContactsAreTheMachineWideValues) {
+    EXPECT_TRUE(ReadHelpContacts().supportAddress.isEmpty());
+    EXPECT_TRUE(ReadHelpContacts().webSite.isEmpty());
+    set("supportaddress", kMail);  // found without regard to case, as the registry did
+    set("WebSite", kWeb);
+    EXPECT_EQ(ReadHelpContacts().supportAddress, QLatin1String(kMail));
+    EXPECT_EQ(ReadHelpContacts().webSite, QLatin1String(kWeb));
 }
 
 TEST_F(HelpServiceTest, CloseEndsOnlyOurViewer) {

@@ -106,6 +106,7 @@ TEST_F(UserGuide, InstallLetsHelpOpenTheGuideAtItsPage) {
         QSettings s(QSettings::IniFormat, QSettings::SystemScope, "Orvane", "FlowmillV2");
         s.setValue("Settings/VersionServerAddress", "ftp.example.org");  // an administrator's values
         s.setValue("Settings/VersionServerPassword", "s3cret");
+        s.setValue("Help/SupportAddress", "help@example.org");
     }
     ASSERT_EQ(installSystemSettings(m_guide, pages, QStringLiteral("/opt/fm/bin")), QString());
     EXPECT_EQ(machine("Help/AcroReadInfo").toString(),
@@ -114,6 +115,10 @@ TEST_F(UserGuide, InstallLetsHelpOpenTheGuideAtItsPage) {
     EXPECT_EQ(machine("Settings/VersionServerAddress").toString(), QStringLiteral("ftp.example.org"));
     EXPECT_EQ(machine("Settings/VersionServerPort").toString(), QStringLiteral("21"));
     EXPECT_TRUE(machine("Settings/VersionServerLogin").isValid());
+    // The addresses of the help messages: there to be filled, an administrator's kept.
+    EXPECT_EQ(machine("Help/SupportAddress").toString(), QStringLiteral("help@example.org"));
+    EXPECT_TRUE(machine("Help/WebSite").isValid());
+    EXPECT_EQ(machine("Help/WebSite").toString(), QString());
     // The programs' paths: the Automation Tool menu and the tool find them before either started.
     EXPECT_EQ(machine("FMV2Path").toString(), QStringLiteral("/opt/fm/bin/FlowmillV2"));
     EXPECT_EQ(machine("ReruzozizPath").toString(), QStringLiteral("/opt/fm/bin/Reruzoziz"));

@@ -5,13 +5,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QThread>
 #include <gtest/gtest.h>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -26,20 +25,33 @@ struct Launch {
 
 class UplifterProcess : public fmtest::TempEnvTest {
 protected:
+    // A pkexec that behaves as the real one towards its caller: once the user has answered (half
+    // a second), a caller whose parent has gone (its parent is no longer the process that started
+    // it, or is init) is refused; else it records its arguments and ends with FAKE_PKEXEC_EXIT,
+    // as the elevated program would.
     void SetUp() override {
         std::filesystem::create_directories(m_env.file("bin"));
         const std::string fake = m_env.file("bin/pkexec");
-        std::ofstream(fake) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$FAKE_PKEXEC_OUT.tmp\" && /bin/mv \"$FAKE_PKEXEC_OUT.tmp\" "
-                               "\"$FAKE_PKEXEC_OUT\"\n";
+        std::ofstream(fake) << "#!/bin/sh\n"
+                               "/bin/sleep 0.5\n"
+                               "read -r _ _ _ parent _ < /proc/$$/stat\n"
+                               "if [ \"$parent\" != \"$PPID\" ] || [ \"$parent\" = 1 ]; then\n"
+                               "  echo 'Refusing to render service to dead parents.' >&2\n"
+                               "  exit 127\n"
+                               "fi\n"
+                               "printf '%s\\n' \"$@\" > \"$FAKE_PKEXEC_OUT.tmp\" && /bin/mv \"$FAKE_PKEXEC_OUT.tmp\" "
+                               "\"$FAKE_PKEXEC_OUT\"\n"
+                               "exit \"${FAKE_PKEXEC_EXIT:-0}\"\n";
         std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
     }
 
-    Launch launch(const std::string& program, const QStringList& args, bool withPkexec = true) {
+    Launch launch(const std::string& program, const QStringList& args, bool withPkexec = true, int pkexecExit = 0) {
         const std::string out = m_env.file("pkexec.txt");
         std::filesystem::remove(out);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PATH"), QString::fromStdString(withPkexec ? m_env.file("bin") : m_env.file("none")));
         env.insert(QStringLiteral("FAKE_PKEXEC_OUT"), QString::fromStdString(out));
+        env.insert(QStringLiteral("FAKE_PKEXEC_EXIT"), QString::number(pkexecExit));
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QString::fromStdString(program), args);
@@ -51,10 +63,7 @@ protected:
         }
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.err = p.readAllStandardError();
-        if (!withPkexec) return r;
-        // The launcher does not wait for pkexec.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!std::filesystem::exists(out) && std::chrono::steady_clock::now() < end) QThread::msleep(10);
+        // The launcher ends after pkexec: what pkexec recorded is there now or never.
         std::ifstream in(out);
         for (std::string line; std::getline(in, line);) r.pkexecArgs.push_back(line);
         return r;
@@ -75,6 +84,7 @@ TEST_P(UplifterTail, PassesFromAutomationOnlyWhenExact) {
     const TailCase& c = GetParam();
     const Launch r = launch(kUplifter, c.args);
     EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, QByteArray());
     ASSERT_GE(r.pkexecArgs.size(), 2u);
     EXPECT_EQ(r.pkexecArgs.front(), "/usr/bin/env");
     const std::string flowmill = std::filesystem::path(kUplifter).parent_path().string() + "/FlowmillV2";
@@ -110,12 +120,50 @@ TEST_F(UplifterProcess, CopyElsewhereStartsItsOwnFoldersProgram) {
     EXPECT_EQ(r.pkexecArgs[r.pkexecArgs.size() - 2], m_env.file("other/FlowmillV2"));
 }
 
+// pkexec ends as it does when the user dismisses the question or the program fails: the launcher
+// still says nothing and ends with 0, once pkexec has ended.
+TEST_F(UplifterProcess, EndsWithZeroWhateverPkexecEndsWith) {
+    for (const int code : {126, 127, 1}) {
+        const Launch r = launch(kUplifter, {QStringLiteral("-FROMAUTOMATION")}, true, code);
+        EXPECT_EQ(r.exitCode, 0) << code;
+        EXPECT_EQ(r.err, QByteArray()) << code;
+        EXPECT_FALSE(r.pkexecArgs.empty()) << code;
+    }
+}
+
 TEST_F(UplifterProcess, WithoutPkexecOneLineAndExitZero) {
     const Launch r = launch(kUplifter, {QStringLiteral("-FROMAUTOMATION")}, false);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err.count('\n'), 1);
     EXPECT_TRUE(r.err.contains("pkexec"));
     EXPECT_FALSE(std::filesystem::exists(m_env.file("pkexec.txt")));
+}
+
+// The installed pkexec and polkit: as root the request is granted without a question, and the
+// program beside the launcher (here a stand-in that records who ran it) runs as root.
+TEST(UplifterRealPkexec, StartsTheProgramBesideItAsRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: pkexec asks a normal user for a password";
+    if (uplifter::findInPath("pkexec", "/usr/bin:/bin").empty()) GTEST_SKIP() << "pkexec is not installed";
+    fmtest::TempEnv env;
+    const std::string ran = env.file("ran.txt");
+    std::filesystem::copy_file(kUplifter, env.file("Uplifter"));
+    std::ofstream(env.file("FlowmillV2")) << "#!/bin/sh\n{ id -u; printf '%s\\n' \"$@\"; } > '" << ran << "'\n";
+    std::filesystem::permissions(env.file("FlowmillV2"), std::filesystem::perms::owner_all);
+    QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    system.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    QProcess p;
+    p.setProcessEnvironment(system);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QString::fromStdString(env.file("Uplifter")), {QStringLiteral("-FROMAUTOMATION")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QByteArray out = p.readAll();
+    if (out.contains("Error getting authority"))
+        GTEST_SKIP() << "needs the polkit service on the system bus: " << out.toStdString();
+    EXPECT_EQ(p.exitCode(), 0);
+    std::ifstream in(ran);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"0", "-FROMAUTOMATION"})) << out.toStdString();
 }
 
 const char* fakeEnv(const char* name) {
