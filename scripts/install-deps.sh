@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth fonts-liberation2
   tcpdump iperf3 iproute2 procps
-  policykit-1 tzdata libcap2-bin
+  policykit-1 dbus-daemon tzdata libcap2-bin
 )
 
 missing=()

@@ -151,15 +151,32 @@ TEST(UplifterRealPkexec, StartsTheProgramBesideItAsRoot) {
     std::filesystem::permissions(env.file("FlowmillV2"), std::filesystem::perms::owner_all);
     QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
     system.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-    QProcess p;
-    p.setProcessEnvironment(system);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QString::fromStdString(env.file("Uplifter")), {QStringLiteral("-FROMAUTOMATION")});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    const QByteArray out = p.readAll();
-    if (out.contains("Error getting authority"))
-        GTEST_SKIP() << "needs the polkit service on the system bus: " << out.toStdString();
-    EXPECT_EQ(p.exitCode(), 0);
+    const QString uplifter = QString::fromStdString(env.file("Uplifter"));
+    const auto run = [&](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.setProcessEnvironment(system);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return std::make_pair(p.exitCode(), p.readAll());
+    };
+    auto [exitCode, out] = run(uplifter, {QStringLiteral("-FROMAUTOMATION")});
+    if (out.contains("Error getting authority")) {
+        // No polkit service here (a container, CI): one of the run's own, in a mount namespace.
+        const std::string polkitd = "/usr/lib/polkit-1/polkitd";
+        if (!std::filesystem::exists(polkitd) || uplifter::findInPath("dbus-daemon", "/usr/bin:/bin").empty() ||
+            uplifter::findInPath("unshare", "/usr/bin:/bin").empty())
+            GTEST_SKIP() << "needs the polkit service on the system bus, or polkitd and dbus-daemon to start one: "
+                         << out.toStdString();
+        std::tie(exitCode, out) =
+            run(QStringLiteral("unshare"),
+                {QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("bash"),
+                 QString::fromStdString(fmtest::sourcePath("tests/uplifter/with-private-polkit.sh")), uplifter,
+                 QStringLiteral("-FROMAUTOMATION")});
+        if (out.startsWith("unshare:") || exitCode == 90 || exitCode == 91)
+            GTEST_SKIP() << "needs a mount namespace and a system bus of the test's own: " << out.toStdString();
+    }
+    EXPECT_EQ(exitCode, 0) << out.toStdString();
     std::ifstream in(ran);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
