@@ -1,6 +1,8 @@
 // ExecuteReceiverCommand: one line of the receiver part of a scenario.
 #include "services/AutomationCommands.h"
 
+#include "engine/receiver/ReceiverContext.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,7 +10,9 @@ namespace {
 
 bool selected(const std::int32_t (&connection)[16], int cnx) { return connection[cnx] == 1; }
 
-// Returns 0, or 1 when the host does not fit the record (an invalid address).
+// Returns 0, or 1 when the host does not fit the record (an invalid address). The row's fields are
+// written under g_RxSlotLock, as the listener copies rows under it; never across a page call, which
+// runs on the GUI thread and may take the lock itself.
 int SetReceiverConnection(ReceiverPageOps& ops, AutomationData& data, int cnx, const SetConnectionsParams& p) {
     ConnectionConfig& c = data.context.receiver[static_cast<std::size_t>(cnx)];
     const std::string host = FieldText(p.host);
@@ -17,26 +21,35 @@ int SetReceiverConnection(ReceiverPageOps& ops, AutomationData& data, int cnx, c
         if (host.size() >= sizeof c.address) {
             outcome = 1;
         } else {
-            std::memset(c.address, 0, sizeof c.address);
-            std::memcpy(c.address, host.data(), host.size());
+            {
+                std::lock_guard lock(g_RxSlotLock);
+                std::memset(c.address, 0, sizeof c.address);
+                std::memcpy(c.address, host.data(), host.size());
+            }
             ops.updateFromConfig();
             ops.checkConnection(cnx);
         }
     }
-    if (p.port > 0) c.port = p.port;
+    if (p.port > 0) {
+        std::lock_guard lock(g_RxSlotLock);
+        c.port = p.port;
+    }
     if (!FieldText(p.protocol).empty()) {
         const bool tcp = FieldIs(p.protocol, "TCP");
         const bool udp = FieldIs(p.protocol, "UDP");
         ops.selectProtocol(cnx, tcp ? 0 : udp ? 1 : 2);
+        std::lock_guard lock(g_RxSlotLock);
         c.protocol = static_cast<std::int32_t>(tcp ? TrafficProtocol::Tcp : udp ? TrafficProtocol::Udp : TrafficProtocol::Sctp);
     }
     // A mode beyond the list's six entries is kept out of the record.
     const bool modeGiven = p.workingMode >= 0 && p.workingMode <= static_cast<std::int32_t>(ReceiverWorkingMode::Disable);
     if (modeGiven) {
         ops.selectMode(cnx, p.workingMode);
+        std::lock_guard lock(g_RxSlotLock);
         c.receiverMode = p.workingMode;
     }
     const auto mode = static_cast<ReceiverWorkingMode>(p.workingMode);
+    std::lock_guard lock(g_RxSlotLock);
     if (mode == ReceiverWorkingMode::Generator)
         ApplyGeneratorValues(c.generator, p.packetSize, p.interPacketDelay, p.adjustDataSize != 0, p.meanThroughput);
     if (mode == ReceiverWorkingMode::AbsorberFile || mode == ReceiverWorkingMode::EchoerFile) {

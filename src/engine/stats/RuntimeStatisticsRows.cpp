@@ -5,8 +5,10 @@
 #include "engine/stats/ConnectionHistory.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "engine/stats/RuntimeStats.h"
+#include "engine/receiver/ReceiverContext.h"
 
 #include <cstring>
+#include <mutex>
 
 RuntimeStatisticsRows::RuntimeStatisticsRows(Startable startable, Receiving receiving)
     : m_startable(std::move(startable)), m_receiving(std::move(receiving)) {}
@@ -81,11 +83,15 @@ ReceiverLineInputs RuntimeStatisticsRows::receiverRow(int n) {
         return in;
     }
     const ReceiverRuntimeRecord& rec = g_ReceiverRecords[static_cast<std::size_t>(n)];
-    const ConnectionConfig& cfg = g_Context.receiver[n];
     in.receiving = m_receiving && m_receiving();
-    in.protocol = cfg.protocol;
-    in.receiverMode = cfg.receiverMode;
-    in.rttOption = cfg.generator.rttOption == 1;
+    {
+        // The automation thread rewrites receiver rows under this lock.
+        std::lock_guard lock(g_RxSlotLock);
+        const ConnectionConfig& cfg = g_Context.receiver[n];
+        in.protocol = cfg.protocol;
+        in.receiverMode = cfg.receiverMode;
+        in.rttOption = cfg.generator.rttOption == 1;
+    }
     in.started = rec.started.load() != 0;
     in.callAccepted = rec.callAccepted.load() != 0;
     in.startOk = rec.startOk.load() != 0;
