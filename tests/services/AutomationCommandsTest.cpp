@@ -7,14 +7,18 @@
 #include "engine/interfaces/InterfaceSource.h"
 #include "services/AutomationCommands.h"
 #include "services/AutomationServer.h"
+#include "engine/receiver/ReceiverContext.h"
 
 #include <QMenuBar>
 #include <arpa/inet.h>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -518,6 +522,34 @@ TEST_F(ReceiverCommands, SetConnectionsProtocolsAndModes) {
     EXPECT_EQ(a.message, "Warning: Connection(s) #05: invalid IP Address");
     m_ops.on = true;
     EXPECT_EQ(run(setCommand({4})).code, 21);
+}
+
+// The TCP listener copies receiver rows under g_RxSlotLock: Set Connections, on an automation
+// thread, never rewrites a row while a copy is being taken.
+TEST_F(ReceiverCommands, SetConnectionsWaitsForTheRowLock) {
+    std::strcpy(m_d.context->receiver[3].address, "ANY_ADDRESS");
+    m_d.context->receiver[3].port = 5003;
+    AutomationCommand c = setCommand({3});
+    std::strcpy(c.params.setConnections.host, "127.0.0.9");
+    c.params.setConnections.port = 6003;
+    std::string addressSeen;
+    std::int32_t portSeen = -1;
+    std::promise<void> locked;
+    std::thread copier([&] {
+        std::lock_guard lock(g_RxSlotLock);
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the command runs meanwhile
+        addressSeen = m_d.context->receiver[3].address;
+        portSeen = m_d.context->receiver[3].port;
+    });
+    locked.get_future().wait();
+    std::thread automation([&] { run(c); });
+    copier.join();
+    automation.join();
+    EXPECT_EQ(addressSeen, "ANY_ADDRESS");
+    EXPECT_EQ(portSeen, 5003);
+    EXPECT_STREQ(m_d.context->receiver[3].address, "127.0.0.9");
+    EXPECT_EQ(m_d.context->receiver[3].port, 6003);
 }
 
 TEST_F(ReceiverCommands, StartReceiverAnswers) {
