@@ -8,14 +8,15 @@ RunEnabling runEnabling(const RunEnablingInput& in) {
     const bool exec = in.scenarioOpen && !in.editMode;
     const bool edit = in.scenarioOpen && in.editMode;
     const bool eitherHoldsLine = in.activeHoldsLine || in.partnerHoldsLine;
-    // A new run waits for the last run's threads: starting it joins them.
+    // A new run waits for the last run's threads: starting it joins them. So does Rewind, whose
+    // mark on the first line a thread still ending would move on.
     const bool idleAndFree = s == 0 && !in.previousRunEnding;
     e.run = exec && (idleAndFree || s == 3) && eitherHoldsLine;
     e.go = exec && s == 4;
     e.step = exec && (idleAndFree || s == 4) && in.activeHoldsLine;
     e.pause = exec && s == 2 && !(in.activeFinished && in.partnerFinished);
     e.stop = exec && s >= 1 && s <= 5;
-    e.rewind = exec && s == 0 && eitherHoldsLine;
+    e.rewind = exec && idleAndFree && eitherHoldsLine;
 
     const bool anyResults = in.activeResults > 0 || !in.partnerResultsEmpty;
     e.clearScenarioResults = e.saveScenarioResults = anyResults && (s == 0 || (in.activeFinished && in.partnerFinished));

@@ -400,13 +400,13 @@ TEST(RunEnablingRules, Table) {
     EXPECT_TRUE(e.lineEdits);
     EXPECT_TRUE(e.execModeButton);
     EXPECT_FALSE(e.editModeButton);
-    // Idle while the last run's threads end: Run and Step wait for them, Resume and Go do not.
+    // Idle while the last run's threads end: Run, Step and Rewind wait for them, Resume and Go do not.
     in.editMode = false;
     in.previousRunEnding = true;
     e = runEnabling(in);
     EXPECT_FALSE(e.run);
     EXPECT_FALSE(e.step);
-    EXPECT_TRUE(e.rewind);
+    EXPECT_FALSE(e.rewind);
     in.executionState = 3;
     EXPECT_TRUE(runEnabling(in).run);
     in.executionState = 4;
