@@ -175,14 +175,16 @@ StartOutcome CReruzozizApp::InitWindows(ToolHost& host) {
 }
 
 void CReruzozizApp::stopMode() {
-    // Only the instances that hold our presence names for our user: never another user's, nor
-    // a run under another name.
+    // Only our user's instances under our presence names: never another user's, nor a run
+    // under another name.
     if (platform::PresenceExists(platform::flowmillPresenceName())) {
-        const int pid = GetPresenceTask(platform::flowmillPresenceName(), "FlowmillV2", trace());
-        if (pid > 0 && KillTask(static_cast<unsigned>(pid)) == 0)
+        bool killed = false;
+        for (const int pid : GetFlowmillTasks(platform::flowmillPresenceName(), trace())) {
+            if (KillTask(static_cast<unsigned>(pid)) != 0) continue;
             trace().write(TraceLevel::General, "ProcessFlowmill V2 killed");
-        else
-            trace().write(TraceLevel::General, "Process Flowmill V2 not found");
+            killed = true;
+        }
+        if (!killed) trace().write(TraceLevel::General, "Process Flowmill V2 not found");
     } else {
         trace().write(TraceLevel::General, "Stop without running instance of Flowmill V2");
     }

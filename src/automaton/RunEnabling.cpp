@@ -8,8 +8,9 @@ RunEnabling runEnabling(const RunEnablingInput& in) {
     const bool exec = in.scenarioOpen && !in.editMode;
     const bool edit = in.scenarioOpen && in.editMode;
     const bool eitherHoldsLine = in.activeHoldsLine || in.partnerHoldsLine;
-    // A new run waits for the last run's threads: starting it joins them. So does Rewind, whose
-    // mark on the first line a thread still ending would move on.
+    // A new run waits for the last run's threads: starting it joins them. So do Rewind and the
+    // mode buttons: a thread still ending would move Rewind's mark on, or put its executed-line
+    // mark back into the list over the user's selection.
     const bool idleAndFree = s == 0 && !in.previousRunEnding;
     e.run = exec && (idleAndFree || s == 3) && eitherHoldsLine;
     e.go = exec && s == 4;
@@ -28,8 +29,8 @@ RunEnabling runEnabling(const RunEnablingInput& in) {
     e.lineEdits = edit && s == 0 && in.activeHasSelection && in.activeHoldsLine;
     e.fileCommands = in.editMode && s == 0;
     e.closeAll = s == 0 && in.openScenarios >= 2;
-    e.editModeButton = in.scenarioOpen && s == 0 && !in.editMode;
-    e.execModeButton = in.scenarioOpen && s == 0 && in.editMode;
+    e.editModeButton = in.scenarioOpen && idleAndFree && !in.editMode;
+    e.execModeButton = in.scenarioOpen && idleAndFree && in.editMode;
     e.shiftDateTime = in.editMode && s == 0 && in.activeHoldsAbsoluteWait;
     return e;
 }

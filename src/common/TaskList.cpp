@@ -2,6 +2,7 @@
 
 #include "common/Trace.h"
 #include "platform/PresenceProbe.h"
+#include "platform/PresenceServer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <signal.h>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 #include <vector>
@@ -112,6 +114,16 @@ std::optional<uid_t> realUidOf(unsigned id) {
     return static_cast<uid_t>(uid);
 }
 
+// The process sees the same network, and so the same presence sockets, as we do; false when
+// that cannot be told.
+bool sameNetworkNamespace(unsigned id) {
+    struct stat own{};
+    struct stat other{};
+    return ::stat("/proc/self/ns/net", &own) == 0 &&
+           ::stat(("/proc/" + std::to_string(id) + "/ns/net").c_str(), &other) == 0 && own.st_dev == other.st_dev &&
+           own.st_ino == other.st_ino;
+}
+
 bool keep(unsigned id, const TaskFilter& filter) {
     if (filter.excludeSelf && id == static_cast<unsigned>(::getpid())) return false;
     if (filter.sameRealUser && realUidOf(id) != std::optional<uid_t>(::getuid())) return false;
@@ -162,6 +174,21 @@ int GetPresenceTask(const QString& presence, const char* name, TraceWriter& trac
     int ids[kTaskListMax];
     const int n = std::max(GetTaskList(ids, name, trace, TaskFilter{false, true}), 0);
     return std::find(ids, ids + n, static_cast<int>(holder.pid)) != ids + n ? holder.pid : 0;
+}
+
+std::vector<int> GetFlowmillTasks(const QString& presence, TraceWriter& trace) {
+    std::vector<int> tasks;
+    if (const int holder = GetPresenceTask(presence, "FlowmillV2", trace); holder > 0) tasks.push_back(holder);
+    int ids[kTaskListMax];
+    const int n = std::max(GetTaskList(ids, "FlowmillV2", trace, TaskFilter{true, true}), 0);
+    for (int i = 0; i < n; ++i) {
+        if (std::find(tasks.begin(), tasks.end(), ids[i]) != tasks.end()) continue;
+        // A caller in another network namespace sees other presence sockets: it is another host's.
+        if (platform::flowmillPresenceNameOf(static_cast<pid_t>(ids[i])) == std::optional<QString>(presence) &&
+            sameNetworkNamespace(static_cast<unsigned>(ids[i])))
+            tasks.push_back(ids[i]);
+    }
+    return tasks;
 }
 
 int KillTask(unsigned processId) {

@@ -2,6 +2,7 @@
 // executable name and stop one. Over /proc; main thread at start-up (any thread is safe).
 #pragma once
 #include <cstdint>
+#include <vector>
 
 class QString;
 class TraceWriter;
@@ -33,6 +34,13 @@ int GetTaskList(int* processIds, const char* name, TraceWriter& trace, TaskFilte
 // `name`. Its id, or 0 when there is none (nothing listens, another user's socket, the holder
 // is out of our sight, or it is this process).
 int GetPresenceTask(const QString& presence, const char* name, TraceWriter& trace);
+
+// The FlowmillV2 instances that "-STOP" and "-UNLOAD" act on for the presence name `presence`:
+// its holder (GetPresenceTask) and every other FlowmillV2 process of our real user and network
+// namespace started with that presence name (a multiple-instance start holds no socket). Never
+// this process, another user's process or another name's; an instance whose environment is
+// closed to us is reached only as the holder.
+std::vector<int> GetFlowmillTasks(const QString& presence, TraceWriter& trace);
 
 // Stops the listed process `processId` with SIGKILL. 0 when it was signalled, -1 when no
 // listed process has this id (or it ended meanwhile), -2 when it may not be signalled.

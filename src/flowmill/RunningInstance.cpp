@@ -123,18 +123,22 @@ int StopOrUnloadRunningInstance(bool unload) {
         WriteTrace(TraceLevel::General, "Stop/Unload without running instance of Flowmill V2");
         return 1;
     }
-    const int pid = GetPresenceTask(FlowmillPresenceName(), "FlowmillV2", FlowmillTrace());
-    if (pid <= 0) {
+    const std::vector<int> tasks = GetFlowmillTasks(FlowmillPresenceName(), FlowmillTrace());
+    if (tasks.empty()) {
         WriteTrace(TraceLevel::General, "Process Flowmill V2 not found");
         return 1;
     }
-    if (unload) {
-        if (KillTask(static_cast<unsigned>(pid)) != 0) return 1;
-        WriteTrace(TraceLevel::General, "Process Flowmill V2 killed");
-        return 0;
+    bool reached = false;
+    for (const int pid : tasks) {
+        if (unload) {
+            if (KillTask(static_cast<unsigned>(pid)) != 0) continue;
+            WriteTrace(TraceLevel::General, "Process Flowmill V2 killed");
+            reached = true;
+        } else if (::kill(static_cast<pid_t>(pid), SIGUSR1) == 0) {
+            reached = true;  // each instance turns it into one stop request
+        }
     }
-    // The instance turns it into one stop request.
-    return ::kill(static_cast<pid_t>(pid), SIGUSR1) == 0 ? 0 : 1;
+    return reached ? 0 : 1;
 }
 
 bool OpenAutomationTool(const std::string& path) {

@@ -8,9 +8,9 @@
 // other and beside a user's instance), else the designed one.
 QString FlowmillPresenceName();
 
-// "-STOP" (SIGUSR1) or "-UNLOAD" (SIGKILL) to the instance that holds this user's presence
-// socket under our presence name (GetPresenceTask). Returns the exit code: 0 after the action,
-// 1 when no instance runs or it could not be signalled.
+// "-STOP" (SIGUSR1) or "-UNLOAD" (SIGKILL) to every instance of our user and presence name
+// (GetFlowmillTasks), once each. Returns the exit code: 0 after the action, 1 when no instance
+// runs or none could be signalled.
 int StopOrUnloadRunningInstance(bool unload);
 
 // "&Open the Automation Tool ...": starts `path` without arguments when it is an existing

@@ -266,8 +266,10 @@ void CFlowmillDlg::buildControls() {
         for (const SummaryControl& c : table) {
             QWidget* w;
             QPalette pal = palette();
-            pal.setColor(QPalette::WindowText, controls::fromColorRef(controls::kNavy));
-            pal.setColor(QPalette::Text, controls::fromColorRef(controls::kNavy));
+            // Navy text while enabled; a greyed field takes the look's grey text.
+            for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+                for (const QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text})
+                    pal.setColor(g, r, controls::fromColorRef(controls::kNavy));
             if (c.text) {
                 auto* l = new QLabel(QString::fromLatin1(c.text), m_client);
                 l->setWordWrap(c.id == 1928 || c.id == 1929);

@@ -177,9 +177,16 @@ void CReceiver::portChanged(int n, QWidget* newFocus) {
     const QString text = m_edtPort[i]->text();
     const std::int64_t value = leadingInteger(text);
     ConnectionConfig& c = record(n);
-    c.portInvalid = !text.isEmpty() && value >= 1 && value <= 65535 ? 0 : 1;
+    // Ending listener threads copy the row under this lock; the field's own work runs outside it.
+    {
+        std::lock_guard lock(g_RxSlotLock);
+        c.portInvalid = !text.isEmpty() && value >= 1 && value <= 65535 ? 0 : 1;
+    }
     m_edtPort[i]->OnKillFocus(newFocus);
-    c.port = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+    {
+        std::lock_guard lock(g_RxSlotLock);
+        c.port = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+    }
     UpdateStartStopButtons();
 }
 
@@ -196,7 +203,10 @@ void CReceiver::showRecordPort(int n) {
 
 void CReceiver::OnProtocolChanged(int n) {
     const int index = m_cboProtocol[static_cast<std::size_t>(n)]->currentIndex();
-    record(n).protocol = index == 2 ? static_cast<std::int32_t>(TrafficProtocol::Sctp) : index;
+    {
+        std::lock_guard lock(g_RxSlotLock);  // as for the port: ending listener threads may copy the row
+        record(n).protocol = index == 2 ? static_cast<std::int32_t>(TrafficProtocol::Sctp) : index;
+    }
     writePageState(n);
     UpdateFromConfig();
 }

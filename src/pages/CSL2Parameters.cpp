@@ -3,6 +3,7 @@
 #include "controls/Input.h"
 #include "controls/XHTMLStatic.h"
 #include "pages/CSaisieLoiSecondEd.h"
+#include "pages/DialogParts.h"
 #include "pages/LawParameterTexts.h"
 #include "widgets/ColorRef.h"
 #include "widgets/ControlId.h"
@@ -25,11 +26,7 @@ W* placed(W* w, const controls::DialogUnits& du, int id, int left, int top, int 
     return w;
 }
 
-void setNavy(QWidget& w) {
-    QPalette pal = w.palette();
-    pal.setColor(QPalette::WindowText, controls::fromColorRef(controls::kNavy));
-    w.setPalette(pal);
-}
+void setNavy(QWidget& w) { setTextColour(w, controls::kNavy); }
 
 }  // namespace
 
@@ -164,9 +161,7 @@ void CSL2Parameters::SetupForKind(int kind) {
 
 void CSL2Parameters::markField(CInput* field, bool invalid, bool wasInvalid) {
     if (invalid == wasInvalid && !invalid) return;
-    QPalette pal = field->palette();
-    pal.setColor(QPalette::Text, controls::fromColorRef(invalid ? controls::kRed : controls::kNavy));
-    field->setPalette(pal);
+    setTextColour(*field, invalid ? controls::kRed : controls::kNavy);
     field->update();
 }
 

@@ -15,6 +15,7 @@
 #include "controls/SxGroupBox.h"
 #include "core/Messages.h"
 #include "engine/stats/RuntimeStatisticsRows.h"
+#include "pages/DialogParts.h"
 #include "widgets/ColorRef.h"
 #include "widgets/ControlId.h"
 #include "widgets/DesignFonts.h"
@@ -31,8 +32,8 @@ constexpr int kFirstRowTop = 32;
 constexpr int kRowPitch = 12;
 
 void colourLabel(QLabel& label, ColorRef text, const QColor* background = nullptr) {
+    setTextColour(label, text);
     QPalette pal = label.palette();
-    pal.setColor(QPalette::WindowText, fromColorRef(text));
     if (background != nullptr) {
         pal.setColor(QPalette::Window, *background);
         label.setAutoFillBackground(true);
@@ -121,11 +122,7 @@ void CSenderStatistics::build() {
     setCtrlId(*m_chkClearOnStop, 1900);
     du.place(*m_chkClearOnStop, 115, bottom + 14, 60, 9);
     m_chkClearOnStop->setToolTip(QString::fromUtf8(MessageText(194)));
-    {
-        QPalette pal = m_chkClearOnStop->palette();
-        pal.setColor(QPalette::WindowText, fromColorRef(kNavy));
-        m_chkClearOnStop->setPalette(pal);
-    }
+    setTextColour(*m_chkClearOnStop, kNavy);  // grey while a run turns it off
     connect(m_chkClearOnStop, &QCheckBox::clicked, this, [this] { OnClearOnStop(); });
     m_btnChooseColumns = push(1503, QStringLiteral("Choose Columns"), 178, bottom, 60, 13);
     connect(m_btnChooseColumns, &QPushButton::clicked, this, [this] { m_StatsList->ChooseColumns(); });

@@ -5,6 +5,7 @@
 
 #include "controls/CxSkinButton.h"
 #include "controls/SkinBitmaps.h"
+#include "pages/DialogParts.h"
 #include "widgets/ControlId.h"
 #include "widgets/DesignFonts.h"
 #include "widgets/PlainGroupBox.h"
@@ -24,17 +25,13 @@ void PageBuild::placeWidget(QWidget& w, int id, int x, int y, int width, int hei
 
 QLabel* PageBuild::label(int id, const QString& text, int x, int y, int width, int height, controls::ColorRef color) {
     auto* l = put(new QLabel(text, &m_page), id, x, y, width, height);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, controls::fromColorRef(color));
-    l->setPalette(p);
+    setTextColour(*l, color);
     return l;
 }
 
 QGroupBox* PageBuild::group(int id, const QString& title, int x, int y, int width, int height, controls::ColorRef color) {
     auto* g = put(new controls::PlainGroupBox(title, &m_page), id, x, y, width, height);
-    QPalette p = g->palette();
-    p.setColor(QPalette::WindowText, controls::fromColorRef(color));
-    g->setPalette(p);
+    setTextColour(*g, color);
     g->lower();  // a frame lies under the row controls it surrounds
     g->setAttribute(Qt::WA_TransparentForMouseEvents);
     return g;

@@ -61,9 +61,11 @@ Ready waitReadable(int fd, std::uint64_t deadlineNs, int* wsaError) {
     }
 }
 
+// The caller is gone: reset, or closed both ways. A caller that only ended its sending side
+// (a half-close after its request) still reads the file.
 bool peerClosed(int fd) {
-    pollfd p{fd, POLLRDHUP, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+    pollfd p{fd, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
 }
 
 std::string peerText(const sockaddr_storage& peer) {
@@ -88,11 +90,16 @@ struct PendingCall {
 enum class RequestState { Incomplete, Whole, Ended };
 
 // Reads what has arrived of the call's request without waiting. Whole with `*path` set; Ended
-// when the call goes unanswered (closed, failed or a wrong request).
+// when the call goes unanswered (cut short, failed or a wrong request). A caller may half-close
+// right after its request: what arrived before the end still counts.
 RequestState readRequest(PendingCall& call, std::string* path) {
     while (call.got < call.request.size()) {
         const ssize_t n = ::recv(call.fd.get(), call.request.data() + call.got, call.request.size() - call.got, 0);
-        if (n == 0) return RequestState::Ended;
+        if (n == 0) {
+            if (call.got >= kRequestSize) break;
+            WriteTrace(TraceLevel::General, "Fmill:IN File transfer read size %d", static_cast<int>(call.got));
+            return RequestState::Ended;
+        }
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) break;

@@ -10,10 +10,12 @@ namespace uplifter {
 // The one argument that is passed on, only when it is the whole command line.
 inline constexpr const char* kFromAutomation = "-FROMAUTOMATION";
 
-// Variables that keep the elevated program on the user's display, settings and data folders.
+// Variables that keep the elevated program on the user's display, settings and data folders, and
+// under the presence names its automation tool looks for.
 inline constexpr const char* kPassedVariables[] = {
     "DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP",
     "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS", "QT_QPA_PLATFORM", "LANG",
+    "FLOWMILL_PRESENCE_NAME", "RERUZOZIZ_PRESENCE_NAME",
 };
 
 // True when the arguments after the program name are exactly "-FROMAUTOMATION".

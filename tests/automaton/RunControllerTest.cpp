@@ -400,13 +400,16 @@ TEST(RunEnablingRules, Table) {
     EXPECT_TRUE(e.lineEdits);
     EXPECT_TRUE(e.execModeButton);
     EXPECT_FALSE(e.editModeButton);
-    // Idle while the last run's threads end: Run, Step and Rewind wait for them, Resume and Go do not.
-    in.editMode = false;
+    // Idle while the last run's threads end: Run, Step, Rewind and the mode buttons wait for them,
+    // Resume and Go do not.
     in.previousRunEnding = true;
+    EXPECT_FALSE(runEnabling(in).execModeButton);
+    in.editMode = false;
     e = runEnabling(in);
     EXPECT_FALSE(e.run);
     EXPECT_FALSE(e.step);
     EXPECT_FALSE(e.rewind);
+    EXPECT_FALSE(e.editModeButton);
     in.executionState = 3;
     EXPECT_TRUE(runEnabling(in).run);
     in.executionState = 4;

@@ -299,6 +299,11 @@ INSTANTIATE_TEST_SUITE_P(
                       g.content = ValueGenerator{3, 0, 0, 0, 0, 0, 0x30, 0x39, 0};
                   },
                   {"S2 3=1", "S2 4=1"}},
+        // A ramp that does not run (least value 0, or least not below most) keeps its step 0.
+        RaiseCase{"content_ramp_from_0_step_0", TrafficProtocol::Udp, true,
+                  [](GeneratorParameters& g) { g.content = ValueGenerator{3, 0, 0, 0, 0, 0, 0x00, 0xFF, 0}; }, {}},
+        RaiseCase{"delay_ramp_min_not_below_max_step_0", TrafficProtocol::Udp, true,
+                  [](GeneratorParameters& g) { g.delay = ValueGenerator{3, 0, 0, 0, 0, 0, 5, 5, 0}; }, {}},
         RaiseCase{"ramp_in_automatic_mode", TrafficProtocol::Udp, false,
                   [](GeneratorParameters& g) { g.size.mode = 3; g.size.rampStep = 0; }, {}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,6 +1,7 @@
 // Radios, labels and descriptions that the pages and dialogs colour themselves, drawn offscreen in
 // the program's look: enabled they show their own colour, disabled the look's grey text.
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QRadioButton>
@@ -19,6 +20,7 @@
 #include "engine/stats/RuntimeRecords.h"
 #include "pages/CParameterUnitary.h"
 #include "pages/CSenderParameters.h"
+#include "pages/CSenderStatistics.h"
 #include "widgets/ColorRef.h"
 #include "widgets/ControlId.h"
 #include "widgets/SystemColors.h"
@@ -80,6 +82,16 @@ Shown unitaryDialogControl(int id, bool off, TrafficProtocol protocol, int type)
     return {std::move(block), std::move(dialog), control};
 }
 
+// "Clear on Stop" on the sender statistics page, which a run of the unitary mode turns off.
+Shown clearOnStopBox(bool off) {
+    g_Context = MakeDefaultContext();
+    auto page = std::make_unique<CSenderStatistics>();
+    QCheckBox* box = page->clearOnStopBox();
+    box->setEnabled(!off);
+    QApplication::processEvents();
+    return {nullptr, std::move(page), box};
+}
+
 class DisabledText : public ::testing::TestWithParam<DisabledCase> {
 protected:
     void SetUp() override {
@@ -117,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](bool off) { return unitaryDialogControl(15322, off, TrafficProtocol::Icmp, 1); }},
                       DisabledCase{"file_radio",
                                    [](bool off) { return unitaryDialogControl(15342, off, TrafficProtocol::Icmp, 1); }},
+                      DisabledCase{"clear_on_stop", clearOnStopBox},
                       DisabledCase{"law_description",
                                    [](bool off) { return unitaryDialogControl(15752, off, TrafficProtocol::Udp, 1); }}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -205,6 +206,31 @@ TEST_F(ReceiverPage, DecreaseUdpPortsFromTheFirstUdpRow) {
     EXPECT_EQ(page->m_edtPort[5]->text(), "4995");
     EXPECT_EQ(page->m_edtPort[7]->text(), "4993");
     EXPECT_EQ(page->m_edtPort[2]->text(), "5000");
+}
+
+// The listener threads copy a row under g_RxSlotLock: a port the page judges waits for a copy in
+// progress instead of landing in its middle.
+TEST_F(ReceiverPage, PortWrittenByThePageWaitsForTheRowLock) {
+    g_Context.receiver[3].port = 5000;
+    page->UpdateFromConfig();
+    {
+        const QSignalBlocker typed(page->m_edtPort[3]);  // judged below, while the copy holds the lock
+        page->m_edtPort[3]->setText(QStringLiteral("0"));
+    }
+    std::promise<void> locked;
+    std::pair<std::int32_t, std::int32_t> seenByCopy{-1, -1};
+    std::thread copier([&] {
+        std::lock_guard lock(g_RxSlotLock);
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the page judges the field meanwhile
+        seenByCopy = {g_Context.receiver[3].port, g_Context.receiver[3].portInvalid};
+    });
+    locked.get_future().wait();
+    page->OnPortChanged(3);
+    copier.join();
+    EXPECT_EQ(seenByCopy, (std::pair<std::int32_t, std::int32_t>{5000, 0}));
+    EXPECT_EQ(g_Context.receiver[3].port, 0);
+    EXPECT_EQ(g_Context.receiver[3].portInvalid, 1);
 }
 
 TEST_F(ReceiverPage, StartsOnLoopbackSharesAndEchoesThenStops) {

@@ -70,6 +70,13 @@ protected:
         return m_frame->action(id);
     }
     QString status() { return m_frame->statusBar()->currentMessage(); }
+    // An external application line that runs until the test releases it.
+    ScenarioLine heldApplication() const {
+        ScenarioLine launch = fmtest::makeLine(S_LAUNCH_EXTERNAL_APPLICATION);
+        const std::string script = "touch " + m_started + "; while [ ! -e " + m_release + " ]; do sleep 0.05; done";
+        std::snprintf(launch.command.params.externalApplication.commandLine, 255, "/bin/sh -c '%s'", script.c_str());
+        return launch;
+    }
 
     const std::string m_started = m_env.file("started");
     const std::string m_release = m_env.file("release");
@@ -84,12 +91,9 @@ protected:
 // the window keeps answering; the commands stay grey with the status saying why until the
 // application ended; its results are all there; then Run starts the next run.
 TEST_F(RunCommandsWindow, RunOrStepAfterStopKeepTheWindowAnswering) {
-    ScenarioLine launch = fmtest::makeLine(S_LAUNCH_EXTERNAL_APPLICATION);
-    const std::string script = "touch " + m_started + "; while [ ! -e " + m_release + " ]; do sleep 0.05; done";
-    std::snprintf(launch.command.params.externalApplication.commandLine, 255, "/bin/sh -c '%s'", script.c_str());
     CSplitterFrame* sender = m_frame->OnFileNew();
     ASSERT_NE(sender, nullptr);
-    sender->model().setLines({launch});
+    sender->model().setLines({heldApplication()});
     sender->commandPane()->refreshList();
     m_frame->OnExecMode();
 
@@ -138,6 +142,39 @@ TEST_F(RunCommandsWindow, RunOrStepAfterStopKeepTheWindowAnswering) {
     command(kIdRun)->trigger();
     EXPECT_TRUE(fmtest::spinUntil([&] { return sender->model().m_partEnded.load(); }, 10000));
     EXPECT_TRUE(fmtest::spinUntil([&] { return m_app->m_executionState.load() == 0; }, 10000));
+}
+
+// Stop while the sender part waits for a long external application: Edit Mode stays grey until
+// the application ended, so the ending thread cannot put its executed-line mark over the line
+// the user then selects in Edit Mode.
+TEST_F(RunCommandsWindow, EditModeAfterStopWaitsAndKeepsTheSelection) {
+    CSplitterFrame* sender = m_frame->OnFileNew();
+    ASSERT_NE(sender, nullptr);
+    sender->model().setLines({heldApplication(), fmtest::makeLine(S_LAUNCH_EXTERNAL_APPLICATION)});
+    sender->commandPane()->refreshList();
+    m_frame->OnExecMode();
+    auto* editMode = m_frame->findChild<QWidget*>(QStringLiteral("button1084"));
+    ASSERT_NE(editMode, nullptr);
+
+    command(kIdRun)->trigger();
+    ASSERT_TRUE(fmtest::spinUntil([&] { return std::filesystem::exists(m_started); }, 10000));
+    command(kIdStop)->trigger();
+    ASSERT_EQ(m_app->m_executionState.load(), 0);
+    m_frame->updateCommandStates();
+    EXPECT_FALSE(editMode->isEnabled());
+    EXPECT_EQ(status(), QLatin1String(kMsgPreviousRunEnding));
+
+    std::ofstream{m_release};
+    EXPECT_TRUE(fmtest::spinUntil([&] {
+        m_frame->updateCommandStates();
+        return editMode->isEnabled();
+    }, 10000));
+    QMetaObject::invokeMethod(editMode, "click");
+    ASSERT_TRUE(m_app->m_editMode);
+    sender->commandPane()->selectRow(1, true);
+    QCoreApplication::processEvents();  // what the ended run's threads posted
+    EXPECT_EQ(sender->commandPane()->selectedRows(), std::vector<int>{1});
+    EXPECT_EQ(sender->model().currentLine(), -1);
 }
 
 }  // namespace

@@ -161,6 +161,41 @@ TEST_F(ServeTest, PeerClosingMidDataEndsTheTransfer) {
     EXPECT_EQ(fetch("small.bin"), small);
 }
 
+// Callers that half-close right after sending, while another transfer holds the serving side:
+// the one whose request came whole is answered, the one cut short by its close is not.
+TEST_F(ServeTest, AWholeRequestBeforeAHalfCloseIsAnswered) {
+    const auto busy = fttest::randomBytes(1000, 5);
+    fttest::writeFile(m_root + "/busy.bin", busy);
+    const auto small = fttest::randomBytes(100, 3);
+    fttest::writeFile(m_root + "/small.bin", small);
+    startServing();
+    const int first = connect();
+    ASSERT_GE(first, 0);
+    const auto busyRequest = fttest::request("busy.bin");
+    ASSERT_TRUE(fttest::sendAll(first, busyRequest.data(), busyRequest.size()));
+    ASSERT_EQ(fttest::readExactly(first, 8 + busy.size()).size(), 8 + busy.size());
+    // The serving side now waits for the first caller's acknowledgement.
+    const auto req = fttest::request("small.bin");
+    const int whole = connect();
+    const int cut = connect();
+    ASSERT_TRUE(whole >= 0 && cut >= 0);
+    ASSERT_TRUE(fttest::sendAll(whole, req.data(), req.size()));
+    ASSERT_TRUE(fttest::sendAll(cut, req.data(), req.size() - 1));
+    ASSERT_EQ(::shutdown(whole, SHUT_WR), 0);
+    ASSERT_EQ(::shutdown(cut, SHUT_WR), 0);
+    const std::uint8_t negative = 4;
+    ASSERT_TRUE(fttest::sendAll(first, &negative, 1));
+    ::close(first);
+
+    EXPECT_EQ(fttest::readExactly(whole, 8), (std::vector<std::uint8_t>{2, 0, 0, 0, 100, 0, 0, 0}));
+    EXPECT_EQ(fttest::readExactly(whole, small.size()), small);
+    bool closed = false;
+    EXPECT_TRUE(fttest::readUntilClose(cut, 1024, &closed).empty());
+    EXPECT_TRUE(closed);
+    ::close(whole);
+    ::close(cut);
+}
+
 // Five calls that send their request a byte a second (each dropped after T, then calling again)
 // hold no one up: a download every half second is answered within its T each time.
 TEST_F(ServeTest, SlowRequestsDoNotHoldTheOtherCalls) {

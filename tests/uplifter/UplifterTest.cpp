@@ -45,10 +45,10 @@ protected:
         std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
     }
 
-    Launch launch(const std::string& program, const QStringList& args, bool withPkexec = true, int pkexecExit = 0) {
+    Launch launch(const std::string& program, const QStringList& args, bool withPkexec = true, int pkexecExit = 0,
+                  QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
         const std::string out = m_env.file("pkexec.txt");
         std::filesystem::remove(out);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PATH"), QString::fromStdString(withPkexec ? m_env.file("bin") : m_env.file("none")));
         env.insert(QStringLiteral("FAKE_PKEXEC_OUT"), QString::fromStdString(out));
         env.insert(QStringLiteral("FAKE_PKEXEC_EXIT"), QString::number(pkexecExit));
@@ -109,6 +109,30 @@ INSTANTIATE_TEST_SUITE_P(
                       TailCase{"two_arguments", {QStringLiteral("-FROMAUTOMATION"), QStringLiteral("x")}, false},
                       TailCase{"none", {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The presence names go through pkexec when set, so that the tool started under them finds the
+// program it elevated; unset, nothing is passed and the program takes the designed names.
+TEST_F(UplifterProcess, PresenceNamesGoThroughPkexecOnlyWhenSet) {
+    const std::vector<std::string> names = {"FLOWMILL_PRESENCE_NAME", "RERUZOZIZ_PRESENCE_NAME"};
+    auto passed = [&](const Launch& r) {
+        std::vector<std::string> found;
+        for (const std::string& a : r.pkexecArgs)
+            for (const std::string& n : names)
+                if (a.starts_with(n + "=")) found.push_back(a);
+        return found;
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("FLOWMILL_PRESENCE_NAME"), QStringLiteral("fmv2-up"));
+    env.insert(QStringLiteral("RERUZOZIZ_PRESENCE_NAME"), QStringLiteral("tool-up"));
+    const Launch set = launch(kUplifter, {}, true, 0, env);
+    EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
+    EXPECT_EQ(passed(set), (std::vector<std::string>{"FLOWMILL_PRESENCE_NAME=fmv2-up", "RERUZOZIZ_PRESENCE_NAME=tool-up"}));
+    for (const std::string& n : names) env.remove(QString::fromStdString(n));
+    const Launch unset = launch(kUplifter, {}, true, 0, env);
+    EXPECT_EQ(unset.exitCode, 0) << unset.err.toStdString();
+    EXPECT_FALSE(unset.pkexecArgs.empty());
+    EXPECT_TRUE(passed(unset).empty());
+}
 
 TEST_F(UplifterProcess, CopyElsewhereStartsItsOwnFoldersProgram) {
     std::filesystem::create_directories(m_env.file("other"));

@@ -22,6 +22,9 @@ std::int64_t randomBetween(std::int32_t min, std::int32_t max) {
     return static_cast<std::int64_t>(RandomDraw()) % span + min;
 }
 
+// Only a ramp that runs uses its step: any other leaves the value 0 and the record as it is.
+bool rampActive(const ValueGenerator& g) { return g.rampMin < g.rampMax && g.rampMin != 0; }
+
 std::int32_t rampStepOf(ValueGenerator& g) {
     if (g.rampStep == 0) g.rampStep = 1;
     return g.rampStep;
@@ -41,7 +44,7 @@ std::int32_t NextGeneratedValue(ValueGenerator& g, ValueGeneratorState& s) {
         s.lastAlternated = s.lastAlternated == g.value1 ? g.value2 : g.value1;
         return s.lastAlternated;
     case ValueMode::IncreasingDecreasing: {
-        if (!(g.rampMin < g.rampMax) || g.rampMin == 0) return 0;
+        if (!rampActive(g)) return 0;
         const std::int64_t step = rampStepOf(g);
         std::int64_t v = s.rampCurrent;
         if (s.rampDescending == 0) {
@@ -75,7 +78,7 @@ std::uint8_t NextGeneratedByte(ValueGenerator& g, ContentGeneratorState& s) {
         s.lastAlternated = static_cast<std::uint8_t>(s.lastAlternated == g.value1 ? g.value2 : g.value1);
         return s.lastAlternated;
     case ValueMode::IncreasingDecreasing: {
-        if (!(g.rampMin < g.rampMax) || g.rampMin == 0) return 0;
+        if (!rampActive(g)) return 0;
         const auto step = static_cast<std::uint8_t>(rampStepOf(g));
         std::uint8_t v = s.rampCurrent;
         if (s.rampDescending == 0) {
@@ -191,7 +194,8 @@ std::vector<RaisedValue> RaiseRunValues(SendLoopSettings& s, bool kbpsApplies, b
                                                                      {&g.delay, GeneratorValue::DelayRampStep},
                                                                      {&g.content, GeneratorValue::ContentRampStep}};
         for (const auto& [generator, which] : ramps) {
-            if (static_cast<ValueMode>(generator->mode) == ValueMode::IncreasingDecreasing && generator->rampStep == 0) {
+            if (static_cast<ValueMode>(generator->mode) == ValueMode::IncreasingDecreasing && rampActive(*generator) &&
+                generator->rampStep == 0) {
                 generator->rampStep = 1;
                 raised.push_back({which, 1});
             }
