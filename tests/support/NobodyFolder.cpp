@@ -21,13 +21,15 @@ const QFile::Permissions kOpen = QFile::ReadOwner | QFile::WriteOwner | QFile::E
 QString whyNobodyCannotAccess(const QString& path, int mode) {
     const QByteArray local = path.toLocal8Bit();  // made before the fork: the child only makes system calls
     const pid_t child = ::fork();
-    if (child < 0) return QStringLiteral("no child process to try it as nobody: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (child < 0)
+        return QStringLiteral("no child process to try it as nobody: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
     if (child == 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(kNobodyUid) != 0 || ::setuid(kNobodyUid) != 0) ::_exit(kNoSwitch);
         ::_exit(::access(local.constData(), mode) == 0 ? 0 : (errno > 0 && errno < kNoSwitch ? errno : EACCES));
     }
     int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return QStringLiteral("the child trying it as nobody was lost");
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return QStringLiteral("the child trying it as nobody was lost");
     const int code = WEXITSTATUS(status);
     if (code == 0) return {};
     if (code == kNoSwitch) return QStringLiteral("cannot switch to uid nobody here");
