@@ -1,6 +1,7 @@
 // "&Open the Automation Tool ...": an existing executable file is started without arguments (as
 // the elevating user when this program runs as root for one), anything else shows message 161.
 #include "FlowmillEnv.h"
+#include "NobodyFolder.h"
 #include "flowmill/RunningInstance.h"
 
 #include "core/Messages.h"
@@ -27,9 +28,9 @@ protected:
         ::unsetenv("PKEXEC_UID");
     }
 
-    // A tool that writes its uid and its argument count into `out`.
-    std::string writeTool(const std::string& out, mode_t mode = 0755) {
-        const std::string path = m_env.file("Reruzoziz");
+    // A tool in `folder` (the test's own when empty) that writes its uid and its argument count into `out`.
+    std::string writeTool(const std::string& out, mode_t mode = 0755, const std::string& folder = {}) {
+        const std::string path = (folder.empty() ? m_env.path() : folder) + "/Reruzoziz";
         QFile f(QString::fromStdString(path));
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray("#!/bin/sh\necho \"$(id -u) $#\" > '") + out.c_str() + "'\n");
@@ -76,14 +77,15 @@ TEST_F(AutomationTool, StartsTheToolWithoutArguments) {
 
 TEST_F(AutomationTool, RunAsRootForAUserTheToolRunsAsThatUser) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root: starts the tool as another user";
-    // The user may read the tool and write its answer.
-    ::chmod(m_env.path().c_str(), 0755);
-    const std::string shared = m_env.file("shared");
+    // The user may read the tool and write its answer, wherever the test's own folder lies.
+    fmtest::NobodyFolder folder;
+    if (!folder.isValid()) GTEST_SKIP() << folder.whyNot().toStdString();
+    const std::string shared = folder.filePath(QStringLiteral("shared")).toStdString();
     ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
     ::chmod(shared.c_str(), 0777);
     const std::string out = shared + "/out.txt";
     ::setenv("PKEXEC_UID", "65534", 1);
-    ASSERT_TRUE(OpenAutomationTool(writeTool(out)));
+    ASSERT_TRUE(OpenAutomationTool(writeTool(out, 0755, folder.path().toStdString())));
     EXPECT_EQ(waitForLine(out), "65534 0");
 }
 

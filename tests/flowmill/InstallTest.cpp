@@ -7,6 +7,7 @@
 // settings go to a temporary folder (XDG_CONFIG_DIRS); writing them, and switching to uid nobody,
 // need root: else the tests skip.
 #include "IsolatedNetwork.h"
+#include "NobodyFolder.h"
 #include "TestPaths.h"
 #include "ToolRun.h"
 #include "TestPorts.h"
@@ -162,8 +163,8 @@ class InstalledSuite : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (::geteuid() != 0) return;
-        s_dir = std::make_unique<QTemporaryDir>();
-        QFile::setPermissions(s_dir->path(), kOpenFolder);
+        s_dir = std::make_unique<fmtest::NobodyFolder>();
+        if (!s_dir->isValid()) return;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DESTDIR"));
         env.insert(QStringLiteral("XDG_CONFIG_DIRS"), system());
@@ -173,6 +174,7 @@ protected:
 
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs root: writes the machine-wide settings and runs a program as uid nobody";
+        if (!s_dir->isValid()) GTEST_SKIP() << s_dir->whyNot().toStdString();
         ASSERT_EQ(s_install.code, 0) << s_install.output.toStdString();
     }
 
@@ -180,7 +182,7 @@ protected:
     static QString system() { return s_dir->filePath(QStringLiteral("system")); }
     static QString systemFile(const char* name) { return system() + QStringLiteral("/Orvane/%1.ini").arg(QLatin1String(name)); }
 
-    static inline std::unique_ptr<QTemporaryDir> s_dir;
+    static inline std::unique_ptr<fmtest::NobodyFolder> s_dir;
     static inline ToolRun s_install;
 };
 
@@ -267,8 +269,7 @@ protected:
         InstalledSuite::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         if (!fmtest::isolateNetwork()) GTEST_SKIP() << "needs root: a network namespace of its own";
-        ASSERT_TRUE(m_dir.isValid());
-        QFile::setPermissions(m_dir.path(), kOpenFolder);
+        if (!m_dir.isValid()) GTEST_SKIP() << m_dir.whyNot().toStdString();
         m_home = m_dir.filePath(QStringLiteral("home"));
         for (const char* sub : {"", "/config/Orvane", "/data", "/cache", "/runtime", "/viewer"})
             ASSERT_TRUE(QDir().mkpath(m_home + QLatin1String(sub)));
@@ -347,7 +348,7 @@ protected:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
     }
 
-    QTemporaryDir m_dir;
+    fmtest::NobodyFolder m_dir;
     QString m_home;
     QString m_trace;
     std::uint16_t m_port = 0;

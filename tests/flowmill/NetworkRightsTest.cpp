@@ -3,6 +3,7 @@
 // port; without the rights it says which one is missing and how to mend it, and goes on.
 // Setting file capabilities needs root, setcap/getcap and a file system with extended
 // attributes: without them the tests skip.
+#include "NobodyFolder.h"
 #include "ReadinessWait.h"
 #include "TestPaths.h"
 #include "ToolRun.h"
@@ -23,7 +24,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -63,10 +63,8 @@ protected:
         m_setcap = QStandardPaths::findExecutable(QStringLiteral("setcap"), sbin);
         m_getcap = QStandardPaths::findExecutable(QStringLiteral("getcap"), sbin);
         if (m_setcap.isEmpty() || m_getcap.isEmpty()) GTEST_SKIP() << "setcap/getcap missing (libcap2-bin)";
-        ASSERT_TRUE(m_dir.isValid());
-        // uid nobody must reach the installed program.
-        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        // uid nobody must reach the installed program, wherever the build and TMPDIR lie.
+        if (!m_dir.isValid()) GTEST_SKIP() << m_dir.whyNot().toStdString();
         const QString prefix = m_dir.filePath(QStringLiteral("prefix"));
         // The machine-wide settings the install step writes stay in the test's folder.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -219,7 +217,7 @@ protected:
         return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
     }
 
-    QTemporaryDir m_dir;
+    fmtest::NobodyFolder m_dir;
     QString m_setcap;
     QString m_getcap;
     QString m_program;

@@ -1,6 +1,7 @@
 #include "TestPaths.h"
 #include "EventLoopWait.h"
 #include "IsolatedNetwork.h"
+#include "NobodyFolder.h"
 #include "TempEnv.h"
 #include "automaton/ReruzozizApp.h"
 #include "platform/PresenceServer.h"
@@ -27,11 +28,11 @@ namespace {
 
 const QString kFake = QString::fromStdString(fmtest::buildPath("tests/reruzoziz/fake/FlowmillV2"));
 
-// Sends `line` to the tool's presence socket from a child process; as `uid` when given, to the
-// socket's address itself (that user's own name for it would be another address).
-int sendFromChild(const QByteArray& line, int uid = -1) {
+// Sends `line` to the tool's presence socket from a child process running `program`; as `uid`
+// when given, to the socket's address itself (that user's own name for it would be another address).
+int sendFromChild(const QByteArray& line, int uid = -1, const QString& program = kFake) {
     QProcess p;
-    p.setProgram(kFake);
+    p.setProgram(program);
     const QString name = platform::reruzozizPresenceName();
     if (uid >= 0)
         p.setArguments({QStringLiteral("sendto"), platform::presenceAddress(name), QString::fromLatin1(line)});
@@ -75,8 +76,12 @@ protected:
 
 TEST_F(ToolMainFrame, CloseFromAnotherUserIsIgnoredAndOursAsks) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a child as nobody";
+    // Nobody may not reach the build folder: the stand-in runs from a copy nobody can.
+    fmtest::NobodyFolder folder;
+    const QString fake = folder.copyProgram(kFake);
+    if (fake.isEmpty()) GTEST_SKIP() << folder.whyNot().toStdString();
     // The connection of another user is dropped before its line is read.
-    EXPECT_EQ(sendFromChild("CLOSE", 65534), 0);
+    EXPECT_EQ(sendFromChild("CLOSE", static_cast<int>(fmtest::kNobodyUid), fake), 0);
     EXPECT_EQ(sendFromChild("CLOSE"), 0);
     ASSERT_TRUE(fmtest::spinUntil([&] { return !m_questions.isEmpty(); }, 20000));
     EXPECT_EQ(m_questions, QStringList{QString::fromLatin1(kMsgConfirmClose)});
