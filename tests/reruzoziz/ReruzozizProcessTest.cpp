@@ -67,7 +67,7 @@ timeout 60 "$R" -STOP; echo "stop:$?"
 gone() { [ ! -e /proc/$1 ] || grep -q '^State:[[:space:]]*Z' /proc/$1/status; }
 i=0
 until gone $fpid && gone $rpid; do
-  i=$((i+1)); [ $i -lt 20 ] || { echo "still running"; exit 1; }; sleep 0.1
+  i=$((i+1)); [ $i -lt 300 ] || { echo "still running"; exit 1; }; sleep 0.1
 done
 echo "both ended"
 )";
@@ -102,7 +102,7 @@ timeout 60 "$R" -STOP; echo "stop:$?"
 gone() { [ ! -e /proc/$1 ] || grep -q '^State:[[:space:]]*Z' /proc/$1/status; }
 i=0
 until gone $fpid; do
-  i=$((i+1)); [ $i -lt 50 ] || { echo "ours still runs"; break; }; sleep 0.1
+  i=$((i+1)); [ $i -lt 300 ] || { echo "ours still runs"; break; }; sleep 0.1
 done
 gone $opid && echo "other user's ended" || echo "other user's runs"
 kill $opid 2>/dev/null
@@ -123,18 +123,28 @@ TEST_F(ReruzozizProcess, CloseAndBringToTheTopReachTheTrafficProgram) {
     QProcess traffic;
     traffic.start(kFakeProgram, {QStringLiteral("-FROMAUTOMATION")});
     ASSERT_TRUE(traffic.waitForStarted(20000));
-    const QString probe = QStringLiteral("probe");
-    ASSERT_TRUE(fmtest::spinUntil([&] { return run(kFakeProgram, {probe, platform::flowmillPresenceName()}).exitCode == 0; },
-                                  20000));
+    // The stand-in itself holds the presence, not a program some other run left behind.
+    ASSERT_TRUE(fmtest::spinUntil(
+        [&] { return platform::FindPresence(platform::flowmillPresenceName()).pid == traffic.processId(); }, 20000));
     reruzoziz::CReruzozizApp app;
     // Not registered yet: nothing is sent.
     app.OnBringFMV2ToTop();
     app.m_fmv2MainWindow = static_cast<std::int32_t>(traffic.processId());
     app.OnBringFMV2ToTop();
+    // The close only once the raise was obeyed: lines of two connections may be read in either order.
+    QByteArray obeyed;
+    ASSERT_TRUE(fmtest::spinUntil(
+        [&] {
+            obeyed += traffic.readAllStandardOutput();
+            return obeyed.endsWith('\n') || traffic.state() == QProcess::NotRunning;
+        },
+        20000));
+    EXPECT_EQ(obeyed.toStdString(), "RAISE\n");
     app.OnCloseFMV2();
     ASSERT_TRUE(traffic.waitForFinished(20000));
+    obeyed += traffic.readAllStandardOutput();
     EXPECT_EQ(traffic.exitCode(), 0);
-    EXPECT_EQ(traffic.readAllStandardOutput().toStdString(), "RAISE\nCLOSE\n");
+    EXPECT_EQ(obeyed.toStdString(), "RAISE\nCLOSE\n");
 }
 
 bool fileContains(const std::string& path, const char* text) {

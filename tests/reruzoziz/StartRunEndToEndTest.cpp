@@ -1,12 +1,15 @@
 #include "TestPaths.h"
 #include "EventLoopWait.h"
 #include "IsolatedNetwork.h"
+#include "ReadinessWait.h"
 #include "TempEnv.h"
 #include "ScenarioLines.h"
 #include "TestPorts.h"
 #include "automaton/ScenarioFile.h"
 #include "automation/AutomationCodes.h"
 #include "automation/RpcServer.h"
+#include "platform/PresenceProbe.h"
+#include "platform/PresenceServer.h"
 #include "platform/SettingsStore.h"
 
 #include <QFileInfo>
@@ -106,6 +109,10 @@ void StartRunEndToEnd::runAndCheck(const QString& program, const QStringList& ar
     QProcess traffic;
     traffic.start(program, args);
     ASSERT_TRUE(traffic.waitForStarted(20000));
+    // Up and answering before the tool looks for it: a tool that finds no traffic program starts
+    // one of its own, which would race this one for the presence and outlive the test.
+    ASSERT_TRUE(fmtest::spinUntil([] { return platform::PresenceExists(platform::flowmillPresenceName()); }, 30000));
+    ASSERT_TRUE(fmtest::readinessAnswers(port, 30000, [](std::int32_t value) { return value == 0; }, &traffic));
     QProcess tool;
     tool.start(kTool, {QStringLiteral("-START:") + QString::fromStdString(scenario)});
     ASSERT_TRUE(tool.waitForStarted(20000));
