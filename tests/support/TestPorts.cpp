@@ -20,8 +20,9 @@ namespace {
 bool bindable(int family, int type, std::uint16_t port) {
     const int fd = ::socket(family, type | SOCK_CLOEXEC, 0);
     if (fd < 0) return family == AF_INET6;  // no IPv6 on this machine: nothing to collide with
+    // No SO_REUSEADDR: a port that an earlier test's connections still hold in TIME_WAIT would
+    // pass, and a test that binds it plainly would fail.
     int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     bool ok;
     if (family == AF_INET) {
         sockaddr_in a{};
