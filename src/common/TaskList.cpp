@@ -177,15 +177,18 @@ int GetPresenceTask(const QString& presence, const char* name, TraceWriter& trac
 }
 
 std::vector<int> GetFlowmillTasks(const QString& presence, TraceWriter& trace) {
-    std::vector<int> tasks;
-    if (const int holder = GetPresenceTask(presence, "FlowmillV2", trace); holder > 0) tasks.push_back(holder);
+    const platform::PresenceHolder holder = platform::FindPresence(presence);
     int ids[kTaskListMax];
-    const int n = std::max(GetTaskList(ids, "FlowmillV2", trace, TaskFilter{true, true}), 0);
+    const int n = std::max(GetTaskList(ids, "FlowmillV2", trace, TaskFilter{false, true}), 0);
+    std::vector<int> tasks;
     for (int i = 0; i < n; ++i) {
-        if (std::find(tasks.begin(), tasks.end(), ids[i]) != tasks.end()) continue;
+        const auto id = static_cast<unsigned>(ids[i]);
+        // The holder may be a root instance elevated for us; the others are of our real user.
         // A caller in another network namespace sees other presence sockets: it is another host's.
-        if (platform::flowmillPresenceNameOf(static_cast<pid_t>(ids[i])) == std::optional<QString>(presence) &&
-            sameNetworkNamespace(static_cast<unsigned>(ids[i])))
+        const bool held = holder.ours && holder.pid == ids[i];
+        if (held || (keep(id, TaskFilter{true, false}) &&
+                     platform::flowmillPresenceNameOf(static_cast<pid_t>(id)) == std::optional<QString>(presence) &&
+                     sameNetworkNamespace(id)))
             tasks.push_back(ids[i]);
     }
     return tasks;
