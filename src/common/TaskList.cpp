@@ -1,6 +1,7 @@
 #include "common/TaskList.h"
 
 #include "common/Trace.h"
+#include "platform/InstanceAddress.h"
 #include "platform/PresenceProbe.h"
 #include "platform/PresenceServer.h"
 
@@ -16,7 +17,6 @@
 #include <signal.h>
 #include <string>
 #include <strings.h>
-#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 #include <vector>
@@ -114,16 +114,6 @@ std::optional<uid_t> realUidOf(unsigned id) {
     return static_cast<uid_t>(uid);
 }
 
-// The process sees the same network, and so the same presence sockets, as we do; false when
-// that cannot be told.
-bool sameNetworkNamespace(unsigned id) {
-    struct stat own{};
-    struct stat other{};
-    return ::stat("/proc/self/ns/net", &own) == 0 &&
-           ::stat(("/proc/" + std::to_string(id) + "/ns/net").c_str(), &other) == 0 && own.st_dev == other.st_dev &&
-           own.st_ino == other.st_ino;
-}
-
 bool keep(unsigned id, const TaskFilter& filter) {
     if (filter.excludeSelf && id == static_cast<unsigned>(::getpid())) return false;
     if (filter.sameRealUser && realUidOf(id) != std::optional<uid_t>(::getuid())) return false;
@@ -177,19 +167,22 @@ int GetPresenceTask(const QString& presence, const char* name, TraceWriter& trac
 }
 
 std::vector<int> GetFlowmillTasks(const QString& presence, TraceWriter& trace) {
-    const platform::PresenceHolder holder = platform::FindPresence(presence);
-    int ids[kTaskListMax];
-    const int n = std::max(GetTaskList(ids, "FlowmillV2", trace, TaskFilter{false, true}), 0);
     std::vector<int> tasks;
-    for (int i = 0; i < n; ++i) {
-        const auto id = static_cast<unsigned>(ids[i]);
-        // The holder may be a root instance elevated for us; the others are of our real user.
-        // A caller in another network namespace sees other presence sockets: it is another host's.
-        const bool held = holder.ours && holder.pid == ids[i];
-        if (held || (keep(id, TaskFilter{true, false}) &&
-                     platform::flowmillPresenceNameOf(static_cast<pid_t>(id)) == std::optional<QString>(presence) &&
-                     sameNetworkNamespace(id)))
-            tasks.push_back(ids[i]);
+    // The holder may be a root instance elevated for us.
+    if (const int held = GetPresenceTask(presence, "FlowmillV2", trace); held > 0) tasks.push_back(held);
+    // The others are windows of our real user at their instance addresses, under the name's
+    // address for us and, where that is another user's (we run for an elevating user), for
+    // ourselves. Only the peer's credentials say who listens; the table holds our network
+    // namespace's sockets only, the presence socket's scope.
+    std::vector<QString> addresses{platform::presenceAddress(presence)};
+    const QString own = presence + QLatin1Char('.') + QString::number(::getuid());
+    if (own != addresses.front()) addresses.push_back(own);
+    for (const QString& address : addresses) {
+        for (const platform::InstancePeer& peer : platform::FindInstances(address)) {
+            const int id = static_cast<int>(peer.pid);
+            if (id <= 0 || id == ::getpid() || peer.uid != ::getuid()) continue;
+            if (std::find(tasks.begin(), tasks.end(), id) == tasks.end()) tasks.push_back(id);
+        }
     }
     return tasks;
 }

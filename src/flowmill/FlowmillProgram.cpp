@@ -30,6 +30,7 @@
 #include "pages/QtEngineHost.h"
 #include "platform/Caps.h"
 #include "platform/GuiBridge.h"
+#include "platform/InstanceAddress.h"
 #include "platform/PresenceProbe.h"
 #include "platform/PresenceServer.h"
 #include "platform/PublicFolders.h"
@@ -43,8 +44,8 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
-#include <csignal>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -125,8 +126,8 @@ std::optional<int> RunStopOrUnload(const std::vector<std::string>& arguments) {
 }
 
 int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, const ProgramHooks& hooks) {
-    // A "-STOP" that arrives before the window can take it is dropped, not fatal.
-    ::signal(SIGUSR1, SIG_IGN);
+    // A "-STOP" that arrives before the window can take it waits for it (main does this first).
+    platform::holdStopRequests();
     WriteTrace(TraceLevel::General, "OsVersion Linux -> ID %d", platform::kOsClass);
     // Command line: without a start, action or context, start-up ends here.
     if (!arguments.empty()) {
@@ -248,6 +249,16 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
             dlg.closeForSessionEnd();
         });
         QObject::connect(&signals, &platform::SignalBridge::stopRequested, &dlg, [&dlg] { dlg.OnStopRequested(); });
+        // Ready for stop requests: the held ones come now, and "-STOP" finds this window at its
+        // instance address. Both end before the bridge does.
+        std::optional<platform::StopRequestsOpen> stopRequestsOpen;
+        platform::InstanceServer instance;
+        if (signals.isActive()) {
+            stopRequestsOpen.emplace();
+            const QString address = platform::presenceAddress(presenceName());
+            if (!instance.listen(address))
+                WriteTrace(TraceLevel::General, "No instance address under %s", address.toLocal8Bit().constData());
+        }
         QObject::connect(&presence, &platform::PresenceServer::closeRequested, &dlg, [&dlg] { dlg.OnClose(); });
         QObject::connect(&presence, &platform::PresenceServer::raiseRequested, &dlg, [&dlg] {
             dlg.showNormal();

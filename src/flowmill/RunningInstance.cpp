@@ -7,6 +7,7 @@
 #include "platform/PeerUid.h"
 #include "platform/PresenceProbe.h"
 #include "platform/PresenceServer.h"
+#include "platform/SignalBridge.h"
 
 #include <QFileInfo>
 #include <cerrno>
@@ -95,6 +96,7 @@ int startDetached(const std::string& path, const ToolUser& user) {
             failed = errno != 0 ? errno : EPERM;
         if (failed == 0) {
             ::signal(SIGUSR1, SIG_DFL);
+            platform::releaseStopRequestsForChild();
             ::execve(path.c_str(), argv, envp.data());
             failed = errno;
         }

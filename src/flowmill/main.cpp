@@ -8,6 +8,7 @@
 #include "pages/CConfigCnx.h"
 #include "pages/CParameterAutomatic.h"
 #include "pages/CParameterUnitary.h"
+#include "platform/SignalBridge.h"
 #include "services/CFileTransfer.h"
 #include "services/FileTransfer.h"
 #include "services/SettingsDialogs.h"
@@ -70,6 +71,8 @@ void installTestDownload(ProgramHooks& hooks) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First: a stop request of another start must never end this one, whatever it turns out to be.
+    platform::holdStopRequests();
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
     // "-STOP" and "-UNLOAD" act on the running instance without a display.

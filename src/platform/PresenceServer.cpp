@@ -3,7 +3,6 @@
 #include "platform/PeerUid.h"
 #include "platform/PublicFolders.h"
 
-#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
@@ -24,26 +23,13 @@ bool peerAllowed(const QLocalSocket* socket) {
     return peerUidAllowed(cred.uid);
 }
 
-QString valueOr(const char* value, const QString& designed) {
-    return value != nullptr && *value != '\0' ? QString::fromLocal8Bit(value) : designed;
+QString nameOr(const char* variable, const QString& designed) {
+    const char* own = std::getenv(variable);
+    return own != nullptr && *own != '\0' ? QString::fromLocal8Bit(own) : designed;
 }
-
-QString nameOr(const char* variable, const QString& designed) { return valueOr(std::getenv(variable), designed); }
-
-constexpr char kFlowmillVariable[] = "FLOWMILL_PRESENCE_NAME";
 }  // namespace
 
-QString flowmillPresenceName() { return nameOr(kFlowmillVariable, kFlowmillPresenceName); }
-
-std::optional<QString> flowmillPresenceNameOf(pid_t pid) {
-    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
-    if (pid <= 0 || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return std::nullopt;
-    // The open fails where the kernel keeps the environment closed to us.
-    const QByteArray prefix = QByteArray(kFlowmillVariable) + '=';
-    for (const QByteArray& entry : file.readAll().split('\0'))
-        if (entry.startsWith(prefix)) return valueOr(entry.constData() + prefix.size(), kFlowmillPresenceName);
-    return kFlowmillPresenceName;
-}
+QString flowmillPresenceName() { return nameOr("FLOWMILL_PRESENCE_NAME", kFlowmillPresenceName); }
 
 QString reruzozizPresenceName() { return nameOr("RERUZOZIZ_PRESENCE_NAME", kReruzozizPresenceName); }
 

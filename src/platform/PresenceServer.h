@@ -3,8 +3,6 @@
 #pragma once
 #include <QObject>
 #include <QString>
-#include <optional>
-#include <sys/types.h>
 
 class QLocalServer;
 class QLocalSocket;
@@ -21,11 +19,6 @@ inline const QString kReruzozizPresenceName = QStringLiteral("AutFMV2namedpipe")
 // read both, so a tool started by a traffic program finds that one, and the reverse.
 QString flowmillPresenceName();
 QString reruzozizPresenceName();
-
-// The FlowmillV2 presence name process `pid` was started with, read from its environment at
-// start; nullopt when that cannot be read (another user's process, or one the kernel keeps
-// closed, such as a program run with file capabilities). Any thread.
-std::optional<QString> flowmillPresenceNameOf(pid_t pid);
 
 // The abstract socket a presence name stands for: the name, a dot and the uid of the user the
 // program runs for (the invoking user of an elevated run), so that each user has an instance of

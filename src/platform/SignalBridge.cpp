@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace platform {
@@ -23,7 +24,35 @@ void onSignal(int signo) {
     }
     errno = savedErrno;
 }
+
+void ignoreStopRequest(int) {}
+
+void setStopRequestMask(int how) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR1);
+    ::pthread_sigmask(how, &set, nullptr);
+}
 }  // namespace
+
+void holdStopRequests() {
+    setStopRequestMask(SIG_BLOCK);
+    struct sigaction current {};
+    if (::sigaction(SIGUSR1, nullptr, &current) != 0) return;
+    if ((current.sa_flags & SA_SIGINFO) != 0 || (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)) return;
+    // A no-op handler, not SIG_IGN: ignoring would drop the held request.
+    struct sigaction sa {};
+    sa.sa_handler = ignoreStopRequest;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGUSR1, &sa, nullptr);
+}
+
+StopRequestsOpen::StopRequestsOpen() { setStopRequestMask(SIG_UNBLOCK); }
+
+StopRequestsOpen::~StopRequestsOpen() { setStopRequestMask(SIG_BLOCK); }
+
+void releaseStopRequestsForChild() { setStopRequestMask(SIG_UNBLOCK); }
 
 SignalBridge::SignalBridge(QObject* parent) : QObject(parent) {
     int fds[2];

@@ -38,4 +38,24 @@ private:
     bool m_active = false;
 };
 
+// From the first line of main: stop requests (SIGUSR1) are blocked in the calling thread and
+// every thread and program it starts, so one that comes while the program starts waits for the
+// bridge instead of ending it; outside a bridge's life the handler does nothing, so one that
+// comes after the bridge is gone (any thread) ends nothing either. Main thread.
+void holdStopRequests();
+
+// While it lives, stop requests reach the calling thread, held ones first: make it once the
+// bridge that takes them is active, and let it go before the bridge. GUI thread.
+class StopRequestsOpen {
+public:
+    StopRequestsOpen();
+    ~StopRequestsOpen();
+    StopRequestsOpen(const StopRequestsOpen&) = delete;
+    StopRequestsOpen& operator=(const StopRequestsOpen&) = delete;
+};
+
+// Sets the calling thread's mask back to nothing blocked for stop requests: a program started
+// from a process that holds them must not inherit the block. Async-signal-safe (after fork).
+void releaseStopRequestsForChild();
+
 }  // namespace platform

@@ -1,18 +1,19 @@
 // The presence of a FlowmillV2 belongs to its user and its presence name, shown with real
 // processes: "-STOP" and "-UNLOAD" of FlowmillV2 and "-STOP" of Reruzoziz reach only the
 // instances of their own presence name (two named instances and a default one run side by side),
-// the holder of the presence and a multiple-instance start alike, and another user's sockets
-// under the user's names neither keep FlowmillV2 from starting nor are signalled.
+// the holder of the presence and a multiple-instance start alike; a stop request never ends a
+// caller or a program still starting; and another user's sockets under the user's names neither
+// keep FlowmillV2 from starting nor are signalled.
 #include "EventLoopWait.h"
 #include "FlowmillEnv.h"
+#include "InstanceRun.h"
 #include "IsolatedNetwork.h"
 #include "OtherUserSockets.h"
-#include "ReadinessWait.h"
 #include "TestPaths.h"
 #include "ToolRun.h"
 
-#include "common/Trace.h"
 #include "flowmill/ToolWatch.h"
+#include "platform/InstanceAddress.h"
 #include "platform/PresenceServer.h"
 
 #include <QDir>
@@ -22,178 +23,30 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <csignal>
 #include <cstddef>
-#include <cstdint>
-#include <fstream>
 #include <memory>
-#include <netinet/in.h>
-#include <poll.h>
 #include <string>
-#include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+using fmtest::Instance;
+using fmtest::programEnvironment;
 
 const QString kFlowmill = QString::fromStdString(fmtest::flowmillProgram());
 const QString kReruzoziz = QString::fromStdString(fmtest::reruzozizProgram());
 
-// The environment of a program of the test: offscreen, the settings and data of `home`, the
-// presence name `presence` (empty: the designed one) and a tool presence name of the test.
-QProcessEnvironment programEnvironment(const QString& home, const QString& presence) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("RERUZOZIZ_PRESENCE_NAME"), QString::fromStdString(fmtest::ownPresenceName("tool")));
-    if (presence.isEmpty()) env.remove(QStringLiteral("FLOWMILL_PRESENCE_NAME"));
-    else env.insert(QStringLiteral("FLOWMILL_PRESENCE_NAME"), presence);
+// The environment of a "-STOP" or "-UNLOAD" caller: no display.
+QProcessEnvironment callerEnvironment(const QString& home, const QString& presence) {
+    QProcessEnvironment env = programEnvironment(home, presence);
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QString::fromLatin1(name));
     return env;
 }
 
-// Reads exactly `len` bytes within 10 s; false on a close, an error or the time limit.
-bool readExactly(int fd, void* into, std::size_t len) {
-    auto* at = static_cast<char*>(into);
-    for (int waits = 0; len > 0 && waits < 100; ++waits) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        const ssize_t n = ::recv(fd, at, len, 0);
-        if (n <= 0) return false;
-        at += n;
-        len -= static_cast<std::size_t>(n);
-    }
-    return len == 0;
-}
-
-// Presses Return on the display of a program run on Qt's VNC platform at 127.0.0.1:`port`, as a
-// user at that display would (RFB 3.3 or 3.8 without authentication). False when the display
-// could not be reached.
-bool pressReturnOnDisplay(std::uint16_t port) {
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // The display listens once the program's event loop turns, just after the box was traced.
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 200; ++attempt) {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-            ::close(fd);
-            fd = -1;
-            ::usleep(50'000);
-        }
-    }
-    if (fd < 0) return false;
-    bool done = false;
-    char version[12];
-    if (readExactly(fd, version, 12) &&
-        ::send(fd, version, 12, MSG_NOSIGNAL) == 12) {
-        bool secured = false;
-        if (std::string(version, 12) == "RFB 003.003\n") {
-            std::uint8_t type[4];
-            secured = readExactly(fd, type, 4) && type[3] == 1;
-        } else {
-            std::uint8_t count = 0;
-            std::uint8_t types[255];
-            std::uint8_t result[4];
-            const std::uint8_t none = 1;
-            secured = readExactly(fd, &count, 1) && count > 0 && readExactly(fd, types, count) &&
-                      ::send(fd, &none, 1, MSG_NOSIGNAL) == 1 && readExactly(fd, result, 4) && result[3] == 0;
-        }
-        const std::uint8_t shared = 1;
-        std::uint8_t init[24];
-        if (secured && ::send(fd, &shared, 1, MSG_NOSIGNAL) == 1 && readExactly(fd, init, 24)) {
-            const std::uint32_t nameLength =
-                static_cast<std::uint32_t>(init[20]) << 24 | init[21] << 16 | init[22] << 8 | init[23];
-            std::string name(nameLength, '\0');
-            done = nameLength < 4096 && readExactly(fd, name.data(), nameLength);
-            for (const std::uint8_t down : {1, 0}) {
-                const std::uint8_t key[8] = {4, down, 0, 0, 0, 0, 0xFF, 0x0D};  // XK_Return
-                done = done && ::send(fd, key, sizeof key, MSG_NOSIGNAL) == sizeof key;
-            }
-        }
-    }
-    ::close(fd);
-    return done;
-}
-
-// The process catches SIGUSR1: its window takes stop requests from here on.
-bool catchesStopRequests(qint64 pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("SigCgt:")) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGUSR1 - 1) & 1) != 0;
-    return false;
-}
-
-// One FlowmillV2 with a receiver, its own settings folder, RPC port and trace file; or, with
-// `multiple`, one in multiple-instance mode (no presence socket, no automation server), started
-// without options on a display of its own and taken past its information box.
-class Instance {
-public:
-    Instance(const QString& home, const QString& presence, bool multiple = false)
-        : m_home(home), m_presence(presence), m_multiple(multiple) {}
-    ~Instance() {
-        if (m_process.state() == QProcess::NotRunning) return;
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    bool start() {
-        QDir().mkpath(m_home + QStringLiteral("/config/Orvane"));
-        QFile f(m_home + QStringLiteral("/config/Orvane/FlowmillV2.ini"));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        f.write(QStringLiteral("[Settings]\nRPCPort=%1\nCheckNewVersion=0\nStartingMode=1\nDebugLevel=%2\nDebugFileName=%3\n"
-                               "EnableMultipleInstance=%4\n")
-                    .arg(m_port)
-                    .arg(TraceLevel::ToFile | TraceLevel::General | TraceLevel::Automation)
-                    .arg(trace())
-                    .arg(m_multiple ? 1 : 0)
-                    .toUtf8());
-        f.close();
-        QProcessEnvironment env = programEnvironment(m_home, m_presence);
-        const std::uint16_t display = fmtest::freePort();
-        if (m_multiple) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:size=640x480:port=%1").arg(display));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.start(kFlowmill, m_multiple ? QStringList() : QStringList{QStringLiteral("-R")});
-        if (!m_process.waitForStarted(10000)) return false;
-        if (!m_multiple) return fmtest::readinessAnswers(m_port, 20000, [](std::int32_t v) { return v == 0; }, &m_process);
-        // Message 248 waits for its OK before the window is made.
-        return fmtest::spinUntil([&] { return traced("Fmill:Message box: File Downloading and Automation Tool"); }, 20000) &&
-               pressReturnOnDisplay(display) &&
-               fmtest::spinUntil([&] { return catchesStopRequests(m_process.processId()); }, 20000);
-    }
-
-    // Alive now: QProcess learns of an end only when its loop turns.
-    bool running() const {
-        return m_process.state() == QProcess::Running && ToolProcessAlive(static_cast<pid_t>(m_process.processId()));
-    }
-    bool killed() {
-        return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::CrashExit;
-    }
-    bool stopTraced() const { return traced("Stop requested"); }
-    bool traced(const char* text) const {
-        QFile f(trace());
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains(text);
-    }
-    const QString& presence() const { return m_presence; }
-
-private:
-    QString trace() const { return m_home + QStringLiteral("/trace.log"); }
-
-    QString m_home;
-    QString m_presence;
-    bool m_multiple;
-    std::uint16_t m_port = fmtest::freePort();
-    QProcess m_process;
-};
-
 // A caller with `option` and presence name `presence`, without a display.
 int callWith(const QString& program, const char* option, const QString& home, const QString& presence) {
-    QProcessEnvironment env = programEnvironment(home, presence);
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QString::fromLatin1(name));
-    return fmtest::runTool(program, {QString::fromLatin1(option)}, env).code;
+    return fmtest::runTool(program, {QString::fromLatin1(option)}, callerEnvironment(home, presence)).code;
 }
 
 struct StopCase {
@@ -294,6 +147,95 @@ INSTANTIATE_TEST_SUITE_P(Table, PresenceStopEvery,
                                            EveryInstanceCase{"ReruzozizStop", true, "-STOP", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A FlowmillV2 started with `args` by the test, as a user starts it; killed with the object
+// when still running.
+class Started {
+public:
+    Started(const QStringList& args, const QProcessEnvironment& env) {
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start(kFlowmill, args);
+        m_process.waitForStarted(10000);
+    }
+    ~Started() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+
+    // The exit code once ended within 30 s; -1 when still running, -2 when ended by a signal.
+    int exitCode() {
+        if (!m_process.waitForFinished(30000)) return -1;
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
+    }
+    bool running() const {
+        return m_process.state() == QProcess::Running && ToolProcessAlive(static_cast<pid_t>(m_process.processId()));
+    }
+    // How it ended, for a failure's message.
+    std::string end() {
+        m_process.waitForFinished(1000);
+        if (m_process.state() != QProcess::NotRunning) return "still running";
+        return m_process.exitStatus() == QProcess::NormalExit ? "exit code " + std::to_string(m_process.exitCode())
+                                                              : "crashed: " + m_process.errorString().toStdString();
+    }
+
+private:
+    QProcess m_process;
+};
+
+class StopRequestRace : public fmtest::TempEnvTest {};
+
+// Two callers started together never take each other's request for their own end, and each
+// pair's request reaches the running instance, which runs on.
+TEST_F(StopRequestRace, SimultaneousCallersEndWellAndTheInstanceRunsOn) {
+    const QString home = QString::fromStdString(m_env.path());
+    const QString name = QString::fromStdString(fmtest::ownPresenceName("race"));
+    Instance running(home + QStringLiteral("/a"), name);
+    ASSERT_TRUE(running.start());
+    const QProcessEnvironment env = callerEnvironment(home + QStringLiteral("/caller"), name);
+    for (int pair = 0; pair < 10; ++pair) {
+        const int before = running.stopsTraced();
+        Started first({QStringLiteral("-STOP")}, env);
+        Started second({QStringLiteral("-STOP")}, env);
+        EXPECT_EQ(first.exitCode(), 0) << "pair " << pair;
+        EXPECT_EQ(second.exitCode(), 0) << "pair " << pair;
+        EXPECT_TRUE(fmtest::spinUntil([&] { return running.stopsTraced() > before; }, 10000)) << "pair " << pair;
+    }
+    EXPECT_TRUE(running.running());
+}
+
+// Programs that start while a "-STOP" caller looks for instances (multiple-instance mode, under
+// the caller's presence name) are not ready for its request: none of them is ended by it.
+TEST_F(StopRequestRace, ProgramsStartingBesideACallerAreNotEnded) {
+    const QString home = QString::fromStdString(m_env.path());
+    const QString name = QString::fromStdString(fmtest::ownPresenceName("starting"));
+    Instance holder(home + QStringLiteral("/holder"), name);
+    ASSERT_TRUE(holder.start());
+    const QString starts = home + QStringLiteral("/starts");
+    QDir().mkpath(starts + QStringLiteral("/config/Orvane"));
+    {
+        QFile f(starts + QStringLiteral("/config/Orvane/FlowmillV2.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Settings]\nCheckNewVersion=0\nStartingMode=1\nEnableMultipleInstance=1\n");
+    }
+    const QProcessEnvironment callerEnv = callerEnvironment(home + QStringLiteral("/caller"), name);
+    const QProcessEnvironment startEnv = programEnvironment(starts, name);
+    std::vector<std::unique_ptr<Started>> callers;
+    std::vector<std::unique_ptr<Started>> programs;
+    for (int i = 0; i < 20; ++i) {
+        callers.push_back(std::make_unique<Started>(QStringList{QStringLiteral("-STOP")}, callerEnv));
+        ::usleep(static_cast<useconds_t>(i * 2000));  // 0 to 38 ms after the caller
+        programs.push_back(std::make_unique<Started>(QStringList(), startEnv));
+    }
+    for (auto& caller : callers) EXPECT_EQ(caller->exitCode(), 0);
+    ::sleep(1);
+    for (std::size_t i = 0; i < programs.size(); ++i) EXPECT_TRUE(programs[i]->running()) << "start " << i << ": " << programs[i]->end();
+    EXPECT_TRUE(holder.running());
+}
+
 class SquattedPresence : public fmtest::TempEnvTest {};
 
 // Nobody binds the name as it used to be and as it is for our user: FlowmillV2 starts all the
@@ -313,6 +255,33 @@ TEST_F(SquattedPresence, AnotherUsersSocketNeitherStopsAStartNorIsSignalled) {
     EXPECT_EQ(callWith(kReruzoziz, "-STOP", home + QStringLiteral("/caller"), name), 0);
     EXPECT_TRUE(ours.running());
     EXPECT_FALSE(ours.stopTraced());
+    EXPECT_TRUE(squatter.alive());
+    EXPECT_EQ(squatter.heard(), QByteArray());
+}
+
+// Nobody listens at an address of our presence name's instances: FlowmillV2's "-STOP" and
+// "-UNLOAD" and Reruzoziz's "-STOP" reach our instance and never signal nor write to nobody's.
+TEST_F(SquattedPresence, AnotherUsersInstanceAddressIsNeverReached) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: running a process as a second user";
+    const QString name = QString::fromStdString(fmtest::ownPresenceName("squatted-instance"));
+    const QByteArray prefix = platform::instanceAddressPrefix(platform::presenceAddress(name));
+    fmtest::OtherUserSockets squatter({prefix + "1"});
+    ASSERT_TRUE(squatter.listening());
+
+    const QString home = QString::fromStdString(m_env.path());
+    const QString caller = home + QStringLiteral("/caller");
+    {
+        Instance ours(home + QStringLiteral("/stopped"), name);
+        ASSERT_TRUE(ours.start());
+        EXPECT_EQ(callWith(kFlowmill, "-STOP", caller, name), 0);
+        EXPECT_TRUE(fmtest::spinUntil([&] { return ours.stopTraced(); }, 10000));
+        EXPECT_EQ(callWith(kFlowmill, "-UNLOAD", caller, name), 0);
+        EXPECT_TRUE(ours.killed());
+    }
+    Instance ours(home + QStringLiteral("/killed"), name);
+    ASSERT_TRUE(ours.start());
+    EXPECT_EQ(callWith(kReruzoziz, "-STOP", caller, name), 0);
+    EXPECT_TRUE(ours.killed());
     EXPECT_TRUE(squatter.alive());
     EXPECT_EQ(squatter.heard(), QByteArray());
 }

@@ -1,0 +1,240 @@
+// A FlowmillV2 instance run by a test as a user runs it: its own settings folder, RPC port,
+// trace file and presence name, as the test's user or another one, holding the presence or in
+// multiple-instance mode on a display of its own. Test code only; main thread.
+#pragma once
+#include "EventLoopWait.h"
+#include "FlowmillEnv.h"
+#include "ReadinessWait.h"
+#include "TestPaths.h"
+#include "TestPorts.h"
+#include "ToolRun.h"
+
+#include "common/Trace.h"
+#include "flowmill/ToolWatch.h"
+#include "platform/InstanceAddress.h"
+#include "platform/PresenceServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <grp.h>
+#include <netinet/in.h>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace fmtest {
+
+// The environment of a program of the test: offscreen, the settings and data of `home`, the
+// presence name `presence` (empty: the designed one) and a tool presence name of the test.
+inline QProcessEnvironment programEnvironment(const QString& home, const QString& presence) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("RERUZOZIZ_PRESENCE_NAME"), QString::fromStdString(ownPresenceName("tool")));
+    if (presence.isEmpty()) env.remove(QStringLiteral("FLOWMILL_PRESENCE_NAME"));
+    else env.insert(QStringLiteral("FLOWMILL_PRESENCE_NAME"), presence);
+    return env;
+}
+
+// The environment of a program run as `uid` with `home` as its home: no trace of the test's own
+// user or of an elevation, no display.
+inline QProcessEnvironment otherUserEnvironment(QProcessEnvironment env, const QString& home) {
+    for (const char* name : {"SUDO_UID", "SUDO_GID", "SUDO_USER", "PKEXEC_UID", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("XDG_CONFIG_DIRS"), home + QStringLiteral("/system"));
+    return env;
+}
+
+// Makes `process` start as `uid` (its own group, no others); the child ends with 126 when it
+// cannot switch.
+inline void runAs(QProcess& process, uid_t uid) {
+    process.setChildProcessModifier([uid] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+    });
+}
+
+// Gives `home` (made with the folders a program needs) to `uid`; false on failure.
+inline bool makeHomeOf(const QString& home, uid_t uid) {
+    for (const char* sub : {"/config/Orvane", "/data", "/cache", "/runtime", "/system"})
+        if (!QDir().mkpath(home + QLatin1String(sub))) return false;
+    QFile::setPermissions(home + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return runTool(QStringLiteral("chown"), {"-R", QString::number(uid), home}).code == 0;
+}
+
+// Reads exactly `len` bytes within 10 s; false on a close, an error or the time limit.
+inline bool readExactly(int fd, void* into, std::size_t len) {
+    auto* at = static_cast<char*>(into);
+    for (int waits = 0; len > 0 && waits < 100; ++waits) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        const ssize_t n = ::recv(fd, at, len, 0);
+        if (n <= 0) return false;
+        at += n;
+        len -= static_cast<std::size_t>(n);
+    }
+    return len == 0;
+}
+
+// Presses Return on the display of a program run on Qt's VNC platform at 127.0.0.1:`port`, as a
+// user at that display would (RFB 3.3 or 3.8 without authentication). False when the display
+// could not be reached.
+inline bool pressReturnOnDisplay(std::uint16_t port) {
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // The display listens once the program's event loop turns, just after the box was traced.
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 200; ++attempt) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
+            ::close(fd);
+            fd = -1;
+            ::usleep(50'000);
+        }
+    }
+    if (fd < 0) return false;
+    bool done = false;
+    char version[12];
+    if (readExactly(fd, version, 12) &&
+        ::send(fd, version, 12, MSG_NOSIGNAL) == 12) {
+        bool secured = false;
+        if (std::string(version, 12) == "RFB 003.003\n") {
+            std::uint8_t type[4];
+            secured = readExactly(fd, type, 4) && type[3] == 1;
+        } else {
+            std::uint8_t count = 0;
+            std::uint8_t types[255];
+            std::uint8_t result[4];
+            const std::uint8_t none = 1;
+            secured = readExactly(fd, &count, 1) && count > 0 && readExactly(fd, types, count) &&
+                      ::send(fd, &none, 1, MSG_NOSIGNAL) == 1 && readExactly(fd, result, 4) && result[3] == 0;
+        }
+        const std::uint8_t shared = 1;
+        std::uint8_t init[24];
+        if (secured && ::send(fd, &shared, 1, MSG_NOSIGNAL) == 1 && readExactly(fd, init, 24)) {
+            const std::uint32_t nameLength =
+                static_cast<std::uint32_t>(init[20]) << 24 | init[21] << 16 | init[22] << 8 | init[23];
+            std::string name(nameLength, '\0');
+            done = nameLength < 4096 && readExactly(fd, name.data(), nameLength);
+            for (const std::uint8_t down : {1, 0}) {
+                const std::uint8_t key[8] = {4, down, 0, 0, 0, 0, 0xFF, 0x0D};  // XK_Return
+                done = done && ::send(fd, key, sizeof key, MSG_NOSIGNAL) == sizeof key;
+            }
+        }
+    }
+    ::close(fd);
+    return done;
+}
+
+// One FlowmillV2 with a receiver, its own settings folder, RPC port and trace file; or, with
+// `multiple`, one in multiple-instance mode (no presence socket, no automation server), started
+// without options on a display of its own and taken past its information box. Run as the test's
+// user, or as `user` (from `program`, which that user must reach).
+class Instance {
+public:
+    Instance(const QString& home, const QString& presence, bool multiple = false,
+             std::optional<uid_t> user = std::nullopt, const QString& program = QString::fromStdString(flowmillProgram()))
+        : m_home(home), m_presence(presence), m_multiple(multiple), m_user(user), m_program(program) {}
+    ~Instance() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    // Starts it and waits until it takes stop requests; false when it did not get there.
+    bool start() {
+        if (!writeSettings()) return false;
+        QProcessEnvironment env = programEnvironment(m_home, m_presence);
+        if (m_user) {
+            env = otherUserEnvironment(env, m_home);
+            runAs(m_process, *m_user);
+        }
+        const std::uint16_t display = freePort();
+        if (m_multiple) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:size=640x480:port=%1").arg(display));
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(m_home);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start(m_program, m_multiple ? QStringList() : QStringList{QStringLiteral("-R")});
+        if (!m_process.waitForStarted(10000)) return false;
+        if (m_multiple) {
+            // Message 248 waits for its OK before the window is made.
+            if (!spinUntil([&] { return traced("Fmill:Message box: File Downloading and Automation Tool"); }, 20000) ||
+                !pressReturnOnDisplay(display))
+                return false;
+        } else if (!readinessAnswers(m_port, 20000, [](std::int32_t v) { return v == 0; }, &m_process)) {
+            return false;
+        }
+        return spinUntil([&] { return takesStopRequests(); }, 20000);
+    }
+
+    // Listens at its instance address: its window takes stop requests.
+    bool takesStopRequests() const {
+        const QString address = m_user ? m_presence + QLatin1Char('.') + QString::number(*m_user)
+                                       : platform::presenceAddress(m_presence.isEmpty() ? platform::kFlowmillPresenceName
+                                                                                         : m_presence);
+        const std::vector<platform::InstancePeer> peers = platform::FindInstances(address);
+        return std::any_of(peers.begin(), peers.end(),
+                           [&](const platform::InstancePeer& p) { return p.pid == m_process.processId(); });
+    }
+    // Alive now: QProcess learns of an end only when its loop turns.
+    bool running() const {
+        return m_process.state() == QProcess::Running && ToolProcessAlive(static_cast<pid_t>(m_process.processId()));
+    }
+    bool killed() { return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::CrashExit; }
+    bool stopTraced() const { return traced("Stop requested"); }
+    int stopsTraced() const {
+        QFile f(trace());
+        return f.open(QIODevice::ReadOnly) ? static_cast<int>(f.readAll().count("Stop requested")) : 0;
+    }
+    bool traced(const char* text) const {
+        QFile f(trace());
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains(text);
+    }
+    const QString& presence() const { return m_presence; }
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QString trace() const { return m_home + QStringLiteral("/trace.log"); }
+
+    bool writeSettings() {
+        QDir().mkpath(m_home + QStringLiteral("/config/Orvane"));
+        if (m_user && !makeHomeOf(m_home, *m_user)) return false;
+        QFile f(m_home + QStringLiteral("/config/Orvane/FlowmillV2.ini"));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        f.write(QStringLiteral("[Settings]\nRPCPort=%1\nCheckNewVersion=0\nStartingMode=1\nDebugLevel=%2\nDebugFileName=%3\n"
+                               "EnableMultipleInstance=%4\n")
+                    .arg(m_port)
+                    .arg(TraceLevel::ToFile | TraceLevel::General | TraceLevel::Automation)
+                    .arg(trace())
+                    .arg(m_multiple ? 1 : 0)
+                    .toUtf8());
+        f.close();
+        return !m_user || ::chown(f.fileName().toLocal8Bit().constData(), *m_user, *m_user) == 0;
+    }
+
+    QString m_home;
+    QString m_presence;
+    bool m_multiple;
+    std::optional<uid_t> m_user;
+    QString m_program;
+    std::uint16_t m_port = freePort();
+    QProcess m_process;
+};
+
+}  // namespace fmtest
