@@ -207,7 +207,11 @@ public:
         return f.open(QIODevice::ReadOnly) && f.readAll().contains(text);
     }
     const QString& presence() const { return m_presence; }
-    qint64 pid() const { return m_process.processId(); }
+    // Run as another user, it ended at once: it could not become that user (no CAP_SETUID).
+    bool couldNotSwitchUser() {
+        return m_user && m_process.waitForFinished(0) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 126;
+    }
 
 private:
     QString trace() const { return m_home + QStringLiteral("/trace.log"); }

@@ -1,8 +1,10 @@
 // FlowmillV2 for a normal user: the install step gives the installed program exactly the rights
 // for raw ICMP sockets and ports below 1024; run as uid nobody it pings and serves automation on a low
-// port; without the rights it says which one is missing and how to mend it, and goes on.
+// port, and its "-STOP" and "-UNLOAD" reach every instance of nobody's; without the rights it says
+// which one is missing and how to mend it, and goes on.
 // Setting file capabilities needs root, setcap/getcap and a file system with extended
 // attributes: without them the tests skip.
+#include "InstanceRun.h"
 #include "NobodyFolder.h"
 #include "ReadinessWait.h"
 #include "TestPaths.h"
@@ -21,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -271,6 +274,80 @@ TEST_F(NetworkRights, NobodyWithoutTheRightsIsToldWhyAndGoesOn) {
     EXPECT_TRUE(lines[0].contains(QStringLiteral("setcap ") + kRights + QLatin1Char(' ') + m_program))
         << lines[0].toStdString();
 }
+
+struct RightsStopCase {
+    const char* name;
+    bool tool;           // Reruzoziz -STOP, else FlowmillV2 with `option`
+    const char* option;
+    bool ends;           // the instances are killed, else their traffic is stopped
+};
+
+void PrintTo(const RightsStopCase& c, std::ostream* os) { *os << c.name; }
+
+class NetworkRightsStop : public NetworkRights, public ::testing::WithParamInterface<RightsStopCase> {
+protected:
+    // `option` of the installed `program` as nobody, without a display; its exit code (-1: it did
+    // not end in time, -2: it crashed, 126: it could not become nobody).
+    int callAsNobody(const QString& program, const char* option, const QString& presence) {
+        const QString home = m_dir.filePath(QStringLiteral("caller"));
+        if (!fmtest::makeHomeOf(home, kNobody)) return -1;
+        QProcessEnvironment env = fmtest::otherUserEnvironment(fmtest::programEnvironment(home, presence), home);
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        QProcess caller;
+        caller.setProcessEnvironment(env);
+        caller.setWorkingDirectory(home);
+        caller.setProcessChannelMode(QProcess::ForwardedChannels);
+        fmtest::runAs(caller, kNobody);
+        caller.start(program, {QString::fromLatin1(option)});
+        if (!caller.waitForFinished(60000)) {
+            caller.kill();
+            caller.waitForFinished(5000);
+            return -1;
+        }
+        return caller.exitStatus() == QProcess::NormalExit ? caller.exitCode() : -2;
+    }
+};
+
+// Nobody runs the installed program with its rights, so the kernel keeps each instance's
+// environment closed to nobody: A holds the presence name, B runs under it in multiple-instance
+// mode, C under another name, and root runs one under the same name. Nobody's caller reaches A
+// and B, never C nor root's.
+TEST_P(NetworkRightsStop, ReachesEveryInstanceOfTheUserAndNoOther) {
+    if (!rightsSet()) GTEST_SKIP() << "file capabilities could not be set here: " << m_installOutput.toStdString();
+    const RightsStopCase& c = GetParam();
+    const QString name = QStringLiteral("fmv2-test-rights-stop-%1").arg(::getpid());
+    fmtest::Instance a(m_dir.filePath(QStringLiteral("a")), name, false, kNobody, m_program);
+    fmtest::Instance b(m_dir.filePath(QStringLiteral("b")), name, true, kNobody, m_program);
+    fmtest::Instance other(m_dir.filePath(QStringLiteral("c")), name + QStringLiteral("-other"), false, kNobody, m_program);
+    fmtest::Instance roots(m_dir.filePath(QStringLiteral("root")), name, false, std::nullopt, m_program);
+    const bool started = a.start();
+    if (!started && a.couldNotSwitchUser()) GTEST_SKIP() << "cannot switch to uid nobody here";
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(b.start());
+    ASSERT_TRUE(other.start());
+    ASSERT_TRUE(roots.start());
+
+    const QString program = c.tool ? QFileInfo(m_program).absolutePath() + QStringLiteral("/Reruzoziz") : m_program;
+    EXPECT_EQ(callAsNobody(program, c.option, name), 0);
+    for (fmtest::Instance* reached : {&a, &b}) {
+        if (c.ends) {
+            EXPECT_TRUE(reached->killed()) << (reached == &a ? "A" : "B");
+        } else {
+            EXPECT_TRUE(fmtest::spinUntil([&] { return reached->stopTraced(); }, 10000)) << (reached == &a ? "A" : "B");
+            EXPECT_TRUE(reached->running()) << (reached == &a ? "A" : "B");
+        }
+    }
+    for (fmtest::Instance* spared : {&other, &roots}) {
+        EXPECT_TRUE(spared->running()) << (spared == &other ? "C" : "root's");
+        EXPECT_FALSE(spared->stopTraced()) << (spared == &other ? "C" : "root's");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NetworkRightsStop,
+                         ::testing::Values(RightsStopCase{"FlowmillStop", false, "-STOP", false},
+                                           RightsStopCase{"FlowmillUnload", false, "-UNLOAD", true},
+                                           RightsStopCase{"ReruzozizStop", true, "-STOP", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MissingRights, EachMissingRightIsOneEventLogLineWithItsRemedy) {
     std::vector<std::pair<std::string, std::string>> entries;
