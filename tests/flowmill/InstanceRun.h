@@ -25,12 +25,23 @@
 #include <grp.h>
 #include <netinet/in.h>
 #include <optional>
+#include <ostream>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace fmtest {
+
+// One caller of a table of stop cases: Reruzoziz -STOP, or FlowmillV2 with `option`.
+struct StopCallCase {
+    const char* name;
+    bool tool;
+    const char* option;
+    bool ends;  // the instances reached are killed, else their traffic is stopped
+};
+
+inline void PrintTo(const StopCallCase& c, std::ostream* os) { *os << c.name; }
 
 // The environment of a program of the test: offscreen, the settings and data of `home`, the
 // presence name `presence` (empty: the designed one) and a tool presence name of the test.

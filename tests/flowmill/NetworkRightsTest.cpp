@@ -32,7 +32,6 @@
 
 #include <algorithm>
 
-#include <grp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -103,12 +102,9 @@ protected:
 
     void makeNobodyHome() {
         m_home = m_dir.filePath(QStringLiteral("home"));
-        for (const char* sub : {"", "/export", "/config/Orvane", "/data", "/cache", "/runtime", "/system"})
-            QDir().mkpath(m_home + QLatin1String(sub));
         m_trace = m_home + QStringLiteral("/trace.log");
-        const ToolRun chowned = fmtest::runTool(QStringLiteral("chown"), {"-R", QString::number(kNobody), m_home});
-        ASSERT_EQ(chowned.code, 0) << chowned.output.toStdString();
-        QFile::setPermissions(m_home + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(QDir().mkpath(m_home + QStringLiteral("/export")));
+        ASSERT_TRUE(fmtest::makeHomeOf(m_home, kNobody));
     }
 
     void writeSettings(std::uint16_t rpcPort) {
@@ -126,23 +122,11 @@ protected:
 
     // The installed program as uid nobody, offscreen, with its settings in nobody's folders.
     void startAsNobody(const QStringList& args = {QStringLiteral("-R")}) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"SUDO_UID", "SUDO_GID", "SUDO_USER", "PKEXEC_UID", "DISPLAY", "WAYLAND_DISPLAY"})
-            env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("HOME"), m_home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home + QStringLiteral("/data"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), m_home + QStringLiteral("/cache"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home + QStringLiteral("/runtime"));
-        env.insert(QStringLiteral("XDG_CONFIG_DIRS"), m_home + QStringLiteral("/system"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("FLOWMILL_PRESENCE_NAME"), QStringLiteral("fmv2-test-rights-%1").arg(::getpid()));
-        m_process.setProcessEnvironment(env);
+        const QString presence = QStringLiteral("fmv2-test-rights-%1").arg(::getpid());
+        m_process.setProcessEnvironment(fmtest::otherUserEnvironment(fmtest::programEnvironment(m_home, presence), m_home));
         m_process.setWorkingDirectory(m_home);
         m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        m_process.setChildProcessModifier([] {
-            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
-        });
+        fmtest::runAs(m_process, kNobody);
         m_process.start(m_program, args);
         ASSERT_TRUE(m_process.waitForStarted(10000));
     }
@@ -275,16 +259,7 @@ TEST_F(NetworkRights, NobodyWithoutTheRightsIsToldWhyAndGoesOn) {
         << lines[0].toStdString();
 }
 
-struct RightsStopCase {
-    const char* name;
-    bool tool;           // Reruzoziz -STOP, else FlowmillV2 with `option`
-    const char* option;
-    bool ends;           // the instances are killed, else their traffic is stopped
-};
-
-void PrintTo(const RightsStopCase& c, std::ostream* os) { *os << c.name; }
-
-class NetworkRightsStop : public NetworkRights, public ::testing::WithParamInterface<RightsStopCase> {
+class NetworkRightsStop : public NetworkRights, public ::testing::WithParamInterface<fmtest::StopCallCase> {
 protected:
     // `option` of the installed `program` as nobody, without a display; its exit code (-1: it did
     // not end in time, -2: it crashed, 126: it could not become nobody).
@@ -314,7 +289,7 @@ protected:
 // and B, never C nor root's.
 TEST_P(NetworkRightsStop, ReachesEveryInstanceOfTheUserAndNoOther) {
     if (!rightsSet()) GTEST_SKIP() << "file capabilities could not be set here: " << m_installOutput.toStdString();
-    const RightsStopCase& c = GetParam();
+    const fmtest::StopCallCase& c = GetParam();
     const QString name = QStringLiteral("fmv2-test-rights-stop-%1").arg(::getpid());
     fmtest::Instance a(m_dir.filePath(QStringLiteral("a")), name, false, kNobody, m_program);
     fmtest::Instance b(m_dir.filePath(QStringLiteral("b")), name, true, kNobody, m_program);
@@ -344,9 +319,9 @@ TEST_P(NetworkRightsStop, ReachesEveryInstanceOfTheUserAndNoOther) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NetworkRightsStop,
-                         ::testing::Values(RightsStopCase{"FlowmillStop", false, "-STOP", false},
-                                           RightsStopCase{"FlowmillUnload", false, "-UNLOAD", true},
-                                           RightsStopCase{"ReruzozizStop", true, "-STOP", true}),
+                         ::testing::Values(fmtest::StopCallCase{"FlowmillStop", false, "-STOP", false},
+                                           fmtest::StopCallCase{"FlowmillUnload", false, "-UNLOAD", true},
+                                           fmtest::StopCallCase{"ReruzozizStop", true, "-STOP", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MissingRights, EachMissingRightIsOneEventLogLineWithItsRemedy) {

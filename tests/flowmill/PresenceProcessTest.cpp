@@ -104,21 +104,12 @@ INSTANTIATE_TEST_SUITE_P(Table, PresenceStop,
                                            StopCase{"ReruzozizStopDefault", true, "-STOP", 2, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct EveryInstanceCase {
-    const char* name;
-    bool tool;           // Reruzoziz -STOP, else FlowmillV2 with `option`
-    const char* option;
-    bool ends;           // the instances are killed, else their traffic is stopped
-};
-
-void PrintTo(const EveryInstanceCase& c, std::ostream* os) { *os << c.name; }
-
-class PresenceStopEvery : public fmtest::TempEnvTest, public ::testing::WithParamInterface<EveryInstanceCase> {};
+class PresenceStopEvery : public fmtest::TempEnvTest, public ::testing::WithParamInterface<fmtest::StopCallCase> {};
 
 // A holds the presence name, B runs under the same name in multiple-instance mode (it holds no
 // socket), C runs under another name: the action reaches A and B, never C.
 TEST_P(PresenceStopEvery, ReachesTheHolderAndTheMultipleInstanceOfItsName) {
-    const EveryInstanceCase& c = GetParam();
+    const fmtest::StopCallCase& c = GetParam();
     const QString home = QString::fromStdString(m_env.path());
     const QString shared = QString::fromStdString(fmtest::ownPresenceName("every"));
     Instance a(home + QStringLiteral("/a"), shared);
@@ -142,9 +133,9 @@ TEST_P(PresenceStopEvery, ReachesTheHolderAndTheMultipleInstanceOfItsName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PresenceStopEvery,
-                         ::testing::Values(EveryInstanceCase{"FlowmillStop", false, "-STOP", false},
-                                           EveryInstanceCase{"FlowmillUnload", false, "-UNLOAD", true},
-                                           EveryInstanceCase{"ReruzozizStop", true, "-STOP", true}),
+                         ::testing::Values(fmtest::StopCallCase{"FlowmillStop", false, "-STOP", false},
+                                           fmtest::StopCallCase{"FlowmillUnload", false, "-UNLOAD", true},
+                                           fmtest::StopCallCase{"ReruzozizStop", true, "-STOP", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A FlowmillV2 started with `args` by the test, as a user starts it; killed with the object
