@@ -1,12 +1,13 @@
 #include "platform/InstanceAddress.h"
 
+#include "platform/Random.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
-#include <random>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -103,10 +104,9 @@ bool InstanceServer::listen(const QString& presenceAddress) {
     const QByteArray prefix = instanceAddressPrefix(presenceAddress);
     // Our pid names the address; should it be taken (a process of another pid namespace, or a
     // name bound first by somebody else), other digits do as well: callers trust no name.
-    std::mt19937_64 draw(std::random_device{}());
     for (int attempt = 0; attempt < 8; ++attempt) {
         const QByteArray digits = QByteArray::number(::getpid()) +
-                                  (attempt == 0 ? QByteArray() : QByteArray::number(draw() % 1000000000u));
+                                  (attempt == 0 ? QByteArray() : QByteArray::number(ThreadRandom()() % 1000000000u));
         sockaddr_un a;
         socklen_t length = 0;
         if (!abstractAddress(prefix + digits, a, length)) return false;
