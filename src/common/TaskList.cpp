@@ -175,7 +175,7 @@ std::vector<int> GetFlowmillTasks(const QString& presence, TraceWriter& trace) {
     // ourselves. Only the peer's credentials say who listens; the table holds our network
     // namespace's sockets only, the presence socket's scope.
     std::vector<QString> addresses{platform::presenceAddress(presence)};
-    const QString own = presence + QLatin1Char('.') + QString::number(::getuid());
+    const QString own = platform::presenceAddress(presence, ::getuid());
     if (own != addresses.front()) addresses.push_back(own);
     for (const QString& address : addresses) {
         for (const platform::InstancePeer& peer : platform::FindInstances(address)) {

@@ -33,9 +33,9 @@ QString flowmillPresenceName() { return nameOr("FLOWMILL_PRESENCE_NAME", kFlowmi
 
 QString reruzozizPresenceName() { return nameOr("RERUZOZIZ_PRESENCE_NAME", kReruzozizPresenceName); }
 
-QString presenceAddress(const QString& name) {
-    return name + QLatin1Char('.') + QString::number(invokingUid().value_or(::getuid()));
-}
+QString presenceAddress(const QString& name) { return presenceAddress(name, invokingUid().value_or(::getuid())); }
+
+QString presenceAddress(const QString& name, uid_t uid) { return name + QLatin1Char('.') + QString::number(uid); }
 
 PresenceServer::PresenceServer(QObject* parent) : QObject(parent), m_server(new QLocalServer(this)) {
     m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);

@@ -3,6 +3,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <sys/types.h>
 
 class QLocalServer;
 class QLocalSocket;
@@ -24,6 +25,8 @@ QString reruzozizPresenceName();
 // program runs for (the invoking user of an elevated run), so that each user has an instance of
 // their own and a name bound by another user is not theirs ("FMV2namedpipe.1000").
 QString presenceAddress(const QString& name);
+// The same for the user `uid`.
+QString presenceAddress(const QString& name, uid_t uid);
 
 // Listens under one name. Connections from users that peerUidAllowed refuses are dropped at
 // once; a connection is dropped after its first line, after kIdleMs without one, or when the

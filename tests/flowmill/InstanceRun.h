@@ -196,9 +196,8 @@ public:
 
     // Listens at its instance address: its window takes stop requests.
     bool takesStopRequests() const {
-        const QString address = m_user ? m_presence + QLatin1Char('.') + QString::number(*m_user)
-                                       : platform::presenceAddress(m_presence.isEmpty() ? platform::kFlowmillPresenceName
-                                                                                         : m_presence);
+        const QString name = m_presence.isEmpty() ? platform::kFlowmillPresenceName : m_presence;
+        const QString address = m_user ? platform::presenceAddress(name, *m_user) : platform::presenceAddress(name);
         const std::vector<platform::InstancePeer> peers = platform::FindInstances(address);
         return std::any_of(peers.begin(), peers.end(),
                            [&](const platform::InstancePeer& p) { return p.pid == m_process.processId(); });
