@@ -170,7 +170,7 @@ std::vector<int> GetFlowmillTasks(const QString& presence, TraceWriter& trace) {
     std::vector<int> tasks;
     // The holder may be a root instance elevated for us.
     if (const int held = GetPresenceTask(presence, "FlowmillV2", trace); held > 0) tasks.push_back(held);
-    // The others are windows of our real user at their instance addresses, under the name's
+    // The others are our real user's programs at their instance addresses, under the name's
     // address for us and, where that is another user's (we run for an elevating user), for
     // ourselves. Only the peer's credentials say who listens; the table holds our network
     // namespace's sockets only, the presence socket's scope.

@@ -136,10 +136,17 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
     }
     if (theApp.m_bStopRequested != 0 || theApp.m_bUnload != 0)
         return StopOrUnloadRunningInstance(theApp.m_bUnload != 0);
+    // From here until it ends the program answers at its instance address, so "-UNLOAD" ends it
+    // at every start-up box and while it loads; a stop request waits for the window (held above).
+    const QString instanceUnder = platform::presenceAddress(presenceName());
+    platform::InstanceServer instance;
+    const bool instanceListens = instance.listen(instanceUnder);
     // Every thread made from here on inherits the fine timer slack.
     SetWorkerTimerSlack();
     platform::adoptInvokingUserFolders();
     ReadSettings();
+    if (!instanceListens)
+        WriteTrace(TraceLevel::General, "No instance address under %s", instanceUnder.toLocal8Bit().constData());
     theApp.m_ProductVersion = FLOWMILL_VERSION;
     WriteTrace(TraceLevel::General, "ProductVersion %s", theApp.m_ProductVersion.c_str());
     reportMissingRights();
@@ -249,16 +256,10 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
             dlg.closeForSessionEnd();
         });
         QObject::connect(&signals, &platform::SignalBridge::stopRequested, &dlg, [&dlg] { dlg.OnStopRequested(); });
-        // Ready for stop requests: the held ones come now, and "-STOP" finds this window at its
-        // instance address. Both end before the bridge does.
+        // Ready for stop requests: the held ones come now. They are held again before the
+        // bridge ends.
         std::optional<platform::StopRequestsOpen> stopRequestsOpen;
-        platform::InstanceServer instance;
-        if (signals.isActive()) {
-            stopRequestsOpen.emplace();
-            const QString address = platform::presenceAddress(presenceName());
-            if (!instance.listen(address))
-                WriteTrace(TraceLevel::General, "No instance address under %s", address.toLocal8Bit().constData());
-        }
+        if (signals.isActive()) stopRequestsOpen.emplace();
         QObject::connect(&presence, &platform::PresenceServer::closeRequested, &dlg, [&dlg] { dlg.OnClose(); });
         QObject::connect(&presence, &platform::PresenceServer::raiseRequested, &dlg, [&dlg] {
             dlg.showNormal();

@@ -2,15 +2,19 @@
 
 #include "platform/Random.h"
 
+#include <QCryptographicHash>
 #include <QFile>
-#include <QSocketNotifier>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <thread>
+#include <system_error>
 #include <unistd.h>
 
 namespace platform {
@@ -19,6 +23,14 @@ namespace {
 
 constexpr char kInstanceMark[] = "/instance/";
 constexpr int kBacklog = 64;
+// The most digits an address takes: a pid and, when that is taken, 9 more.
+constexpr qsizetype kMaxDigits = 20;
+// The longest abstract name: the socket address's path less its leading zero byte.
+constexpr qsizetype kMaxName = sizeof(sockaddr_un::sun_path) - 1;
+// The hex digits of the fixed-length form of a long presence address (128 bits of its hash).
+constexpr qsizetype kLongFormDigits = 32;
+constexpr int kAcceptBatch = 64;
+constexpr int kAcceptBackoffMs = 100;
 
 // An abstract address: a zero byte, then the name, and nothing after it.
 bool abstractAddress(const QByteArray& name, sockaddr_un& a, socklen_t& length) {
@@ -67,88 +79,145 @@ std::vector<QByteArray> listedNames(const QByteArray& prefix) {
     return names;
 }
 
-// Connects to the abstract name within `deadline` (a full backlog is waited out) and reads the
-// listener's credentials; false when nothing listens there or the time ran out.
-bool peerOf(const QByteArray& name, std::chrono::steady_clock::time_point deadline, InstancePeer& peer) {
+// What one try at an address found.
+enum class Reach { Peer, Busy, Gone };
+
+// Connects once to the abstract name and reads the listener's credentials: Busy when its
+// backlog is full, Gone when nothing listens there (or no socket could be made).
+Reach reach(const QByteArray& name, InstancePeer& peer) {
     sockaddr_un a;
     socklen_t length = 0;
-    if (!abstractAddress(name, a, length)) return false;
+    if (!abstractAddress(name, a, length)) return Reach::Gone;
     const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    if (!fd) return false;
-    for (;;) {
-        if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&a), length) == 0) break;
-        if (errno != EAGAIN && errno != EINTR) return false;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    if (!fd) return Reach::Gone;
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&a), length) != 0)
+        return errno == EAGAIN || errno == EINTR ? Reach::Busy : Reach::Gone;
     ucred cred{};
     socklen_t len = sizeof cred;
-    if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+    if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return Reach::Gone;
     peer.pid = cred.pid;
     peer.uid = cred.uid;
-    return true;
+    return Reach::Peer;
+}
+
+// True when `wake` became readable within `ms` (the server is asked to end).
+bool endAsked(int wake, int ms) {
+    pollfd p{wake, POLLIN, 0};
+    return ::poll(&p, 1, ms) > 0;
+}
+
+// The server's thread: takes and drops the connections of `listener` until `wake` is readable,
+// at most kAcceptBatch a wake-up. When accept fails for want of a descriptor or memory, the
+// listener stays readable: it waits kAcceptBackoffMs instead of trying again at once.
+void serveInstanceAddress(int listener, int wake) {
+    for (;;) {
+        pollfd fds[2] = {{wake, POLLIN, 0}, {listener, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, -1);
+        if (ready < 0) {
+            if (errno != EINTR && endAsked(wake, kAcceptBackoffMs)) return;
+            continue;
+        }
+        if (fds[0].revents != 0) return;
+        if (fds[1].revents == 0) continue;
+        for (int taken = 0; taken < kAcceptBatch; ++taken) {
+            const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0) {
+                ::close(c);
+                continue;
+            }
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+            if (endAsked(wake, kAcceptBackoffMs)) return;  // EMFILE, ENFILE, ENOBUFS, ENOMEM
+            break;
+        }
+    }
 }
 
 }  // namespace
 
 QByteArray instanceAddressPrefix(const QString& presenceAddress) {
-    return QFile::encodeName(presenceAddress) + kInstanceMark;
+    const QByteArray address = QFile::encodeName(presenceAddress);
+    if (address.size() + qsizetype(sizeof kInstanceMark - 1) + kMaxDigits <= kMaxName) return address + kInstanceMark;
+    // Hex digits hold no dot, and a presence address ends in a dot and digits: no name's long
+    // form can equal another's short one.
+    return QCryptographicHash::hash(address, QCryptographicHash::Sha256).toHex().left(kLongFormDigits) + kInstanceMark;
 }
-
-InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {}
 
 InstanceServer::~InstanceServer() { close(); }
 
 bool InstanceServer::listen(const QString& presenceAddress) {
     close();
     const QByteArray prefix = instanceAddressPrefix(presenceAddress);
+    UniqueFd fd;
+    QByteArray address;
     // Our pid names the address; should it be taken (a process of another pid namespace, or a
     // name bound first by somebody else), other digits do as well: callers trust no name.
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    for (int attempt = 0; attempt < 8 && !fd; ++attempt) {
         const QByteArray digits = QByteArray::number(::getpid()) +
                                   (attempt == 0 ? QByteArray() : QByteArray::number(ThreadRandom()() % 1000000000u));
         sockaddr_un a;
         socklen_t length = 0;
         if (!abstractAddress(prefix + digits, a, length)) return false;
-        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-        if (!fd) return false;
-        if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&a), length) != 0) {
+        UniqueFd candidate(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (!candidate) return false;
+        if (::bind(candidate.get(), reinterpret_cast<const sockaddr*>(&a), length) != 0) {
             if (errno == EADDRINUSE) continue;
             return false;
         }
-        if (::listen(fd.get(), kBacklog) != 0) return false;
-        m_fd = std::move(fd);
-        m_address = prefix + digits;
-        m_notifier = std::make_unique<QSocketNotifier>(m_fd.get(), QSocketNotifier::Read);
-        connect(m_notifier.get(), &QSocketNotifier::activated, this, &InstanceServer::acceptPending);
-        return true;
+        if (::listen(candidate.get(), kBacklog) != 0) return false;
+        fd = std::move(candidate);
+        address = prefix + digits;
     }
-    return false;
+    int wake[2];
+    if (!fd || ::pipe2(wake, O_CLOEXEC) != 0) return false;
+    m_wakeRead.reset(wake[0]);
+    m_wakeWrite.reset(wake[1]);
+    // Stop requests and the session's end go to the GUI thread, never to this one.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    try {
+        m_thread = std::thread(serveInstanceAddress, fd.get(), m_wakeRead.get());
+    } catch (const std::system_error&) {
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!m_thread.joinable()) {
+        m_wakeRead.reset();
+        m_wakeWrite.reset();
+        return false;
+    }
+    m_fd = std::move(fd);
+    m_address = address;
+    return true;
 }
 
 void InstanceServer::close() {
-    m_notifier.reset();
+    if (m_thread.joinable()) {
+        const char end = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wakeWrite.get(), &end, 1);
+        m_thread.join();
+    }
     m_fd.reset();
+    m_wakeRead.reset();
+    m_wakeWrite.reset();
     m_address.clear();
 }
 
-void InstanceServer::acceptPending() {
-    for (;;) {
-        const int c = ::accept4(m_fd.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (c < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        ::close(c);
-    }
-}
-
-std::vector<InstancePeer> FindInstances(const QString& presenceAddress, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+std::vector<InstancePeer> FindInstances(const QString& presenceAddress, int budgetMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
+    std::vector<QByteArray> pending = listedNames(instanceAddressPrefix(presenceAddress));
     std::vector<InstancePeer> peers;
-    for (const QByteArray& name : listedNames(instanceAddressPrefix(presenceAddress))) {
-        InstancePeer peer;
-        if (peerOf(name, deadline, peer)) peers.push_back(peer);
+    // One try at each address a round: a full backlog holds back none of the others.
+    for (;;) {
+        std::erase_if(pending, [&peers](const QByteArray& name) {
+            InstancePeer peer;
+            const Reach r = reach(name, peer);
+            if (r == Reach::Peer) peers.push_back(peer);
+            return r != Reach::Busy;
+        });
+        if (pending.empty() || std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return peers;
 }

@@ -1,34 +1,43 @@
-// The instance address of a running FlowmillV2 window: each one, the holder of the presence
-// and every multiple-instance start alike, listens on an abstract address of its own once it
-// takes stop requests, so "-STOP" and "-UNLOAD" find it by what any process of its user can
-// see: the kernel's socket table and the peer's credentials, never its environment (closed to
-// its own user when the program carries file capabilities).
+// The instance address of a running FlowmillV2: each one, the holder of the presence and every
+// multiple-instance start alike, listens on an abstract address of its own from early in its
+// start until it ends, so "-STOP" and "-UNLOAD" find it in every state (at a start-up box,
+// still loading, with its window up) by what any process of its user can see: the kernel's
+// socket table and the peer's credentials, never its environment (closed to its own user when
+// the program carries file capabilities).
 #pragma once
 #include "platform/UniqueFd.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QString>
-#include <memory>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
-
-class QSocketNotifier;
 
 namespace platform {
 
+// How long a caller keeps trying an address whose backlog is full. Every address is tried in
+// each round, so a listener that never accepts delays the search by this much at most, however
+// many such listeners there are. Milliseconds.
+constexpr int kInstanceConnectBudgetMs = 250;
+
 // The start of every instance address under a presence address ("FMV2namedpipe.1000"): the
 // address, "/instance/", then digits only, so no presence address of another name matches it.
+// A presence address too long for that within a socket address gives a fixed-length form
+// derived from the whole address instead (hex digits, then "/instance/"), the same for every
+// caller.
 QByteArray instanceAddressPrefix(const QString& presenceAddress);
 
 // Listens on the instance address of `presenceAddress` for this process (its pid, or other
 // digits when that is taken) and drops every connection at once: connecting is all a caller
-// needs. GUI thread.
-class InstanceServer : public QObject {
-    Q_OBJECT
+// needs. The connections are taken on a thread of its own that takes no signal, so neither a
+// busy or blocked GUI thread nor a flood of connections keeps one from the other. Create and
+// destroy on one thread.
+class InstanceServer {
 public:
-    explicit InstanceServer(QObject* parent = nullptr);
-    ~InstanceServer() override;
+    InstanceServer() = default;
+    ~InstanceServer();
+    InstanceServer(const InstanceServer&) = delete;
+    InstanceServer& operator=(const InstanceServer&) = delete;
 
     // False when no address could be bound (traced by the caller).
     bool listen(const QString& presenceAddress);
@@ -38,11 +47,11 @@ public:
     const QByteArray& address() const { return m_address; }
 
 private:
-    void acceptPending();
-
     UniqueFd m_fd;
+    UniqueFd m_wakeRead;   // readable once close() asks the thread to end
+    UniqueFd m_wakeWrite;
+    std::thread m_thread;
     QByteArray m_address;
-    std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
 // Who listens on an instance address, as the kernel recorded it when it began listening.
@@ -52,9 +61,10 @@ struct InstancePeer {
 };
 
 // Every listener on an instance address of `presenceAddress` in this network namespace (the
-// kernel's table of Unix sockets), each connected once within `timeoutMs` in all. The name says
-// nothing about who listens: each peer's pid and uid come from SO_PEERCRED, and a caller decides
-// whom it trusts. Any thread; blocking.
-std::vector<InstancePeer> FindInstances(const QString& presenceAddress, int timeoutMs = 1000);
+// kernel's table of Unix sockets), each connected once; an address whose backlog is full is
+// tried again for `budgetMs` beside the others. The name says nothing about who listens: each
+// peer's pid and uid come from SO_PEERCRED, and a caller decides whom it trusts. Any thread;
+// blocking.
+std::vector<InstancePeer> FindInstances(const QString& presenceAddress, int budgetMs = kInstanceConnectBudgetMs);
 
 }  // namespace platform
