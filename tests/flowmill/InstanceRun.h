@@ -1,6 +1,7 @@
 // A FlowmillV2 instance run by a test as a user runs it: its own settings folder, RPC port,
-// trace file and presence name, as the test's user or another one, holding the presence or in
-// multiple-instance mode on a display of its own. Test code only; main thread.
+// trace file and presence name, as the test's user or another one, holding the presence, in
+// multiple-instance mode on a display of its own, or left at a start-up box. Test code only;
+// main thread.
 #pragma once
 #include "EventLoopWait.h"
 #include "FlowmillEnv.h"
@@ -18,11 +19,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <grp.h>
+#include <initializer_list>
 #include <netinet/in.h>
 #include <optional>
 #include <ostream>
@@ -30,6 +33,8 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace fmtest {
 
@@ -150,15 +155,22 @@ inline bool pressReturnOnDisplay(std::uint16_t port) {
     return done;
 }
 
-// One FlowmillV2 with a receiver, its own settings folder, RPC port and trace file; or, with
-// `multiple`, one in multiple-instance mode (no presence socket, no automation server), started
-// without options on a display of its own and taken past its information box. Run as the test's
-// user, or as `user` (from `program`, which that user must reach).
+// How a test's FlowmillV2 starts and where it is left.
+enum class Start {
+    Holder,    // with "-R": it holds the presence, serves automation and has its window up
+    Multiple,  // multiple-instance mode (no presence, no automation server), taken past box 248
+    AtBox248,  // multiple-instance mode, left at box 248 until answerBox()
+    Refused,   // a second start without options under a held name, left at the refusal box 146
+};
+
+// One FlowmillV2 with its own settings folder, RPC port and trace file, started as `start` says;
+// the ones in multiple-instance mode on a display of their own, where the test answers their
+// box. Run as the test's user, or as `user` (from `program`, which that user must reach).
 class Instance {
 public:
-    Instance(const QString& home, const QString& presence, bool multiple = false,
+    Instance(const QString& home, const QString& presence, Start start = Start::Holder,
              std::optional<uid_t> user = std::nullopt, const QString& program = QString::fromStdString(flowmillProgram()))
-        : m_home(home), m_presence(presence), m_multiple(multiple), m_user(user), m_program(program) {}
+        : m_home(home), m_presence(presence), m_start(start), m_user(user), m_program(program) {}
     ~Instance() {
         if (m_process.state() == QProcess::NotRunning) return;
         m_process.kill();
@@ -167,7 +179,8 @@ public:
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
 
-    // Starts it and waits until it takes stop requests; false when it did not get there.
+    // Starts it and waits until it is where `start` leaves it (a window: listening at its
+    // instance address too); false when it did not get there.
     bool start() {
         if (!writeSettings()) return false;
         QProcessEnvironment env = programEnvironment(m_home, m_presence);
@@ -175,27 +188,31 @@ public:
             env = otherUserEnvironment(env, m_home);
             runAs(m_process, *m_user);
         }
-        const std::uint16_t display = freePort();
-        if (m_multiple) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:size=640x480:port=%1").arg(display));
+        if (multiple())
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:size=640x480:port=%1").arg(m_display));
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(m_home);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.start(m_program, m_multiple ? QStringList() : QStringList{QStringLiteral("-R")});
+        m_process.start(m_program, m_start == Start::Holder ? QStringList{QStringLiteral("-R")} : QStringList());
         if (!m_process.waitForStarted(10000)) return false;
-        if (m_multiple) {
-            // Message 248 waits for its OK before the window is made.
-            if (!spinUntil([&] { return traced("Fmill:Message box: File Downloading and Automation Tool"); }, 20000) ||
-                !pressReturnOnDisplay(display))
-                return false;
-        } else if (!readinessAnswers(m_port, 20000, [](std::int32_t v) { return v == 0; }, &m_process)) {
-            return false;
+        const auto listening = [&] { return spinUntil([&] { return listensAtInstanceAddress(); }, 20000); };
+        switch (m_start) {
+        case Start::Holder:
+            return readinessAnswers(m_port, 20000, [](std::int32_t v) { return v == 0; }, &m_process) && listening();
+        case Start::Multiple: return atBox("File Downloading and Automation Tool") && answerBox() && listening();
+        // It listened before it showed its box: whether it is found is the test's question.
+        case Start::AtBox248: return atBox("File Downloading and Automation Tool");
+        case Start::Refused: return atBox("Only one instance of Flowmill V2 can run.");
         }
-        return spinUntil([&] { return takesStopRequests(); }, 20000);
+        return false;
     }
 
-    // Listens at its instance address: its window takes stop requests.
-    bool takesStopRequests() const {
+    // Presses Return on its box 248 (message 248 waits for its OK before the window is made).
+    bool answerBox() { return pressReturnOnDisplay(m_display); }
+
+    // Found where "-STOP" and "-UNLOAD" look for it.
+    bool listensAtInstanceAddress() const {
         const QString name = m_presence.isEmpty() ? platform::kFlowmillPresenceName : m_presence;
         const QString address = m_user ? platform::presenceAddress(name, *m_user) : platform::presenceAddress(name);
         const std::vector<platform::InstancePeer> peers = platform::FindInstances(address);
@@ -225,6 +242,11 @@ public:
 
 private:
     QString trace() const { return m_home + QStringLiteral("/trace.log"); }
+    bool multiple() const { return m_start == Start::Multiple || m_start == Start::AtBox248; }
+    // Its box with `text` is shown (traced as it opens).
+    bool atBox(const char* text) const {
+        return spinUntil([&] { return traced((QByteArray("Fmill:Message box: ") + text).constData()); }, 20000);
+    }
 
     bool writeSettings() {
         QDir().mkpath(m_home + QStringLiteral("/config/Orvane"));
@@ -236,7 +258,7 @@ private:
                     .arg(m_port)
                     .arg(TraceLevel::ToFile | TraceLevel::General | TraceLevel::Automation)
                     .arg(trace())
-                    .arg(m_multiple ? 1 : 0)
+                    .arg(multiple() ? 1 : 0)
                     .toUtf8());
         f.close();
         return !m_user || ::chown(f.fileName().toLocal8Bit().constData(), *m_user, *m_user) == 0;
@@ -244,11 +266,35 @@ private:
 
     QString m_home;
     QString m_presence;
-    bool m_multiple;
+    Start m_start;
     std::optional<uid_t> m_user;
     QString m_program;
     std::uint16_t m_port = freePort();
+    std::uint16_t m_display = freePort();
     QProcess m_process;
 };
+
+// Checks what a caller of `c` did to the instances of its name: `windows` (with their window
+// up), `boxed` (at its box 248) and `refused` (at its refusal box 146). "-UNLOAD" and Reruzoziz's
+// "-STOP" end them all. "-STOP" ends none: each window traces the stop request, the boxed one
+// once its box is answered and its window up, the refused one never.
+inline void expectReached(const StopCallCase& c, std::initializer_list<std::pair<const char*, Instance*>> windows,
+                          Instance& boxed, Instance& refused) {
+    std::vector<std::pair<const char*, Instance*>> all(windows);
+    all.insert(all.end(), {{"at box 248", &boxed}, {"at box 146", &refused}});
+    if (c.ends) {
+        for (const auto& [label, reached] : all) EXPECT_TRUE(reached->killed()) << label;
+        return;
+    }
+    for (const auto& [label, reached] : windows)
+        EXPECT_TRUE(spinUntil([&] { return reached->stopTraced(); }, 10000)) << label;
+    for (const auto& [label, reached] : all) EXPECT_TRUE(reached->running()) << label;
+    EXPECT_FALSE(boxed.stopTraced());
+    ASSERT_TRUE(boxed.answerBox());
+    EXPECT_TRUE(spinUntil([&] { return boxed.stopTraced(); }, 10000)) << "held at box 248";
+    EXPECT_TRUE(boxed.running());
+    EXPECT_TRUE(refused.running());
+    EXPECT_FALSE(refused.stopTraced());
+}
 
 }  // namespace fmtest

@@ -285,33 +285,33 @@ protected:
 
 // Nobody runs the installed program with its rights, so the kernel keeps each instance's
 // environment closed to nobody: A holds the presence name, B runs under it in multiple-instance
-// mode, C under another name, and root runs one under the same name. Nobody's caller reaches A
-// and B, never C nor root's.
+// mode, another multiple-instance start waits at its box 248 and a second start at its refusal
+// box 146, C runs under another name, and root runs one under the same name. Nobody's caller
+// reaches the four of nobody's name, never C nor root's.
 TEST_P(NetworkRightsStop, ReachesEveryInstanceOfTheUserAndNoOther) {
     if (!rightsSet()) GTEST_SKIP() << "file capabilities could not be set here: " << m_installOutput.toStdString();
     const fmtest::StopCallCase& c = GetParam();
     const QString name = QStringLiteral("fmv2-test-rights-stop-%1").arg(::getpid());
-    fmtest::Instance a(m_dir.filePath(QStringLiteral("a")), name, false, kNobody, m_program);
-    fmtest::Instance b(m_dir.filePath(QStringLiteral("b")), name, true, kNobody, m_program);
-    fmtest::Instance other(m_dir.filePath(QStringLiteral("c")), name + QStringLiteral("-other"), false, kNobody, m_program);
-    fmtest::Instance roots(m_dir.filePath(QStringLiteral("root")), name, false, std::nullopt, m_program);
+    using fmtest::Start;
+    fmtest::Instance a(m_dir.filePath(QStringLiteral("a")), name, Start::Holder, kNobody, m_program);
+    fmtest::Instance b(m_dir.filePath(QStringLiteral("b")), name, Start::Multiple, kNobody, m_program);
+    fmtest::Instance boxed(m_dir.filePath(QStringLiteral("boxed")), name, Start::AtBox248, kNobody, m_program);
+    fmtest::Instance refused(m_dir.filePath(QStringLiteral("refused")), name, Start::Refused, kNobody, m_program);
+    fmtest::Instance other(m_dir.filePath(QStringLiteral("c")), name + QStringLiteral("-other"), Start::Holder, kNobody,
+                           m_program);
+    fmtest::Instance roots(m_dir.filePath(QStringLiteral("root")), name, Start::Holder, std::nullopt, m_program);
     const bool started = a.start();
     if (!started && a.couldNotSwitchUser()) GTEST_SKIP() << "cannot switch to uid nobody here";
     ASSERT_TRUE(started);
     ASSERT_TRUE(b.start());
+    ASSERT_TRUE(boxed.start());
+    ASSERT_TRUE(refused.start());
     ASSERT_TRUE(other.start());
     ASSERT_TRUE(roots.start());
 
     const QString program = c.tool ? QFileInfo(m_program).absolutePath() + QStringLiteral("/Reruzoziz") : m_program;
     EXPECT_EQ(callAsNobody(program, c.option, name), 0);
-    for (fmtest::Instance* reached : {&a, &b}) {
-        if (c.ends) {
-            EXPECT_TRUE(reached->killed()) << (reached == &a ? "A" : "B");
-        } else {
-            EXPECT_TRUE(fmtest::spinUntil([&] { return reached->stopTraced(); }, 10000)) << (reached == &a ? "A" : "B");
-            EXPECT_TRUE(reached->running()) << (reached == &a ? "A" : "B");
-        }
-    }
+    fmtest::expectReached(c, {{"A", &a}, {"B", &b}}, boxed, refused);
     for (fmtest::Instance* spared : {&other, &roots}) {
         EXPECT_TRUE(spared->running()) << (spared == &other ? "C" : "root's");
         EXPECT_FALSE(spared->stopTraced()) << (spared == &other ? "C" : "root's");

@@ -107,27 +107,26 @@ INSTANTIATE_TEST_SUITE_P(Table, PresenceStop,
 class PresenceStopEvery : public fmtest::TempEnvTest, public ::testing::WithParamInterface<fmtest::StopCallCase> {};
 
 // A holds the presence name, B runs under the same name in multiple-instance mode (it holds no
-// socket), C runs under another name: the action reaches A and B, never C.
-TEST_P(PresenceStopEvery, ReachesTheHolderAndTheMultipleInstanceOfItsName) {
+// socket), another multiple-instance start waits at its box 248 and a second start at its refusal
+// box 146, C runs under another name: the action reaches all four of the name in their states,
+// never C.
+TEST_P(PresenceStopEvery, ReachesEveryInstanceOfItsNameInEveryState) {
     const fmtest::StopCallCase& c = GetParam();
     const QString home = QString::fromStdString(m_env.path());
     const QString shared = QString::fromStdString(fmtest::ownPresenceName("every"));
     Instance a(home + QStringLiteral("/a"), shared);
-    Instance b(home + QStringLiteral("/b"), shared, true);
+    Instance b(home + QStringLiteral("/b"), shared, fmtest::Start::Multiple);
+    Instance boxed(home + QStringLiteral("/boxed"), shared, fmtest::Start::AtBox248);
+    Instance refused(home + QStringLiteral("/refused"), shared, fmtest::Start::Refused);
     Instance other(home + QStringLiteral("/c"), QString::fromStdString(fmtest::ownPresenceName("every-other")));
     ASSERT_TRUE(a.start());
     ASSERT_TRUE(b.start());
+    ASSERT_TRUE(boxed.start());
+    ASSERT_TRUE(refused.start());
     ASSERT_TRUE(other.start());
 
     EXPECT_EQ(callWith(c.tool ? kReruzoziz : kFlowmill, c.option, home + QStringLiteral("/caller"), shared), 0);
-    for (Instance* reached : {&a, &b}) {
-        if (c.ends) {
-            EXPECT_TRUE(reached->killed()) << reached->presence().toStdString();
-        } else {
-            EXPECT_TRUE(fmtest::spinUntil([&] { return reached->stopTraced(); }, 10000));
-            EXPECT_TRUE(reached->running());
-        }
-    }
+    fmtest::expectReached(c, {{"A", &a}, {"B", &b}}, boxed, refused);
     EXPECT_TRUE(other.running());
     EXPECT_FALSE(other.stopTraced());
 }
@@ -227,6 +226,25 @@ TEST_F(StopRequestRace, ProgramsStartingBesideACallerAreNotEnded) {
     EXPECT_TRUE(holder.running());
 }
 
+class LongPresenceName : public fmtest::TempEnvTest {};
+
+// A presence name of 95 characters leaves no room for an instance address after it: the
+// programs take the shorter form alike, and "-UNLOAD" ends the holder and a multiple-instance
+// start of the name.
+TEST_F(LongPresenceName, UnloadEndsEveryInstanceOfTheName) {
+    QString name = QString::fromStdString(fmtest::ownPresenceName("long"));
+    name += QString(95 - name.size(), QLatin1Char('n'));
+    const QString home = QString::fromStdString(m_env.path());
+    Instance a(home + QStringLiteral("/a"), name);
+    Instance b(home + QStringLiteral("/b"), name, fmtest::Start::AtBox248);
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    EXPECT_FALSE(a.traced("No instance address"));
+    EXPECT_EQ(callWith(kFlowmill, "-UNLOAD", home + QStringLiteral("/caller"), name), 0);
+    EXPECT_TRUE(a.killed());
+    EXPECT_TRUE(b.killed());
+}
+
 class SquattedPresence : public fmtest::TempEnvTest {};
 
 // Nobody binds the name as it used to be and as it is for our user: FlowmillV2 starts all the
@@ -275,6 +293,27 @@ TEST_F(SquattedPresence, AnotherUsersInstanceAddressIsNeverReached) {
     EXPECT_TRUE(ours.killed());
     EXPECT_TRUE(squatter.alive());
     EXPECT_EQ(squatter.heard(), QByteArray());
+}
+
+// Nobody listens at addresses under our instance prefix, never accepts and keeps each backlog
+// full: the callers wait for those only their short budget, beside our instances, and "-STOP"
+// still reaches ours, the holder and a multiple-instance start.
+TEST_F(SquattedPresence, FullBacklogsUnderOurPrefixHideNoInstance) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: running a process as a second user";
+    const QString name = QString::fromStdString(fmtest::ownPresenceName("squatted-backlog"));
+    const QByteArray prefix = platform::instanceAddressPrefix(platform::presenceAddress(name));
+    fmtest::OtherUserSockets squatter({prefix + "1", prefix + "2", prefix + "3"}, true);
+    ASSERT_TRUE(squatter.listening());
+
+    const QString home = QString::fromStdString(m_env.path());
+    Instance a(home + QStringLiteral("/a"), name);
+    Instance b(home + QStringLiteral("/b"), name, fmtest::Start::Multiple);
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    EXPECT_EQ(callWith(kFlowmill, "-STOP", home + QStringLiteral("/caller"), name), 0);
+    EXPECT_TRUE(fmtest::spinUntil([&] { return a.stopTraced(); }, 10000));
+    EXPECT_TRUE(fmtest::spinUntil([&] { return b.stopTraced(); }, 10000));
+    EXPECT_TRUE(squatter.alive());
 }
 
 }  // namespace

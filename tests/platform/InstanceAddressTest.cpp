@@ -2,13 +2,21 @@
 
 #include "platform/UniqueFd.h"
 
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
@@ -26,6 +34,20 @@ UniqueFd boundTo(const QByteArray& name, bool listening) {
         EXPECT_EQ(::listen(fd.get(), 4), 0);
     }
     return fd;
+}
+
+// CPU time of the whole process (every thread), seconds.
+double processCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Turns the event loop for `ms`, idle but for what the loop serves.
+void turnEventLoop(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 }  // namespace
@@ -62,4 +84,68 @@ TEST(InstanceAddress, ListenersOfThePresenceAddressAreFoundWithTheirCredentials)
     EXPECT_EQ(FindInstances(presence).size(), 1u);
     second.close();
     EXPECT_TRUE(FindInstances(presence).empty());
+}
+
+// A presence address too long to hold an instance address after it gives a prefix of a fixed
+// length that fits one, distinct for each address; its listeners are found under it.
+TEST(InstanceAddress, ALongPresenceAddressTakesAFixedLengthPrefix) {
+    const QString name = QStringLiteral("fmv2-long-%1-").arg(::getpid()).leftJustified(95, QLatin1Char('n'));
+    const QString presence = name + QStringLiteral(".4242");
+    const QString neighbour = name + QStringLiteral(".4243");
+    InstanceServer server;
+    ASSERT_TRUE(server.listen(presence));
+    EXPECT_TRUE(server.address().startsWith(instanceAddressPrefix(presence)));
+    EXPECT_FALSE(server.address().startsWith(instanceAddressPrefix(neighbour)));
+    const std::vector<InstancePeer> peers = FindInstances(presence);
+    ASSERT_EQ(peers.size(), 1u);
+    EXPECT_EQ(peers[0].pid, ::getpid());
+    EXPECT_TRUE(FindInstances(neighbour).empty());
+}
+
+// When accept fails for want of a descriptor, the listener stays readable: the server must wait
+// rather than try again at once (the loop and the process stay idle), and once descriptors are
+// back it takes the connection that waited.
+TEST(InstanceAddress, NoDescriptorLeftKeepsNothingBusyAndPassesOver) {
+    const QString presence = QStringLiteral("fmv2-emfile-%1.4242").arg(::getpid());
+    InstanceServer server;
+    ASSERT_TRUE(server.listen(presence));
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::memcpy(a.sun_path + 1, server.address().constData(), static_cast<std::size_t>(server.address().size()));
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + server.address().size());
+    const UniqueFd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_TRUE(client.valid());
+
+    // No descriptor left: the limit just above the highest open one, the holes below it filled.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    int highest = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+        highest = std::max(highest, entry.toInt());
+    rlimit low = saved;
+    low.rlim_cur = static_cast<rlim_t>(highest + 1);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<UniqueFd> fillers;
+    for (int fd; (fd = ::dup(client.get())) >= 0;) fillers.emplace_back(fd);
+    const int filled = errno;
+    const int connected = ::connect(client.get(), reinterpret_cast<const sockaddr*>(&a), length);
+    const double cpuBefore = processCpuSeconds();
+    turnEventLoop(500);
+    const double cpu = processCpuSeconds() - cpuBefore;
+    fillers.clear();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_EQ(filled, EMFILE);
+    ASSERT_EQ(connected, 0);
+    EXPECT_LT(cpu, 0.1) << "seconds of CPU in 0.5 s while accept failed";
+
+    // The connection is taken (and dropped) once a descriptor is free again.
+    pollfd p{client.get(), POLLIN, 0};
+    bool dropped = false;
+    for (int waits = 0; waits < 100 && !dropped; ++waits) {
+        turnEventLoop(100);
+        dropped = ::poll(&p, 1, 0) == 1;
+    }
+    EXPECT_TRUE(dropped);
+    char byte = 0;
+    EXPECT_EQ(::recv(client.get(), &byte, 1, MSG_DONTWAIT), 0);
 }

@@ -1,5 +1,6 @@
 #include "OtherUserSockets.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
@@ -17,8 +18,12 @@ namespace {
 constexpr uid_t kNobody = 65534;
 
 // The child: only system calls from here on (it is the fork of a process with threads).
-[[noreturn]] void serve(const std::vector<QByteArray>& addresses, int report) {
+[[noreturn]] void serve(const std::vector<QByteArray>& addresses, bool fullBacklogs, int report) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(100);
+    // Any signal sent to it must end it, whatever the test's thread held.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     std::vector<pollfd> fds;
     for (const QByteArray& address : addresses) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -27,10 +32,22 @@ constexpr uid_t kNobody = 65534;
         if (static_cast<std::size_t>(address.size()) >= sizeof a.sun_path) ::_exit(101);
         std::memcpy(a.sun_path + 1, address.constData(), static_cast<std::size_t>(address.size()));
         const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + address.size());
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), length) != 0 || ::listen(fd, 8) != 0) ::_exit(102);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), length) != 0 ||
+            ::listen(fd, fullBacklogs ? 0 : 8) != 0)
+            ::_exit(102);
         fds.push_back({fd, POLLIN, 0});
+        if (!fullBacklogs) continue;
+        // A backlog of 0 holds one connection: ours, never accepted.
+        const int filler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (filler < 0 || ::connect(filler, reinterpret_cast<sockaddr*>(&a), length) != 0) ::_exit(105);
+        const int second = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (second < 0 || ::connect(second, reinterpret_cast<sockaddr*>(&a), length) == 0 || errno != EAGAIN)
+            ::_exit(106);
+        ::close(second);
     }
     if (::write(report, "R", 1) != 1) ::_exit(103);
+    if (fullBacklogs)
+        for (;;) ::pause();
     for (;;) {
         if (::poll(fds.data(), fds.size(), -1) <= 0) continue;
         for (const pollfd& p : fds) {
@@ -48,13 +65,13 @@ constexpr uid_t kNobody = 65534;
 }
 }  // namespace
 
-OtherUserSockets::OtherUserSockets(const std::vector<QByteArray>& addresses) {
+OtherUserSockets::OtherUserSockets(const std::vector<QByteArray>& addresses, bool fullBacklogs) {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return;
     m_pid = ::fork();
     if (m_pid == 0) {
         ::close(report[0]);
-        serve(addresses, report[1]);
+        serve(addresses, fullBacklogs, report[1]);
     }
     ::close(report[1]);
     m_report = report[0];

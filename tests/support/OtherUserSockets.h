@@ -8,10 +8,11 @@
 namespace fmtest {
 
 // A child of the test, run as nobody, that binds the abstract sockets `addresses`, accepts every
-// connection and passes each byte it reads back to the test.
+// connection and passes each byte it reads back to the test; or, with `fullBacklogs`, never
+// accepts and keeps each backlog full itself, so that every other connect is refused with EAGAIN.
 class OtherUserSockets {
 public:
-    explicit OtherUserSockets(const std::vector<QByteArray>& addresses);
+    explicit OtherUserSockets(const std::vector<QByteArray>& addresses, bool fullBacklogs = false);
     ~OtherUserSockets();
     OtherUserSockets(const OtherUserSockets&) = delete;
     OtherUserSockets& operator=(const OtherUserSockets&) = delete;

@@ -1,0 +1,249 @@
+// What a flood of connections at a FlowmillV2's instance address and listeners that never accept
+// under its prefix cost: the delay of automation calls (each goes through the GUI thread), the
+// CPU of the GUI thread and of the whole program, and the wall time of a "-STOP" caller. Runs
+// the program given (this tree's or an earlier build) offscreen, with its own settings, RPC port
+// and presence name; prints one table. Not part of CTest.
+#include "automation/AutomationClient.h"
+#include "common/Trace.h"
+#include "platform/InstanceAddress.h"
+#include "platform/PresenceServer.h"
+#include "platform/UniqueFd.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using platform::UniqueFd;
+
+struct Options {
+    QString program;
+    int seconds = 3;
+    int flooders = 4;
+    int squatters = 3;
+};
+
+std::uint16_t freePort() {
+    const UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return 0;
+    return ntohs(a.sin_port);
+}
+
+bool abstractAddress(const QByteArray& name, sockaddr_un& a, socklen_t& length) {
+    a = sockaddr_un{};
+    a.sun_family = AF_UNIX;
+    if (name.isEmpty() || static_cast<std::size_t>(name.size()) >= sizeof a.sun_path) return false;
+    std::memcpy(a.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return true;
+}
+
+// User + system CPU seconds of /proc/<path>/stat (fields 14 and 15).
+double cpuSeconds(const QString& statPath) {
+    QFile f(statPath);
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0;
+    const double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return (fields[11].toDouble() + fields[12].toDouble()) / ticks;
+}
+
+struct Phase {
+    const char* name;
+    std::vector<double> callMs;
+    double guiCpu = 0;      // seconds per second
+    double processCpu = 0;  // seconds per second
+    double connections = 0; // flood connections per second
+};
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+// Automation calls for `seconds`, while `flooders` threads connect to `address` and close again.
+Phase measure(const char* name, std::uint16_t port, qint64 pid, const QByteArray& address, int seconds, int flooders) {
+    Phase phase{name, {}, 0, 0, 0};
+    std::atomic<bool> stop{false};
+    std::atomic<long> connected{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < flooders; ++i) {
+        threads.emplace_back([&] {
+            sockaddr_un a;
+            socklen_t length = 0;
+            if (!abstractAddress(address, a, length)) return;
+            while (!stop.load()) {
+                const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+                if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&a), length) == 0) ++connected;
+            }
+        });
+    }
+    const QString task = QStringLiteral("/proc/%1/task/%1/stat").arg(pid);
+    const QString process = QStringLiteral("/proc/%1/stat").arg(pid);
+    const double gui0 = cpuSeconds(task);
+    const double all0 = cpuSeconds(process);
+    AutomationClient client(FlowmillTrace(), port);
+    client.BindRPC(1);
+    QElapsedTimer wall;
+    wall.start();
+    while (wall.elapsed() < seconds * 1000) {
+        QElapsedTimer call;
+        call.start();
+        if (client.IsFMV2ReadyToExecuteScenario().ok()) phase.callMs.push_back(static_cast<double>(call.nsecsElapsed()) / 1e6);
+        QThread::msleep(5);
+    }
+    const double elapsed = static_cast<double>(wall.elapsed()) / 1000;
+    phase.guiCpu = (cpuSeconds(task) - gui0) / elapsed;
+    phase.processCpu = (cpuSeconds(process) - all0) / elapsed;
+    stop = true;
+    for (std::thread& t : threads) t.join();
+    phase.connections = static_cast<double>(connected.load()) / elapsed;
+    return phase;
+}
+
+// Median wall time of three "-STOP" callers, milliseconds.
+double stopCallerMs(const QString& program, const QProcessEnvironment& env) {
+    std::vector<double> ms;
+    for (int i = 0; i < 3; ++i) {
+        QProcess caller;
+        caller.setProcessEnvironment(env);
+        caller.setStandardOutputFile(QProcess::nullDevice());
+        caller.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer t;
+        t.start();
+        caller.start(program, {QStringLiteral("-STOP")});
+        caller.waitForFinished(60000);
+        ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    return percentile(ms, 0.5);
+}
+
+// Listeners under `prefix` that never accept, each backlog kept full by a connection of ours.
+std::vector<UniqueFd> squatters(const QByteArray& prefix, int count) {
+    std::vector<UniqueFd> fds;
+    for (int i = 1; i <= count; ++i) {
+        sockaddr_un a;
+        socklen_t length = 0;
+        if (!abstractAddress(prefix + QByteArray::number(i), a, length)) break;
+        UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        UniqueFd filler(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&a), length) != 0 || ::listen(listener.get(), 0) != 0 ||
+            ::connect(filler.get(), reinterpret_cast<const sockaddr*>(&a), length) != 0)
+            break;
+        fds.push_back(std::move(listener));
+        fds.push_back(std::move(filler));
+    }
+    return fds;
+}
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        const QString value = QString::fromLocal8Bit(argv[i + 1]);
+        if (key == "--program") o.program = value;
+        else if (key == "--seconds") o.seconds = value.toInt();
+        else if (key == "--flooders") o.flooders = value.toInt();
+        else if (key == "--squatters") o.squatters = value.toInt();
+        else return false;
+    }
+    return !o.program.isEmpty() && o.seconds > 0 && o.flooders > 0 && o.squatters >= 0 && argc % 2 == 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    Options o;
+    if (!parse(argc, argv, o)) {
+        std::fprintf(stderr, "usage: fm_instancebench --program PATH [--seconds 3] [--flooders 4] [--squatters 3]\n");
+        return 2;
+    }
+    QTemporaryDir home;
+    const std::uint16_t port = freePort();
+    const QString name = QStringLiteral("fmv2-bench-%1").arg(::getpid());
+    QDir().mkpath(home.filePath(QStringLiteral("config/Orvane")));
+    {
+        QFile settings(home.filePath(QStringLiteral("config/Orvane/FlowmillV2.ini")));
+        if (!settings.open(QIODevice::WriteOnly)) return 1;
+        settings.write(QStringLiteral("[Settings]\nRPCPort=%1\nCheckNewVersion=0\nStartingMode=1\n").arg(port).toUtf8());
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("FLOWMILL_PRESENCE_NAME"), name);
+    env.insert(QStringLiteral("RERUZOZIZ_PRESENCE_NAME"), name + QStringLiteral("-tool"));
+    QProcessEnvironment shown = env;
+    shown.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    QProcess program;
+    program.setProcessEnvironment(shown);
+    program.setStandardOutputFile(QProcess::nullDevice());
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(o.program, {QStringLiteral("-R")});
+    program.waitForStarted(10000);
+    int status = 1;
+    AutomationClient client(FlowmillTrace(), port);
+    client.BindRPC(1);
+    QElapsedTimer ready;
+    ready.start();
+    while (ready.elapsed() < 30000 && program.state() == QProcess::Running) {
+        const RpcCallResult r = client.IsFMV2ReadyToExecuteScenario();
+        if (r.ok() && r.value == 0) break;
+        QThread::msleep(100);
+    }
+    const QByteArray prefix = platform::instanceAddressPrefix(platform::presenceAddress(name));
+    const QByteArray address = prefix + QByteArray::number(program.processId());
+    if (ready.elapsed() < 30000 && program.state() == QProcess::Running) {
+        QThread::msleep(500);
+        const Phase quiet = measure("quiet", port, program.processId(), address, o.seconds, 0);
+        // The caller sends SIGUSR1; the program stops its (absent) traffic and runs on.
+        const double stopQuiet = stopCallerMs(o.program, env);
+        const Phase flood = measure("flood", port, program.processId(), address, o.seconds, o.flooders);
+        const std::vector<UniqueFd> held = squatters(prefix, o.squatters);
+        const double stopSquatted = stopCallerMs(o.program, env);
+        std::printf("program: %s\n", o.program.toLocal8Bit().constData());
+        std::printf("| phase | calls | median ms | p99 ms | max ms | GUI thread CPU | program CPU | connections/s |\n");
+        std::printf("|---|---|---|---|---|---|---|---|\n");
+        for (const Phase& p : {quiet, flood})
+            std::printf("| %s | %zu | %.2f | %.2f | %.2f | %.0f %% | %.0f %% | %.0f |\n", p.name, p.callMs.size(),
+                        percentile(p.callMs, 0.5), percentile(p.callMs, 0.99),
+                        p.callMs.empty() ? 0.0 : *std::max_element(p.callMs.begin(), p.callMs.end()), p.guiCpu * 100,
+                        p.processCpu * 100, p.connections);
+        std::printf("-STOP caller, median of 3: %.0f ms alone, %.0f ms beside %zu listeners with full backlogs\n",
+                    stopQuiet, stopSquatted, held.size() / 2);
+        status = 0;
+    } else {
+        std::fprintf(stderr, "the program did not answer its readiness query within 30 s (%s)\n",
+                     program.state() == QProcess::Running ? "running" : "ended");
+    }
+    program.kill();
+    program.waitForFinished(5000);
+    return status;
+}
