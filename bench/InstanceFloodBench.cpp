@@ -3,6 +3,8 @@
 // CPU of the GUI thread and of the whole program, and the wall time of a "-STOP" caller. Runs
 // the program given (this tree's or an earlier build) offscreen, with its own settings, RPC port
 // and presence name; prints one table. Not part of CTest.
+#include "ReadinessWait.h"
+
 #include "automation/AutomationClient.h"
 #include "common/Trace.h"
 #include "platform/InstanceAddress.h"
@@ -54,15 +56,6 @@ std::uint16_t freePort() {
     return ntohs(a.sin_port);
 }
 
-bool abstractAddress(const QByteArray& name, sockaddr_un& a, socklen_t& length) {
-    a = sockaddr_un{};
-    a.sun_family = AF_UNIX;
-    if (name.isEmpty() || static_cast<std::size_t>(name.size()) >= sizeof a.sun_path) return false;
-    std::memcpy(a.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    return true;
-}
-
 // User + system CPU seconds of /proc/<path>/stat (fields 14 and 15).
 double cpuSeconds(const QString& statPath) {
     QFile f(statPath);
@@ -98,7 +91,7 @@ Phase measure(const char* name, std::uint16_t port, qint64 pid, const QByteArray
         threads.emplace_back([&] {
             sockaddr_un a;
             socklen_t length = 0;
-            if (!abstractAddress(address, a, length)) return;
+            if (!platform::abstractSocketAddress(address, a, length)) return;
             while (!stop.load()) {
                 const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
                 if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&a), length) == 0) ++connected;
@@ -151,7 +144,7 @@ std::vector<UniqueFd> squatters(const QByteArray& prefix, int count) {
     for (int i = 1; i <= count; ++i) {
         sockaddr_un a;
         socklen_t length = 0;
-        if (!abstractAddress(prefix + QByteArray::number(i), a, length)) break;
+        if (!platform::abstractSocketAddress(prefix + QByteArray::number(i), a, length)) break;
         UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         UniqueFd filler(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         if (::bind(listener.get(), reinterpret_cast<const sockaddr*>(&a), length) != 0 || ::listen(listener.get(), 0) != 0 ||
@@ -209,18 +202,10 @@ int main(int argc, char** argv) {
     program.start(o.program, {QStringLiteral("-R")});
     program.waitForStarted(10000);
     int status = 1;
-    AutomationClient client(FlowmillTrace(), port);
-    client.BindRPC(1);
-    QElapsedTimer ready;
-    ready.start();
-    while (ready.elapsed() < 30000 && program.state() == QProcess::Running) {
-        const RpcCallResult r = client.IsFMV2ReadyToExecuteScenario();
-        if (r.ok() && r.value == 0) break;
-        QThread::msleep(100);
-    }
+    const bool ready = fmtest::readinessAnswers(port, 30000, [](std::int32_t v) { return v == 0; }, &program);
     const QByteArray prefix = platform::instanceAddressPrefix(platform::presenceAddress(name));
     const QByteArray address = prefix + QByteArray::number(program.processId());
-    if (ready.elapsed() < 30000 && program.state() == QProcess::Running) {
+    if (ready) {
         QThread::msleep(500);
         const Phase quiet = measure("quiet", port, program.processId(), address, o.seconds, 0);
         // The caller sends SIGUSR1; the program stops its (absent) traffic and runs on.

@@ -32,16 +32,6 @@ constexpr qsizetype kLongFormDigits = 32;
 constexpr int kAcceptBatch = 64;
 constexpr int kAcceptBackoffMs = 100;
 
-// An abstract address: a zero byte, then the name, and nothing after it.
-bool abstractAddress(const QByteArray& name, sockaddr_un& a, socklen_t& length) {
-    a = sockaddr_un{};
-    a.sun_family = AF_UNIX;
-    if (name.isEmpty() || static_cast<std::size_t>(name.size()) >= sizeof a.sun_path) return false;
-    std::memcpy(a.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
-    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    return true;
-}
-
 bool allDigits(const QByteArray& text) {
     if (text.isEmpty()) return false;
     for (const char c : text)
@@ -87,7 +77,7 @@ enum class Reach { Peer, Busy, Gone };
 Reach reach(const QByteArray& name, InstancePeer& peer) {
     sockaddr_un a;
     socklen_t length = 0;
-    if (!abstractAddress(name, a, length)) return Reach::Gone;
+    if (!abstractSocketAddress(name, a, length)) return Reach::Gone;
     const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!fd) return Reach::Gone;
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&a), length) != 0)
@@ -135,6 +125,15 @@ void serveInstanceAddress(int listener, int wake) {
 
 }  // namespace
 
+bool abstractSocketAddress(const QByteArray& name, sockaddr_un& a, socklen_t& length) {
+    a = sockaddr_un{};
+    a.sun_family = AF_UNIX;
+    if (name.isEmpty() || static_cast<std::size_t>(name.size()) >= sizeof a.sun_path) return false;
+    std::memcpy(a.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return true;
+}
+
 QByteArray instanceAddressPrefix(const QString& presenceAddress) {
     const QByteArray address = QFile::encodeName(presenceAddress);
     if (address.size() + qsizetype(sizeof kInstanceMark - 1) + kMaxDigits <= kMaxName) return address + kInstanceMark;
@@ -157,7 +156,7 @@ bool InstanceServer::listen(const QString& presenceAddress) {
                                   (attempt == 0 ? QByteArray() : QByteArray::number(ThreadRandom()() % 1000000000u));
         sockaddr_un a;
         socklen_t length = 0;
-        if (!abstractAddress(prefix + digits, a, length)) return false;
+        if (!abstractSocketAddress(prefix + digits, a, length)) return false;
         UniqueFd candidate(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         if (!candidate) return false;
         if (::bind(candidate.get(), reinterpret_cast<const sockaddr*>(&a), length) != 0) {

@@ -9,7 +9,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <thread>
 #include <vector>
 
@@ -26,6 +28,10 @@ constexpr int kInstanceConnectBudgetMs = 250;
 // derived from the whole address instead (hex digits, then "/instance/"), the same for every
 // caller.
 QByteArray instanceAddressPrefix(const QString& presenceAddress);
+
+// The socket address of the abstract `name` (a zero byte, then the name, nothing after it) and
+// its length; false when the name is empty or too long.
+bool abstractSocketAddress(const QByteArray& name, sockaddr_un& a, socklen_t& length);
 
 // Listens on the instance address of `presenceAddress` for this process (its pid, or other
 // digits when that is taken) and drops every connection at once: connecting is all a caller

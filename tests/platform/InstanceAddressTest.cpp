@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstddef>
-#include <cstring>
 #include <ctime>
 #include <poll.h>
 #include <sys/resource.h>
@@ -25,10 +23,9 @@ namespace {
 // A stream socket bound to the abstract `name`, listening or not.
 UniqueFd boundTo(const QByteArray& name, bool listening) {
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::memcpy(a.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    sockaddr_un a;
+    socklen_t length = 0;
+    EXPECT_TRUE(abstractSocketAddress(name, a, length));
     EXPECT_EQ(::bind(fd.get(), reinterpret_cast<const sockaddr*>(&a), length), 0) << name.constData();
     if (listening) {
         EXPECT_EQ(::listen(fd.get(), 4), 0);
@@ -109,10 +106,9 @@ TEST(InstanceAddress, NoDescriptorLeftKeepsNothingBusyAndPassesOver) {
     const QString presence = QStringLiteral("fmv2-emfile-%1.4242").arg(::getpid());
     InstanceServer server;
     ASSERT_TRUE(server.listen(presence));
-    sockaddr_un a{};
-    a.sun_family = AF_UNIX;
-    std::memcpy(a.sun_path + 1, server.address().constData(), static_cast<std::size_t>(server.address().size()));
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + server.address().size());
+    sockaddr_un a;
+    socklen_t length = 0;
+    ASSERT_TRUE(abstractSocketAddress(server.address(), a, length));
     const UniqueFd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     ASSERT_TRUE(client.valid());
 
