@@ -112,6 +112,8 @@ TEST(InstanceAddress, NoDescriptorLeftKeepsNothingBusyAndPassesOver) {
     const UniqueFd client(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     ASSERT_TRUE(client.valid());
 
+    // Once before: a sanitizer's first check of a type's calls needs a descriptor of its own.
+    turnEventLoop(1);
     // No descriptor left: the limit just above the highest open one, the holes below it filled.
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
