@@ -38,7 +38,8 @@ int GetPresenceTask(const QString& presence, const char* name, TraceWriter& trac
 // The FlowmillV2 instances that "-STOP" and "-UNLOAD" act on for the presence name `presence`:
 // its holder (GetPresenceTask) and every FlowmillV2 of our real user that listens at an instance
 // address of that name in our network namespace (platform::FindInstances), in whatever state:
-// the multiple-instance starts and those at a start-up box among them. Never this process, another user's process or another name's. Blocking.
+// the multiple-instance starts and those at a start-up box among them. Never this process,
+// another user's process or another name's. Blocking.
 std::vector<int> GetFlowmillTasks(const QString& presence, TraceWriter& trace);
 
 // Stops the listed process `processId` with SIGKILL. 0 when it was signalled, -1 when no

@@ -109,6 +109,10 @@ void serveInstanceAddress(int listener, int wake) {
         }
         if (fds[0].revents != 0) return;
         if (fds[1].revents == 0) continue;
+        if ((fds[1].revents & POLLIN) == 0) {  // an error state, which no accept clears
+            if (endAsked(wake, kAcceptBackoffMs)) return;
+            continue;
+        }
         for (int taken = 0; taken < kAcceptBatch; ++taken) {
             const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (c >= 0) {
