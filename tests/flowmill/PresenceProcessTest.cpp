@@ -1,9 +1,10 @@
 // The presence of a FlowmillV2 belongs to its user and its presence name, shown with real
 // processes: "-STOP" and "-UNLOAD" of FlowmillV2 and "-STOP" of Reruzoziz reach only the
 // instances of their own presence name (two named instances and a default one run side by side),
-// the holder of the presence and a multiple-instance start alike; a stop request never ends a
-// caller or a program still starting; and another user's sockets under the user's names neither
-// keep FlowmillV2 from starting nor are signalled.
+// the holder of the presence, a multiple-instance start and the starts waiting at a box alike,
+// whatever the length of the name; a stop request never ends a caller or a program still
+// starting; and another user's sockets under the user's names neither keep FlowmillV2 from
+// starting, nor are signalled, nor hide an instance.
 #include "EventLoopWait.h"
 #include "FlowmillEnv.h"
 #include "InstanceRun.h"
@@ -198,7 +199,8 @@ TEST_F(StopRequestRace, SimultaneousCallersEndWellAndTheInstanceRunsOn) {
 }
 
 // Programs that start while a "-STOP" caller looks for instances (multiple-instance mode, under
-// the caller's presence name) are not ready for its request: none of them is ended by it.
+// the caller's presence name) hold its request until their window is up: none of them is ended
+// by it.
 TEST_F(StopRequestRace, ProgramsStartingBesideACallerAreNotEnded) {
     const QString home = QString::fromStdString(m_env.path());
     const QString name = QString::fromStdString(fmtest::ownPresenceName("starting"));
