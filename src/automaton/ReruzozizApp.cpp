@@ -7,6 +7,7 @@
 #include "common/TaskList.h"
 #include "common/Trace.h"
 #include "platform/Caps.h"
+#include "platform/InstanceAddress.h"
 #include "platform/PresenceProbe.h"
 #include "platform/PresenceServer.h"
 #include "platform/PublicFolders.h"
@@ -46,6 +47,26 @@ void traceOperatingSystem() {
     int major = 0, minor = 0, build = 0;
     if (::uname(&u) == 0) std::sscanf(u.release, "%d.%d.%d", &major, &minor, &build);
     trace().write(TraceLevel::General, "OS Major %d Minor %d Build %d-platform %d", major, minor, build, platform::kOsClass);
+}
+
+// Kills every instance of `program` under `presence` but this process, each traced `killed`;
+// `notFound` when none was, `absent` when the presence is not there. False when an instance
+// address of our user could not be reached.
+bool stopInstances(const QString& presence, const char* program, const char* killed, const char* notFound,
+                   const char* absent) {
+    if (!PresenceThere(presence, trace())) {
+        trace().write(TraceLevel::General, "%s", absent);
+        return true;
+    }
+    const InstanceTasks tasks = GetInstanceTasks(presence, program, trace());
+    bool any = false;
+    for (const int pid : tasks.pids) {
+        if (KillTask(static_cast<unsigned>(pid)) != 0) continue;
+        trace().write(TraceLevel::General, "%s", killed);
+        any = true;
+    }
+    if (!any && tasks.unreached.empty()) trace().write(TraceLevel::General, "%s", notFound);
+    return TraceUnreached(tasks, trace());
 }
 
 }  // namespace
@@ -148,6 +169,12 @@ bool CReruzozizApp::InitCommandLine(std::string_view commandLine) {
         stopMode();
         return false;
     }
+    // From here until it ends the tool answers at its instance address, so "-STOP" ends it while
+    // it loads, at its box 61218 or any other, and with its main frame up.
+    const QString instanceUnder = platform::presenceAddress(platform::reruzozizPresenceName());
+    m_instance = std::make_unique<platform::InstanceServer>();
+    if (!m_instance->listen(instanceUnder))
+        trace().write(TraceLevel::General, "No instance address under %s", instanceUnder.toLocal8Bit().constData());
     return true;
 }
 
@@ -176,34 +203,22 @@ StartOutcome CReruzozizApp::InitWindows(ToolHost& host) {
 
 void CReruzozizApp::stopMode() {
     // Only our user's instances under our presence names: never another user's, nor a run
-    // under another name.
-    if (platform::PresenceExists(platform::flowmillPresenceName())) {
-        bool killed = false;
-        for (const int pid : GetFlowmillTasks(platform::flowmillPresenceName(), trace())) {
-            if (KillTask(static_cast<unsigned>(pid)) != 0) continue;
-            trace().write(TraceLevel::General, "ProcessFlowmill V2 killed");
-            killed = true;
-        }
-        if (!killed) trace().write(TraceLevel::General, "Process Flowmill V2 not found");
-    } else {
-        trace().write(TraceLevel::General, "Stop without running instance of Flowmill V2");
-    }
-
-    if (platform::PresenceExists(platform::reruzozizPresenceName())) {
-        const int pid = GetPresenceTask(platform::reruzozizPresenceName(), "Reruzoziz", trace());
-        if (pid > 0 && KillTask(static_cast<unsigned>(pid)) == 0)
-            trace().write(TraceLevel::General, "Process Automation for Flowmill V2 killed");
-        else
-            trace().write(TraceLevel::General, "Process  Automation for Flowmill V2 not found");
-    } else {
-        trace().write(TraceLevel::General, "Stop without running instance of Automation for Flowmill V2");
-    }
+    // under another name, nor another caller (callers do not listen).
+    const bool flowmillReached =
+        stopInstances(platform::flowmillPresenceName(), "FlowmillV2", "ProcessFlowmill V2 killed",
+                      "Process Flowmill V2 not found", "Stop without running instance of Flowmill V2");
+    const bool toolReached = stopInstances(platform::reruzozizPresenceName(), "Reruzoziz",
+                                           "Process Automation for Flowmill V2 killed",
+                                           "Process  Automation for Flowmill V2 not found",
+                                           "Stop without running instance of Automation for Flowmill V2");
+    m_exitCode = flowmillReached && toolReached ? 0 : 1;
 }
 
 bool CReruzozizApp::holdPresence() {
     if (platform::PresenceExists(platform::reruzozizPresenceName())) {
-        showError(kMsgOneInstance);
+        // The log first: a start left at its box (nobody there to answer it) may be ended there.
         trace().reportEvent(kMsgOneInstance);
+        showError(kMsgOneInstance);
         return false;
     }
     m_pipe = std::make_unique<platform::PresenceServer>();
@@ -243,6 +258,7 @@ void CReruzozizApp::ExitInstance() {
         m_pipe->close();
         m_pipe.reset();
     }
+    m_instance.reset();
     m_host = nullptr;
 }
 

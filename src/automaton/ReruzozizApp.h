@@ -16,6 +16,7 @@
 
 class AutomationClient;
 namespace platform {
+class InstanceServer;
 class PresenceServer;
 }
 
@@ -100,6 +101,9 @@ public:
     bool m_scenarioOnCommandLine = false;
     bool m_stopOption = false;
     std::string m_commandLineScenario;
+    // The exit code of a start that ends at once: 1 when a "-STOP" could not reach an instance
+    // address of our user (each is traced), else 0.
+    int m_exitCode = 0;
 
     // The path of the traffic program as last read from the settings (any thread).
     std::string fmv2Path() const;
@@ -119,6 +123,7 @@ private:
 
     ToolHost* m_host = nullptr;
     std::unique_ptr<platform::PresenceServer> m_pipe;
+    std::unique_ptr<platform::InstanceServer> m_instance;  // where "-STOP" finds us in every state
     std::unique_ptr<AutomationClient> m_client;
     std::unique_ptr<RunController> m_runController;  // after the client: ended before it
     std::atomic<bool> m_mainFrameCreated{false};

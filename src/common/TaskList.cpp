@@ -166,25 +166,42 @@ int GetPresenceTask(const QString& presence, const char* name, TraceWriter& trac
     return std::find(ids, ids + n, static_cast<int>(holder.pid)) != ids + n ? holder.pid : 0;
 }
 
-std::vector<int> GetFlowmillTasks(const QString& presence, TraceWriter& trace) {
-    std::vector<int> tasks;
+InstanceTasks GetInstanceTasks(const QString& presence, const char* name, TraceWriter& trace) {
+    InstanceTasks tasks;
     // The holder may be a root instance elevated for us.
-    if (const int held = GetPresenceTask(presence, "FlowmillV2", trace); held > 0) tasks.push_back(held);
+    if (const int held = GetPresenceTask(presence, name, trace); held > 0) tasks.pids.push_back(held);
     // The others are our real user's programs at their instance addresses, under the name's
     // address for us and, where that is another user's (we run for an elevating user), for
-    // ourselves. Only the peer's credentials say who listens; the table holds our network
-    // namespace's sockets only, the presence socket's scope.
+    // ourselves. Only the kernel says who listens: the owner of each socket and the peer's
+    // credentials; its table holds our network namespace's sockets only, the presence
+    // socket's scope.
     std::vector<QString> addresses{platform::presenceAddress(presence)};
     const QString own = platform::presenceAddress(presence, ::getuid());
     if (own != addresses.front()) addresses.push_back(own);
     for (const QString& address : addresses) {
-        for (const platform::InstancePeer& peer : platform::FindInstances(address)) {
+        platform::InstanceSearch search = platform::FindInstances(address, ::getuid());
+        for (const platform::InstancePeer& peer : search.peers) {
             const int id = static_cast<int>(peer.pid);
             if (id <= 0 || id == ::getpid() || peer.uid != ::getuid()) continue;
-            if (std::find(tasks.begin(), tasks.end(), id) == tasks.end()) tasks.push_back(id);
+            if (std::find(tasks.pids.begin(), tasks.pids.end(), id) == tasks.pids.end()) tasks.pids.push_back(id);
         }
+        for (QByteArray& a : search.unreached) tasks.unreached.push_back(std::move(a));
     }
     return tasks;
+}
+
+bool PresenceThere(const QString& presence, TraceWriter& trace) {
+    const platform::PresenceHolder holder = platform::FindPresence(presence);
+    if (holder.found && !holder.ours)
+        trace.write(TraceLevel::General, "Presence name %s held by another user",
+                    platform::presenceAddress(presence).toLocal8Bit().constData());
+    return holder.found;
+}
+
+bool TraceUnreached(const InstanceTasks& tasks, TraceWriter& trace) {
+    for (const QByteArray& address : tasks.unreached)
+        trace.write(TraceLevel::General, "Instance at %s not reached", address.constData());
+    return tasks.unreached.empty();
 }
 
 int KillTask(unsigned processId) {

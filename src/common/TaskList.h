@@ -1,6 +1,7 @@
 // The process list of both windowed programs: find the running instances of a program by its
 // executable name and stop one. Over /proc; main thread at start-up (any thread is safe).
 #pragma once
+#include <QByteArray>
 #include <cstdint>
 #include <vector>
 
@@ -35,12 +36,28 @@ int GetTaskList(int* processIds, const char* name, TraceWriter& trace, TaskFilte
 // is out of our sight, or it is this process).
 int GetPresenceTask(const QString& presence, const char* name, TraceWriter& trace);
 
-// The FlowmillV2 instances that "-STOP" and "-UNLOAD" act on for the presence name `presence`:
-// its holder (GetPresenceTask) and every FlowmillV2 of our real user that listens at an instance
-// address of that name in our network namespace (platform::FindInstances), in whatever state:
-// the multiple-instance starts and those at a start-up box among them. Never this process,
-// another user's process or another name's. Blocking.
-std::vector<int> GetFlowmillTasks(const QString& presence, TraceWriter& trace);
+// The instances of the program `name` ("FlowmillV2", "Reruzoziz") that its stop commands act on
+// for the presence name `presence`: its holder (GetPresenceTask) and every process of our real
+// user that listens at an instance address of that name in our network namespace
+// (platform::FindInstances), in whatever state: the multiple-instance starts, a second start
+// at its box and a program still loading among them. Never this process, another user's
+// process or another name's. `unreached` holds the addresses of our user's listeners that
+// stayed busy for the whole search (another user's flood): an instance may be there, so a
+// caller must not report success. Blocking (at most a few seconds).
+struct InstanceTasks {
+    std::vector<int> pids;
+    std::vector<QByteArray> unreached;
+};
+InstanceTasks GetInstanceTasks(const QString& presence, const char* name, TraceWriter& trace);
+
+// Whether a stop command finds the presence of `presence` there: anything listens at our
+// user's address, as the design's probe of the pipe. Another user's socket there counts (it is
+// traced): our instances then run without presence and are found at their instance addresses.
+bool PresenceThere(const QString& presence, TraceWriter& trace);
+
+// Traces "Instance at <address> not reached" for each unreached address of `tasks`; true when
+// there was none.
+bool TraceUnreached(const InstanceTasks& tasks, TraceWriter& trace);
 
 // Stops the listed process `processId` with SIGKILL. 0 when it was signalled, -1 when no
 // listed process has this id (or it ended meanwhile), -2 when it may not be signalled.

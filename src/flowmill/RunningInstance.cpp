@@ -121,17 +121,17 @@ int startDetached(const std::string& path, const ToolUser& user) {
 QString FlowmillPresenceName() { return platform::flowmillPresenceName(); }
 
 int StopOrUnloadRunningInstance(bool unload) {
-    if (!platform::PresenceExists(FlowmillPresenceName(), 1000)) {
+    if (!PresenceThere(FlowmillPresenceName(), FlowmillTrace())) {
         WriteTrace(TraceLevel::General, "Stop/Unload without running instance of Flowmill V2");
         return 1;
     }
-    const std::vector<int> tasks = GetFlowmillTasks(FlowmillPresenceName(), FlowmillTrace());
-    if (tasks.empty()) {
+    const InstanceTasks tasks = GetInstanceTasks(FlowmillPresenceName(), "FlowmillV2", FlowmillTrace());
+    if (tasks.pids.empty() && tasks.unreached.empty()) {
         WriteTrace(TraceLevel::General, "Process Flowmill V2 not found");
         return 1;
     }
     bool reached = false;
-    for (const int pid : tasks) {
+    for (const int pid : tasks.pids) {
         if (unload) {
             if (KillTask(static_cast<unsigned>(pid)) != 0) continue;
             WriteTrace(TraceLevel::General, "Process Flowmill V2 killed");
@@ -140,7 +140,9 @@ int StopOrUnloadRunningInstance(bool unload) {
             reached = true;  // each instance turns it into one stop request
         }
     }
-    return reached ? 0 : 1;
+    // An instance of ours may sit behind an address we could not reach: that is no success.
+    const bool allReached = TraceUnreached(tasks, FlowmillTrace());
+    return reached && allReached ? 0 : 1;
 }
 
 bool OpenAutomationTool(const std::string& path) {

@@ -9,8 +9,9 @@
 QString FlowmillPresenceName();
 
 // "-STOP" (SIGUSR1) or "-UNLOAD" (SIGKILL) to every instance of our user and presence name
-// (GetFlowmillTasks), once each. Returns the exit code: 0 after the action, 1 when no instance
-// runs or none could be signalled.
+// (GetInstanceTasks), once each. Returns the exit code: 0 after the action, 1 when no instance
+// runs, none could be signalled, or an instance address of our user could not be reached (each
+// is traced).
 int StopOrUnloadRunningInstance(bool unload);
 
 // "&Open the Automation Tool ...": starts `path` without arguments when it is an existing

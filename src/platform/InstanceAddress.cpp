@@ -4,12 +4,18 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <linux/sock_diag.h>
+#include <linux/unix_diag.h>
+#include <optional>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/socket.h>
@@ -31,6 +37,14 @@ constexpr qsizetype kMaxName = sizeof(sockaddr_un::sun_path) - 1;
 constexpr qsizetype kLongFormDigits = 32;
 constexpr int kAcceptBatch = 64;
 constexpr int kAcceptBackoffMs = 100;
+// How long one connect to a busy address of the wanted user waits in the kernel for room in its
+// backlog: a waiting connect is woken as the listener accepts, where one tried now and then
+// loses its turn to a flood. Milliseconds.
+constexpr int kBusyWaitMs = 20;
+// The pause between two rounds when no connect waited in the kernel. Milliseconds.
+constexpr int kRoundPauseMs = 5;
+// The socket state of a listener in the kernel's socket diagnostics (TCP_LISTEN).
+constexpr unsigned kListenState = 10;
 
 bool allDigits(const QByteArray& text) {
     if (text.isEmpty()) return false;
@@ -39,13 +53,24 @@ bool allDigits(const QByteArray& text) {
     return true;
 }
 
+bool isInstanceName(const QByteArray& name, const QByteArray& prefix) {
+    return name.startsWith(prefix) && allDigits(name.mid(prefix.size()));
+}
+
+// A listener under our prefix, with its owner when the kernel told it.
+struct Listener {
+    QByteArray name;
+    std::optional<uid_t> owner;
+};
+
 // The names of the listening stream sockets in the abstract namespace of our network namespace
 // that begin with `prefix` and go on with digits only. A line of /proc/net/unix:
 // "Num: RefCount Protocol Flags Type St Inode Path", the path of an abstract socket after "@".
-std::vector<QByteArray> listedNames(const QByteArray& prefix) {
-    std::vector<QByteArray> names;
+// It tells no owner.
+std::vector<Listener> tabledListeners(const QByteArray& prefix) {
+    std::vector<Listener> listeners;
     QFile table(QStringLiteral("/proc/net/unix"));
-    if (!table.open(QIODevice::ReadOnly)) return names;
+    if (!table.open(QIODevice::ReadOnly)) return listeners;
     const QList<QByteArray> lines = table.readAll().split('\n');
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray& line = lines[i];
@@ -64,22 +89,84 @@ std::vector<QByteArray> listedNames(const QByteArray& prefix) {
         const unsigned flags = fields[3].toUInt(&ok, 16);
         if (!ok || (flags & kAcceptConnections) == 0 || fields[4].toUInt(nullptr, 16) != SOCK_STREAM) continue;
         const QByteArray name = line.mid(at + 1);
-        if (name.startsWith(prefix) && allDigits(name.mid(prefix.size()))) names.push_back(name);
+        if (isInstanceName(name, prefix)) listeners.push_back({name, std::nullopt});
     }
-    return names;
+    return listeners;
+}
+
+// The same from the kernel's socket diagnostics, each with the uid that owns it; nullopt when
+// the diagnostics cannot be had or tell no owner (an older kernel).
+std::optional<std::vector<Listener>> diagnosedListeners(const QByteArray& prefix) {
+    const UniqueFd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+    if (!fd) return std::nullopt;
+    struct {
+        nlmsghdr header;
+        unix_diag_req request;
+    } ask{};
+    ask.header.nlmsg_len = sizeof ask;
+    ask.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    ask.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    ask.request.sdiag_family = AF_UNIX;
+    ask.request.udiag_states = 1u << kListenState;
+    ask.request.udiag_show = UDIAG_SHOW_NAME | UDIAG_SHOW_UID;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(fd.get(), &ask, sizeof ask, 0, reinterpret_cast<const sockaddr*>(&kernel), sizeof kernel) !=
+        static_cast<ssize_t>(sizeof ask))
+        return std::nullopt;
+    std::vector<Listener> listeners;
+    alignas(nlmsghdr) char buffer[32768];
+    for (;;) {
+        ssize_t n;
+        do {
+            n = ::recv(fd.get(), buffer, sizeof buffer, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) return std::nullopt;
+        auto left = static_cast<unsigned>(n);
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+            if (h->nlmsg_type == NLMSG_DONE) return listeners;
+            if (h->nlmsg_type == NLMSG_ERROR) return std::nullopt;
+            if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(unix_diag_msg))) continue;
+            const auto* message = static_cast<const unix_diag_msg*>(NLMSG_DATA(h));
+            if (message->udiag_type != SOCK_STREAM) continue;
+            auto attributesLeft = static_cast<int>(h->nlmsg_len - NLMSG_LENGTH(sizeof(unix_diag_msg)));
+            QByteArray name;
+            std::optional<uid_t> owner;
+            for (auto* a = reinterpret_cast<rtattr*>(const_cast<unix_diag_msg*>(message) + 1);
+                 RTA_OK(a, attributesLeft); a = RTA_NEXT(a, attributesLeft)) {
+                if (a->rta_type == UNIX_DIAG_NAME) {
+                    name = QByteArray(static_cast<const char*>(RTA_DATA(a)), static_cast<qsizetype>(RTA_PAYLOAD(a)));
+                } else if (a->rta_type == UNIX_DIAG_UID && RTA_PAYLOAD(a) >= sizeof(uid_t)) {
+                    uid_t uid = 0;
+                    std::memcpy(&uid, RTA_DATA(a), sizeof uid);
+                    owner = uid;
+                }
+            }
+            if (!owner) return std::nullopt;
+            // An abstract name starts with a zero byte.
+            if (name.isEmpty() || name[0] != '\0') continue;
+            name.remove(0, 1);
+            if (isInstanceName(name, prefix)) listeners.push_back({name, owner});
+        }
+    }
 }
 
 // What one try at an address found.
 enum class Reach { Peer, Busy, Gone };
 
 // Connects once to the abstract name and reads the listener's credentials: Busy when its
-// backlog is full, Gone when nothing listens there (or no socket could be made).
-Reach reach(const QByteArray& name, InstancePeer& peer) {
+// backlog is full (after waiting up to `waitMs` for room), Gone when nothing listens there (or
+// no socket could be made).
+Reach reach(const QByteArray& name, InstancePeer& peer, int waitMs) {
     sockaddr_un a;
     socklen_t length = 0;
     if (!abstractSocketAddress(name, a, length)) return Reach::Gone;
-    const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (waitMs > 0 ? 0 : SOCK_NONBLOCK), 0));
     if (!fd) return Reach::Gone;
+    if (waitMs > 0) {
+        const timeval wait{waitMs / 1000, (waitMs % 1000) * 1000};
+        if (::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait) != 0) return Reach::Gone;
+    }
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&a), length) != 0)
         return errno == EAGAIN || errno == EINTR ? Reach::Busy : Reach::Gone;
     ucred cred{};
@@ -207,22 +294,41 @@ void InstanceServer::close() {
     m_address.clear();
 }
 
-std::vector<InstancePeer> FindInstances(const QString& presenceAddress, int budgetMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
-    std::vector<QByteArray> pending = listedNames(instanceAddressPrefix(presenceAddress));
-    std::vector<InstancePeer> peers;
-    // One try at each address a round: a full backlog holds back none of the others.
+InstanceSearch FindInstances(const QString& presenceAddress, uid_t owner, int budgetMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto spent = [&start] {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    };
+    const QByteArray prefix = instanceAddressPrefix(presenceAddress);
+    std::vector<Listener> pending;
+    if (std::optional<std::vector<Listener>> listed = diagnosedListeners(prefix)) {
+        // Another user's listener is passed over unasked: nothing it does can hold us back.
+        for (Listener& l : *listed)
+            if (l.owner == owner) pending.push_back(std::move(l));
+    } else {
+        pending = tabledListeners(prefix);
+    }
+    InstanceSearch found;
+    // Every address a round: a full backlog holds back none of the others.
     for (;;) {
-        std::erase_if(pending, [&peers](const QByteArray& name) {
+        bool waited = false;
+        std::erase_if(pending, [&](const Listener& l) {
+            const int left = (l.owner ? budgetMs : kInstanceConnectBudgetMs) - spent();
+            if (!l.owner && left <= 0) return true;  // maybe anybody's: given up without a word
+            const int waitMs = l.owner ? std::clamp(left, 1, kBusyWaitMs) : 0;
+            waited = waited || waitMs > 0;
             InstancePeer peer;
-            const Reach r = reach(name, peer);
-            if (r == Reach::Peer) peers.push_back(peer);
+            const Reach r = reach(l.name, peer, waitMs);
+            if (r == Reach::Peer) found.peers.push_back(peer);
             return r != Reach::Busy;
         });
-        if (pending.empty() || std::chrono::steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (pending.empty() || spent() >= std::max(budgetMs, kInstanceConnectBudgetMs)) break;
+        if (!waited) std::this_thread::sleep_for(std::chrono::milliseconds(kRoundPauseMs));
     }
-    return peers;
+    for (const Listener& l : pending)
+        if (l.owner) found.unreached.push_back(l.name);
+    return found;
 }
 
 }  // namespace platform

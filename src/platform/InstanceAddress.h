@@ -17,9 +17,13 @@
 
 namespace platform {
 
-// How long a caller keeps trying an address whose backlog is full. Every address is tried in
-// each round, so a listener that never accepts delays the search by this much at most, however
-// many such listeners there are. Milliseconds.
+// How long a caller keeps trying the address of a listener of the user it looks for whose
+// backlog is full (the user's own instance under another user's flood, or frozen): every such
+// address is tried in each round until it answers or this much has passed, in all.
+// Milliseconds.
+constexpr int kInstanceSearchBudgetMs = 3000;
+// The same for a listener whose owner the kernel could not tell (no socket diagnostics): it may
+// be anybody's, so it holds the search back by this much at most and is never reported.
 constexpr int kInstanceConnectBudgetMs = 250;
 
 // The start of every instance address under a presence address ("FMV2namedpipe.1000"): the
@@ -66,11 +70,21 @@ struct InstancePeer {
     uid_t uid = 0;  // effective uid of the listener
 };
 
-// Every listener on an instance address of `presenceAddress` in this network namespace (the
-// kernel's table of Unix sockets), each connected once; an address whose backlog is full is
-// tried again for `budgetMs` beside the others. The name says nothing about who listens: each
-// peer's pid and uid come from SO_PEERCRED, and a caller decides whom it trusts. Any thread;
+// What a search found: the listeners reached, and the addresses of the wanted user's
+// listeners that stayed busy for the whole budget (without the leading zero byte).
+struct InstanceSearch {
+    std::vector<InstancePeer> peers;
+    std::vector<QByteArray> unreached;
+};
+
+// The listeners on an instance address of `presenceAddress` in this network namespace that
+// belong to `owner`, each connected once to read its pid and uid (SO_PEERCRED): a caller
+// decides whom it trusts from those. The kernel's socket diagnostics tell each listener's owner
+// without a connection, so another user's listeners (a squatter, whatever its backlog) are
+// passed over at no cost; an address of `owner`'s whose backlog is full is tried in every round
+// for `budgetMs`, then reported unreached. Where the diagnostics are missing, every listener is
+// tried, those still busy for kInstanceConnectBudgetMs at most and never reported. Any thread;
 // blocking.
-std::vector<InstancePeer> FindInstances(const QString& presenceAddress, int budgetMs = kInstanceConnectBudgetMs);
+InstanceSearch FindInstances(const QString& presenceAddress, uid_t owner, int budgetMs = kInstanceSearchBudgetMs);
 
 }  // namespace platform

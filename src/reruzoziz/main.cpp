@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     const std::string commandLine = reruzoziz::joinArguments(argc, argv);
     reruzoziz::CReruzozizApp& tool = reruzoziz::theApp();
     // A command line that ends the tool needs no display.
-    if (!tool.InitCommandLine(commandLine)) return 0;
+    if (!tool.InitCommandLine(commandLine)) return tool.m_exitCode;
 
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");

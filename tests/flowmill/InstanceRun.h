@@ -215,7 +215,7 @@ public:
     bool listensAtInstanceAddress() const {
         const QString name = m_presence.isEmpty() ? platform::kFlowmillPresenceName : m_presence;
         const QString address = m_user ? platform::presenceAddress(name, *m_user) : platform::presenceAddress(name);
-        const std::vector<platform::InstancePeer> peers = platform::FindInstances(address);
+        const std::vector<platform::InstancePeer> peers = platform::FindInstances(address, m_user.value_or(::geteuid())).peers;
         return std::any_of(peers.begin(), peers.end(),
                            [&](const platform::InstancePeer& p) { return p.pid == m_process.processId(); });
     }

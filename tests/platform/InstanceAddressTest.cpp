@@ -1,5 +1,7 @@
 #include "platform/InstanceAddress.h"
 
+#include "ConnectionFlood.h"
+#include "OtherUserSockets.h"
 #include "platform/UniqueFd.h"
 
 #include <QDir>
@@ -7,8 +9,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <optional>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -69,7 +73,7 @@ TEST(InstanceAddress, ListenersOfThePresenceAddressAreFoundWithTheirCredentials)
     const UniqueFd notDigits = boundTo(prefix + "12ab", true);
     const UniqueFd notListening = boundTo(prefix + "99", false);
 
-    const std::vector<InstancePeer> peers = FindInstances(presence);
+    const std::vector<InstancePeer> peers = FindInstances(presence, ::geteuid()).peers;
     ASSERT_EQ(peers.size(), 2u);
     for (const InstancePeer& peer : peers) {
         EXPECT_EQ(peer.pid, ::getpid());
@@ -78,9 +82,9 @@ TEST(InstanceAddress, ListenersOfThePresenceAddressAreFoundWithTheirCredentials)
 
     first.close();
     EXPECT_FALSE(first.isListening());
-    EXPECT_EQ(FindInstances(presence).size(), 1u);
+    EXPECT_EQ(FindInstances(presence, ::geteuid()).peers.size(), 1u);
     second.close();
-    EXPECT_TRUE(FindInstances(presence).empty());
+    EXPECT_TRUE(FindInstances(presence, ::geteuid()).peers.empty());
 }
 
 // A presence address too long to hold an instance address after it gives a prefix of a fixed
@@ -93,10 +97,10 @@ TEST(InstanceAddress, ALongPresenceAddressTakesAFixedLengthPrefix) {
     ASSERT_TRUE(server.listen(presence));
     EXPECT_TRUE(server.address().startsWith(instanceAddressPrefix(presence)));
     EXPECT_FALSE(server.address().startsWith(instanceAddressPrefix(neighbour)));
-    const std::vector<InstancePeer> peers = FindInstances(presence);
+    const std::vector<InstancePeer> peers = FindInstances(presence, ::geteuid()).peers;
     ASSERT_EQ(peers.size(), 1u);
     EXPECT_EQ(peers[0].pid, ::getpid());
-    EXPECT_TRUE(FindInstances(neighbour).empty());
+    EXPECT_TRUE(FindInstances(neighbour, ::geteuid()).peers.empty());
 }
 
 // When accept fails for want of a descriptor, the listener stays readable: the server must wait
@@ -146,4 +150,61 @@ TEST(InstanceAddress, NoDescriptorLeftKeepsNothingBusyAndPassesOver) {
     EXPECT_TRUE(dropped);
     char byte = 0;
     EXPECT_EQ(::recv(client.get(), &byte, 1, MSG_DONTWAIT), 0);
+}
+
+// A listener of the user looked for whose backlog stays full is no instance found and no
+// instance absent: the search reports its address once its budget is spent. Another user's
+// listeners under the prefix, full or not, are neither connected to nor reported; asked for
+// that user, the kernel's word on the owner finds them.
+TEST(InstanceAddress, TheUsersBusyListenersAreReportedAndOtherUsersPassedOver) {
+    const QString presence = QStringLiteral("fmv2-busy-%1.4242").arg(::getpid());
+    const QByteArray prefix = instanceAddressPrefix(presence);
+    InstanceServer instance;
+    ASSERT_TRUE(instance.listen(presence));
+    // A backlog of 0 holds one connection, never accepted.
+    const UniqueFd full = boundTo(prefix + "5", false);
+    ASSERT_EQ(::listen(full.get(), 0), 0);
+    sockaddr_un a;
+    socklen_t length = 0;
+    ASSERT_TRUE(abstractSocketAddress(prefix + "5", a, length));
+    const UniqueFd filler(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(::connect(filler.get(), reinterpret_cast<const sockaddr*>(&a), length), 0);
+
+    const InstanceSearch ours = FindInstances(presence, ::geteuid(), 100);
+    ASSERT_EQ(ours.peers.size(), 1u);
+    EXPECT_EQ(ours.peers[0].pid, ::getpid());
+    EXPECT_EQ(ours.unreached, std::vector<QByteArray>{prefix + "5"});
+
+    if (::geteuid() != 0) GTEST_SKIP() << "another user's listeners need root";
+    constexpr uid_t kNobody = 65534;
+    fmtest::OtherUserSockets squatters({prefix + "6", prefix + "7"}, true);
+    fmtest::OtherUserSockets answering({prefix + "8"});
+    ASSERT_TRUE(squatters.listening());
+    ASSERT_TRUE(answering.listening());
+    const InstanceSearch again = FindInstances(presence, ::geteuid(), 100);
+    EXPECT_EQ(again.peers.size(), 1u);
+    EXPECT_EQ(again.unreached, std::vector<QByteArray>{prefix + "5"});
+    const InstanceSearch nobodys = FindInstances(presence, kNobody, 100);
+    ASSERT_EQ(nobodys.peers.size(), 1u);
+    EXPECT_EQ(nobodys.peers[0].uid, kNobody);
+    std::vector<QByteArray> unreached = nobodys.unreached;
+    std::sort(unreached.begin(), unreached.end());
+    EXPECT_EQ(unreached, (std::vector<QByteArray>{prefix + "6", prefix + "7"}));
+    EXPECT_TRUE(squatters.alive());
+}
+
+// A flood of connections at an instance address (other processes connecting and closing as
+// fast as they can, more of them than the machine has cores) keeps its backlog full: the
+// search still reaches the instance within its budget.
+TEST(InstanceAddress, AFloodedInstanceIsStillReached) {
+    const QString presence = QStringLiteral("fmv2-flooded-%1.4242").arg(::getpid());
+    InstanceServer instance;
+    ASSERT_TRUE(instance.listen(presence));
+    const std::optional<uid_t> nobody = ::geteuid() == 0 ? std::optional<uid_t>(65534) : std::nullopt;
+    fmtest::ConnectionFlood flood(instance.address(), 16, nobody);
+    ASSERT_TRUE(flood.flooding());
+    const InstanceSearch found = FindInstances(presence, ::geteuid());
+    EXPECT_TRUE(found.unreached.empty());
+    ASSERT_EQ(found.peers.size(), 1u);
+    EXPECT_EQ(found.peers[0].pid, ::getpid());
 }
