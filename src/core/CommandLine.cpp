@@ -95,9 +95,18 @@ std::string contextPath(const std::vector<std::string>& args, std::size_t index,
     return std::string(rest.substr(open));
 }
 
+// A context path longer than the start-up's path member: a cut one would name another file,
+// so it is refused, once, in the system log (a start with a context given reports there).
+void refuseLongContextPath(std::size_t length, bool report) {
+    if (!report) return;
+    char text[96];
+    std::snprintf(text, sizeof text, "Context file path of %zu bytes is too long", length);
+    MyReportEvent(text);
+}
+
 }  // namespace
 
-void CFlowmillApp::ParseCommandLineOptions(const std::vector<std::string>& arguments) {
+void CFlowmillApp::ParseCommandLineOptions(const std::vector<std::string>& arguments, bool reportRefusals) {
     if (arguments.empty()) return;
     m_bOptionsGiven = 1;
     std::array<bool, kOptionCount> given{};
@@ -112,14 +121,8 @@ void CFlowmillApp::ParseCommandLineOptions(const std::vector<std::string>& argum
             std::size_t last = i;
             const std::string path = contextPath(arguments, i, last);
             m_bContextGiven = 1;
-            if (path.size() < sizeof m_StartupContext) {
-                std::memcpy(m_StartupContext, path.c_str(), path.size() + 1);
-            } else {
-                // A cut path would name another file: nothing is loaded from it.
-                char text[96];
-                std::snprintf(text, sizeof text, "Context file path of %zu bytes is too long", path.size());
-                MyReportEvent(text);
-            }
+            if (path.size() < sizeof m_StartupContext) std::memcpy(m_StartupContext, path.c_str(), path.size() + 1);
+            else refuseLongContextPath(path.size(), reportRefusals);
             i = last;  // the arguments of a quoted path are no options
             continue;
         }
@@ -164,8 +167,11 @@ void CFlowmillApp::ParseCommandLineOptions(const std::vector<std::string>& argum
     if (anyOption) return;
 
     // No option at all: the arguments are one context path, kept as given (Linux paths are
-    // case-sensitive); a shell-less caller may have split it at its blanks.
-    m_CommandLineContext = std::string(unquoted(joined(arguments, 0, arguments.size())));
+    // case-sensitive); a shell-less caller may have split it at its blanks. One too long for the
+    // start-up is refused as "-CONTEXT:" refuses it.
+    std::string path(unquoted(joined(arguments, 0, arguments.size())));
+    if (path.size() < sizeof m_StartupContext) m_CommandLineContext = std::move(path);
+    else refuseLongContextPath(path.size(), reportRefusals);
     m_bContextGiven = 1;
     m_bOptionsGiven = 0;
 }

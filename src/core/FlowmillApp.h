@@ -11,8 +11,10 @@
 class CFlowmillApp {
 public:
     // Sets the start and action flags from the program's arguments (without the program
-    // name). Start-up only, before the settings are read.
-    void ParseCommandLineOptions(const std::vector<std::string>& arguments);
+    // name). A context path too long to keep is refused, in the system log unless
+    // `reportRefusals` is false (a parse that only looks for the stop options). Start-up only,
+    // before the settings are read.
+    void ParseCommandLineOptions(const std::vector<std::string>& arguments, bool reportRefusals = true);
     // Stores "Settings"/"StartingMode" = 1: the Getting Started assistant is no longer offered.
     // GUI thread.
     void WriteStartingMode();

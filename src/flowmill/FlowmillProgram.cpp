@@ -114,7 +114,8 @@ ScenarioHooks& AutomationScenarioHooks() {
 std::optional<int> RunStopOrUnload(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return std::nullopt;
     CFlowmillApp options;
-    options.ParseCommandLineOptions(arguments);
+    // Only the stop options are asked here: what the start's own parse reports is left to it.
+    options.ParseCommandLineOptions(arguments, false);
     if (options.m_bStopRequested == 0 && options.m_bUnload == 0) return std::nullopt;
     // The presence probe's socket wants an application object; no window is needed.
     std::unique_ptr<QCoreApplication> core;

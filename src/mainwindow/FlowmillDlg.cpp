@@ -37,6 +37,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QTimer>
+#include <cstring>
 
 // The summary groups' controls: id, text (labels) and template rectangle.
 struct CFlowmillDlg::Rect {
@@ -396,9 +397,9 @@ void CFlowmillDlg::runStartupActions() {
     callPage(m_pages.throughputApplySettings);
     CopyContext(g_SavedContext, g_Context);
     if (m_commandHandler) m_commandHandler(MenuId::kFileNew);
-    if (!app.m_CommandLineContext.empty()) {
-        std::snprintf(app.m_StartupContext, sizeof app.m_StartupContext, "%s", app.m_CommandLineContext.c_str());
-    }
+    // The command line's parse refused a path that does not fit: never a cut one.
+    if (!app.m_CommandLineContext.empty() && app.m_CommandLineContext.size() < sizeof app.m_StartupContext)
+        std::memcpy(app.m_StartupContext, app.m_CommandLineContext.c_str(), app.m_CommandLineContext.size() + 1);
     if (app.m_StartupContext[0] != '\0')
         app.LoadContextFile(app.m_StartupContext, app.m_bContextGiven == 0, false, false);
     const bool startReceiver = app.m_bStartReceiver != 0;

@@ -124,21 +124,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseLine, ::testing::Values(
              {"-CONTEXT:", "-R"}, receiverWith("")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A path too long for the start-up's member is refused in either form, once in the system log
+// and never cut; the longest that fits is kept whole. A parse that only looks for the stop
+// options reports nothing.
 TEST(ParseLineLimits, OverlongContextPathIsNotCut) {
-    std::vector<std::string> entries;
-    platform::SetEventLogSink([&](const std::string&, const std::string& text) { entries.push_back(text); });
-    CFlowmillApp app;
-    app.ParseCommandLineOptions({"-CONTEXT:/" + std::string(300, 'a'), "-R"});
-    platform::SetEventLogSink({});
-    EXPECT_STREQ(app.m_StartupContext, "");
-    EXPECT_TRUE(app.m_bContextGiven);
-    EXPECT_TRUE(app.m_bStartReceiver);
-    ASSERT_EQ(entries.size(), 1u);
-
-    CFlowmillApp fits;
+    const std::string overlong = "/" + std::string(299, 'a');
     const std::string longest = "/" + std::string(258, 'b');
-    fits.ParseCommandLineOptions({"-CONTEXT:" + longest});
-    EXPECT_EQ(std::string(fits.m_StartupContext), longest);
+    struct Form {
+        const char* name;
+        std::vector<std::string> (*arguments)(const std::string& path);
+    };
+    const Form forms[] = {{"-CONTEXT:", [](const std::string& p) { return std::vector<std::string>{"-CONTEXT:" + p}; }},
+                          {"bare", [](const std::string& p) { return std::vector<std::string>{p}; }}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        std::vector<std::string> entries;
+        platform::SetEventLogSink([&](const std::string&, const std::string& text) { entries.push_back(text); });
+        CFlowmillApp app;
+        app.ParseCommandLineOptions(form.arguments(overlong));
+        CFlowmillApp quiet;
+        quiet.ParseCommandLineOptions(form.arguments(overlong), false);
+        CFlowmillApp fits;
+        fits.ParseCommandLineOptions(form.arguments(longest));
+        platform::SetEventLogSink({});
+        EXPECT_STREQ(app.m_StartupContext, "");
+        EXPECT_EQ(app.m_CommandLineContext, "");
+        EXPECT_TRUE(app.m_bContextGiven);
+        EXPECT_EQ(entries, std::vector<std::string>{"Context file path of 300 bytes is too long"});
+        EXPECT_EQ(std::string(fits.m_StartupContext) + fits.m_CommandLineContext, longest);
+    }
+    CFlowmillApp receiver;
+    receiver.ParseCommandLineOptions({"-CONTEXT:" + overlong, "-R"});
+    EXPECT_TRUE(receiver.m_bStartReceiver);
 }
 
 TEST(ParseLineLimits, EmptyArgumentListSetsNothing) {

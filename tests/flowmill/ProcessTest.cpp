@@ -5,6 +5,7 @@
 // answers the boxes open and starts nothing of the start-up after one, a FIFO as the trace file
 // does not hold the start-up, and a stop of a TCP pair is no error in the sender's export.
 #include "TestPaths.h"
+#include "EventLogCatcher.h"
 #include "FlowmillEnv.h"
 #include "ReadinessWait.h"
 
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 
@@ -47,10 +49,12 @@ protected:
         }
     }
 
-    void start(QProcess& p, const QStringList& args, const QString& program = QString::fromLatin1(kProgram)) {
+    void start(QProcess& p, const QStringList& args, const QString& program = QString::fromLatin1(kProgram),
+               const fmtest::EventLogCatcher* events = nullptr) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("FLOWMILL_PRESENCE_NAME"), QString::fromStdString(m_presence));
+        if (events) events->pointAtThis(env);
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p.start(program, args);
@@ -401,6 +405,44 @@ TEST_F(FlowmillProcess, StopOrUnloadWithoutARunningInstanceExitsWithOne) {
     EXPECT_EQ(secondStart("-STOP"), 1);
     EXPECT_EQ(secondStart("-UNLOAD"), 1);
     EXPECT_EQ(m_other.state(), QProcess::Running);
+}
+
+// A context path one character too long or more, bare or after "-CONTEXT:", whose first 259
+// characters name a context file: nothing of that file is loaded (the last session's context
+// starts, as after any refused path, and LastSession names it again at exit), and the refusal
+// reaches the system log once.
+TEST_F(FlowmillProcess, AContextPathTooLongLoadsNoCutFile) {
+    const std::string previous = saveContext(MakeLoopbackContext(fmtest::freePort(), {}, 2), "previous.Ctx");
+    const std::string name = "/cut.Ctx";
+    std::string folder = m_env.file("padding-");
+    folder += std::string(259 - folder.size() - name.size(), 'd');
+    std::filesystem::create_directories(folder);
+    const std::string cut = folder + name;
+    ASSERT_EQ(cut.size(), 259u);
+    {
+        std::string error;
+        ASSERT_TRUE(SaveContextFile(cut, MakeLoopbackContext(fmtest::freePort(), {}, 2), error)) << error;
+    }
+    const QString overlong = QString::fromStdString(cut + std::string(41, 'a'));
+    const struct {
+        const char* name;
+        QString argument;
+    } forms[] = {{"bare", overlong}, {"-CONTEXT:", QStringLiteral("-CONTEXT:") + overlong}};
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        {
+            platform::SettingsStore store(QStringLiteral("FlowmillV2"));
+            store.setValue(QStringLiteral("Context"), QStringLiteral("LastSession"), QString::fromStdString(previous));
+            store.sync();
+        }
+        fmtest::EventLogCatcher events;
+        start(m_first, {form.argument}, QString::fromLatin1(kProgram), &events);
+        ASSERT_TRUE(waitForReadiness(0));
+        EXPECT_EQ(closeForSessionEnd(m_first), 0);
+        EXPECT_EQ(lastSession(), previous);
+        const QStringList refusals = events.entries().filter(QStringLiteral("too long"));
+        EXPECT_EQ(refusals.join(QLatin1Char('\n')).toStdString(), "FlowmillV2: Context file path of 300 bytes is too long");
+    }
 }
 
 }  // namespace
