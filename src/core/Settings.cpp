@@ -106,7 +106,9 @@ bool findReruzozizBeside(const std::string& programPath, CFlowmillApp& app) {
     return true;
 }
 
-void readTrace(platform::SettingsStore& user) {
+// The trace's mask, file and debugger output; absent values are written back with their
+// defaults when `writeBack`.
+void readTrace(platform::SettingsStore& user, bool writeBack) {
     const auto level = user.integer(kSection, QStringLiteral("DebugLevel"));
     // A mask is a bit pattern: the unsigned spelling of a negative number is taken too.
     if (level && *level != 0 && *level >= INT32_MIN && *level <= UINT32_MAX) {
@@ -114,14 +116,14 @@ void readTrace(platform::SettingsStore& user) {
     } else if (level && *level != 0) {
         WriteTrace(TraceLevel::General, "Settings: DebugLevel = %lld out of range, 0 used",
                    static_cast<long long>(*level));
-    } else {
+    } else if (writeBack) {
         user.setValue(kSection, QStringLiteral("DebugLevel"), FlowmillTrace().mask());
     }
 
     std::string fileName = kDefaultTraceFile;
     const auto stored = user.string(kSection, QStringLiteral("DebugFileName"));
     if (!stored || stored->isEmpty()) {
-        user.setValue(kSection, QStringLiteral("DebugFileName"), QString::fromLatin1(kDefaultTraceFile));
+        if (writeBack) user.setValue(kSection, QStringLiteral("DebugFileName"), QString::fromLatin1(kDefaultTraceFile));
     } else if (static_cast<std::size_t>(stored->toUtf8().size()) > kTraceFileNameMax) {
         WriteTrace(TraceLevel::General, "Settings: DebugFileName longer than %zu bytes ignored",
                    kTraceFileNameMax);
@@ -183,7 +185,7 @@ void resetSettingsGlobals() {
 
 void ReadSettings(CFlowmillApp& app, platform::SettingsStore& user,
                   const platform::SettingsStore& machine, const std::string& programPath) {
-    readTrace(user);
+    readTrace(user, true);
 
     // After the trace settings: a path that is gone is traced.
     if (!findReruzozizPath(user, kSection, app) && !findReruzozizPath(machine, QString(), app)) {
@@ -236,6 +238,11 @@ void ReadSettings(CFlowmillApp& app, platform::SettingsStore& user,
                "Debug x%x TCP (inactivity %d ms Rec PacketSize %d bytes) Send timout %d ms",
                static_cast<unsigned>(FlowmillTrace().mask()), g_TcpInactivityMs,
                g_TcpReceiverPacketSize, g_SendTimeoutMs);
+}
+
+void ReadTraceSettings() {
+    platform::SettingsStore user(kProgram);
+    readTrace(user, false);
 }
 
 void ReadSettings() {

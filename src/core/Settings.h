@@ -27,6 +27,10 @@ extern char g_SizeUnits[4][12];               // "kB".."TB" or "kiB".."TiB"
 // theApp, writes absent values back with their defaults and records the program's path.
 void ReadSettings();
 
+// Only the trace's settings (mask, file, debugger output), written nowhere: for a start that
+// acts on the running instance and ends.
+void ReadTraceSettings();
+
 // The same on the given stores: `machine` is the machine-wide product key, `programPath` the
 // running program's absolute path. The tool's path: RERUZOZIZPATH of the user's settings, else
 // of the machine-wide key, else an executable Reruzoziz beside `programPath`; a named path that

@@ -123,6 +123,8 @@ std::optional<int> RunStopOrUnload(const std::vector<std::string>& arguments) {
     char name[] = "FlowmillV2";
     char* argv[] = {name, nullptr};
     if (QCoreApplication::instance() == nullptr) core = std::make_unique<QCoreApplication>(argc, argv);
+    // What the caller does, and any instance address it cannot reach, goes to the user's trace.
+    ReadTraceSettings();
     return StopOrUnloadRunningInstance(options.m_bUnload != 0);
 }
 
@@ -135,8 +137,10 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
         theApp.ParseCommandLineOptions(arguments);
         if (!commandLineLetsStartGoOn(theApp)) return kExitRefused;
     }
-    if (theApp.m_bStopRequested != 0 || theApp.m_bUnload != 0)
+    if (theApp.m_bStopRequested != 0 || theApp.m_bUnload != 0) {
+        ReadTraceSettings();
         return StopOrUnloadRunningInstance(theApp.m_bUnload != 0);
+    }
     // From here until it ends the program answers at its instance address, so "-UNLOAD" ends it
     // at every start-up box and while it loads; a stop request waits for the window (held above).
     const QString instanceUnder = platform::presenceAddress(presenceName());

@@ -3,6 +3,7 @@
 // multiple-instance mode on a display of its own, or left at a start-up box. Test code only;
 // main thread.
 #pragma once
+#include "EventLogCatcher.h"
 #include "EventLoopWait.h"
 #include "FlowmillEnv.h"
 #include "ReadinessWait.h"
@@ -219,6 +220,12 @@ public:
         return std::any_of(peers.begin(), peers.end(),
                            [&](const platform::InstancePeer& p) { return p.pid == m_process.processId(); });
     }
+    // The instance address it takes first: its presence address's prefix and its pid.
+    QByteArray instanceAddress() const {
+        const QString name = m_presence.isEmpty() ? platform::kFlowmillPresenceName : m_presence;
+        const QString address = m_user ? platform::presenceAddress(name, *m_user) : platform::presenceAddress(name);
+        return platform::instanceAddressPrefix(address) + QByteArray::number(m_process.processId());
+    }
     // Alive now: QProcess learns of an end only when its loop turns.
     bool running() const {
         return m_process.state() == QProcess::Running && ToolProcessAlive(static_cast<pid_t>(m_process.processId()));
@@ -296,5 +303,142 @@ inline void expectReached(const StopCallCase& c, std::initializer_list<std::pair
     EXPECT_TRUE(refused.running());
     EXPECT_FALSE(refused.stopTraced());
 }
+
+// Writes the settings both programs read from `home` (their trace file `trace`, at the levels
+// that hold the stop commands' lines, and an RPC port of the test) and gives `home` to `user`.
+inline bool writeTracedSettings(const QString& home, const QString& trace, std::optional<uid_t> user = std::nullopt) {
+    QDir().mkpath(home + QStringLiteral("/config/Orvane"));
+    QFile f(home + QStringLiteral("/config/Orvane/FlowmillV2.ini"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const int level = TraceLevel::ToFile | TraceLevel::General | TraceLevel::Automation;
+    f.write(QStringLiteral("[Settings]\nRPCPort=%1\nCheckNewVersion=0\nStartingMode=1\nDebugLevel=%2\nDebugFileName=%3\n"
+                           "ReruzozizDebugLevel=%2\nReruzozizDebugFileName=%3\n")
+                .arg(freePort())
+                .arg(level)
+                .arg(trace)
+                .toUtf8());
+    f.close();
+    return !user || makeHomeOf(home, *user);
+}
+
+// A stop caller run by a test, without a display, its trace kept.
+struct TracedCall {
+    int code = -1;  // -1 did not end within a minute, -2 crashed
+    QString trace;
+};
+
+// `program` with `option` under the presence name `presence` and the tool's presence name
+// `toolPresence`, with the settings and trace file of `home`.
+inline TracedCall callTraced(const QString& program, const char* option, const QString& home, const QString& presence,
+                             const QString& toolPresence) {
+    TracedCall call;
+    const QString trace = home + QStringLiteral("/trace.log");
+    if (!writeTracedSettings(home, trace)) return call;
+    QProcessEnvironment env = programEnvironment(home, presence);
+    env.insert(QStringLiteral("RERUZOZIZ_PRESENCE_NAME"), toolPresence);
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(QString::fromLatin1(name));
+    QProcess caller;
+    caller.setProcessEnvironment(env);
+    caller.setProcessChannelMode(QProcess::ForwardedChannels);
+    caller.start(program, {QString::fromLatin1(option)});
+    if (caller.waitForFinished(60000)) {
+        call.code = caller.exitStatus() == QProcess::NormalExit ? caller.exitCode() : -2;
+    } else {
+        caller.kill();
+        caller.waitForFinished(5000);
+    }
+    QFile f(trace);
+    if (f.open(QIODevice::ReadOnly)) call.trace = QString::fromLocal8Bit(f.readAll());
+    return call;
+}
+
+// How a test's Reruzoziz starts and where it is left.
+enum class ToolStart {
+    Frame,       // with a scenario path: its main frame is up (it holds the presence when it can)
+    AtBox61218,  // without arguments beside a running one: left at box 61218, which nobody answers
+};
+
+// One Reruzoziz with its own settings folder, trace file and RPC port under the tool presence
+// name `presence` (the traffic program's name is one of the test that nothing holds), as the
+// test's user or as `user`.
+class ToolInstance {
+public:
+    ToolInstance(const QString& home, const QString& presence, ToolStart start = ToolStart::Frame,
+                 std::optional<uid_t> user = std::nullopt,
+                 const QString& program = QString::fromStdString(reruzozizProgram()))
+        : m_home(home), m_presence(presence), m_start(start), m_user(user), m_program(program) {}
+    ~ToolInstance() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    ToolInstance(const ToolInstance&) = delete;
+    ToolInstance& operator=(const ToolInstance&) = delete;
+
+    // Starts it and waits until it is where `start` leaves it; false when it did not get there.
+    bool start() {
+        const QString scenario = m_home + QStringLiteral("/idle.scn");
+        QDir().mkpath(m_home);
+        {
+            QFile f(scenario);  // unreadable as a scenario: passed over without a box
+            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+            f.write("not a scenario");
+        }
+        if (!writeTracedSettings(m_home, trace(), m_user)) return false;
+        QProcessEnvironment env = programEnvironment(m_home, QString::fromStdString(ownPresenceName("tool-stop-fm")));
+        env.insert(QStringLiteral("RERUZOZIZ_PRESENCE_NAME"), m_presence);
+        m_events.pointAtThis(env);
+        if (m_user) {
+            env = otherUserEnvironment(env, m_home);
+            runAs(m_process, *m_user);
+        }
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(m_home);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start(m_program, m_start == ToolStart::Frame ? QStringList{scenario} : QStringList());
+        if (!m_process.waitForStarted(10000)) return false;
+        if (m_start == ToolStart::AtBox61218)
+            return spinUntil([&] { return !m_events.entries().filter(QStringLiteral("Only one instance")).isEmpty(); }, 20000);
+        return spinUntil([&] { return traced("Launch requested") && listensAtInstanceAddress(); }, 20000);
+    }
+
+    // Found where "-STOP" looks for it.
+    bool listensAtInstanceAddress() const {
+        const QString address = m_user ? platform::presenceAddress(m_presence, *m_user) : platform::presenceAddress(m_presence);
+        const std::vector<platform::InstancePeer> peers = platform::FindInstances(address, m_user.value_or(::geteuid())).peers;
+        return std::any_of(peers.begin(), peers.end(),
+                           [&](const platform::InstancePeer& p) { return p.pid == m_process.processId(); });
+    }
+    // The instance address it takes first: its presence address's prefix and its pid.
+    QByteArray instanceAddress() const {
+        const QString address = m_user ? platform::presenceAddress(m_presence, *m_user) : platform::presenceAddress(m_presence);
+        return platform::instanceAddressPrefix(address) + QByteArray::number(m_process.processId());
+    }
+    bool running() const {
+        return m_process.state() == QProcess::Running && ToolProcessAlive(static_cast<pid_t>(m_process.processId()));
+    }
+    bool killed() { return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::CrashExit; }
+    bool traced(const char* text) const {
+        QFile f(trace());
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains(text);
+    }
+    // Run as another user, it ended at once: it could not become that user (no CAP_SETUID).
+    bool couldNotSwitchUser() {
+        return m_user && m_process.waitForFinished(0) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 126;
+    }
+
+private:
+    QString trace() const { return m_home + QStringLiteral("/tool.log"); }
+
+    QString m_home;
+    QString m_presence;
+    ToolStart m_start;
+    std::optional<uid_t> m_user;
+    QString m_program;
+    EventLogCatcher m_events;
+    QProcess m_process;
+};
 
 }  // namespace fmtest

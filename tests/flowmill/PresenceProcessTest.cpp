@@ -250,22 +250,31 @@ TEST_F(LongPresenceName, UnloadEndsEveryInstanceOfTheName) {
 class SquattedPresence : public fmtest::TempEnvTest {};
 
 // Nobody binds the name as it used to be and as it is for our user: FlowmillV2 starts all the
-// same, and neither its start nor a second start with "-STOP" or "-UNLOAD" (which find no
-// instance of ours) signals the squatter or writes to it; Reruzoziz's "-STOP" neither.
-TEST_F(SquattedPresence, AnotherUsersSocketNeitherStopsAStartNorIsSignalled) {
+// same (without presence), and the stop commands still find it at its instance address:
+// "-STOP" stops its traffic, "-UNLOAD" ends it, and Reruzoziz's "-STOP" ends the next one; none
+// of them signals the squatter or writes to it.
+TEST_F(SquattedPresence, AnotherUsersSocketNeitherStopsAStartNorHidesItNorIsSignalled) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root: running a process as a second user";
     const QString name = QString::fromStdString(fmtest::ownPresenceName("squatted"));
     fmtest::OtherUserSockets squatter({name.toLocal8Bit(), platform::presenceAddress(name).toLocal8Bit()});
     ASSERT_TRUE(squatter.listening());
 
     const QString home = QString::fromStdString(m_env.path());
-    Instance ours(home + QStringLiteral("/ours"), name);
+    const QString caller = home + QStringLiteral("/caller");
+    {
+        Instance ours(home + QStringLiteral("/stopped"), name);
+        ASSERT_TRUE(ours.start());
+        EXPECT_TRUE(ours.traced("held by another user"));
+        EXPECT_EQ(callWith(kFlowmill, "-STOP", caller, name), 0);
+        EXPECT_TRUE(fmtest::spinUntil([&] { return ours.stopTraced(); }, 10000));
+        EXPECT_TRUE(ours.running());
+        EXPECT_EQ(callWith(kFlowmill, "-UNLOAD", caller, name), 0);
+        EXPECT_TRUE(ours.killed());
+    }
+    Instance ours(home + QStringLiteral("/killed"), name);
     ASSERT_TRUE(ours.start());
-    EXPECT_EQ(callWith(kFlowmill, "-STOP", home + QStringLiteral("/caller"), name), 1);
-    EXPECT_EQ(callWith(kFlowmill, "-UNLOAD", home + QStringLiteral("/caller"), name), 1);
-    EXPECT_EQ(callWith(kReruzoziz, "-STOP", home + QStringLiteral("/caller"), name), 0);
-    EXPECT_TRUE(ours.running());
-    EXPECT_FALSE(ours.stopTraced());
+    EXPECT_EQ(callWith(kReruzoziz, "-STOP", caller, name), 0);
+    EXPECT_TRUE(ours.killed());
     EXPECT_TRUE(squatter.alive());
     EXPECT_EQ(squatter.heard(), QByteArray());
 }
