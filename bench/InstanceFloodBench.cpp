@@ -1,8 +1,11 @@
 // What a flood of connections at a FlowmillV2's instance address and listeners that never accept
 // under its prefix cost: the delay of automation calls (each goes through the GUI thread), the
-// CPU of the GUI thread and of the whole program, and the wall time of a "-STOP" caller. Runs
-// the program given (this tree's or an earlier build) offscreen, with its own settings, RPC port
-// and presence name; prints one table. Not part of CTest.
+// CPU of the GUI thread and of the whole program, and the wall time of a "-STOP" caller; and,
+// with --unload-trials, how often "-UNLOAD" ends a start left at its box 248 while its address
+// is flooded, and what the caller says. Runs the program given (this tree's or an earlier build)
+// offscreen, with its own settings, RPC port and presence name; prints the tables. Not part of
+// CTest.
+#include "OtherUserSockets.h"
 #include "ReadinessWait.h"
 
 #include "automation/AutomationClient.h"
@@ -25,6 +28,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -42,6 +46,8 @@ struct Options {
     int seconds = 3;
     int flooders = 4;
     int squatters = 3;
+    int unloadTrials = 0;
+    int unloadFlooders = 32;
 };
 
 std::uint16_t freePort() {
@@ -80,6 +86,34 @@ double percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
 }
+
+// Threads that connect to `address` and close again, as fast as they can, until destroyed.
+class Flood {
+public:
+    Flood(const QByteArray& address, int threads) {
+        for (int i = 0; i < threads; ++i) {
+            m_threads.emplace_back([this, address] {
+                sockaddr_un a;
+                socklen_t length = 0;
+                if (!platform::abstractSocketAddress(address, a, length)) return;
+                while (!m_stop.load()) {
+                    const UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+                    ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&a), length);
+                }
+            });
+        }
+    }
+    ~Flood() {
+        m_stop = true;
+        for (std::thread& t : m_threads) t.join();
+    }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
 
 // Automation calls for `seconds`, while `flooders` threads connect to `address` and close again.
 Phase measure(const char* name, std::uint16_t port, qint64 pid, const QByteArray& address, int seconds, int flooders) {
@@ -164,9 +198,108 @@ bool parse(int argc, char** argv, Options& o) {
         else if (key == "--seconds") o.seconds = value.toInt();
         else if (key == "--flooders") o.flooders = value.toInt();
         else if (key == "--squatters") o.squatters = value.toInt();
+        else if (key == "--unload-trials") o.unloadTrials = value.toInt();
+        else if (key == "--unload-flooders") o.unloadFlooders = value.toInt();
         else return false;
     }
-    return !o.program.isEmpty() && o.seconds > 0 && o.flooders > 0 && o.squatters >= 0 && argc % 2 == 1;
+    return !o.program.isEmpty() && o.seconds > 0 && o.flooders > 0 && o.squatters >= 0 && o.unloadTrials >= 0 &&
+           o.unloadFlooders > 0 && argc % 2 == 1;
+}
+
+// The settings folder `home` with the program's settings: `port`, multiple instances or not.
+bool writeSettings(const QString& home, std::uint16_t port, bool multiple) {
+    QDir().mkpath(home + QStringLiteral("/config/Orvane"));
+    QFile settings(home + QStringLiteral("/config/Orvane/FlowmillV2.ini"));
+    if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    settings.write(QStringLiteral("[Settings]\nRPCPort=%1\nCheckNewVersion=0\nStartingMode=1\nEnableMultipleInstance=%2\n")
+                       .arg(port)
+                       .arg(multiple ? 1 : 0)
+                       .toUtf8());
+    return true;
+}
+
+QProcessEnvironment environmentOf(const QString& home, const QString& name) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("FLOWMILL_PRESENCE_NAME"), name);
+    env.insert(QStringLiteral("RERUZOZIZ_PRESENCE_NAME"), name + QStringLiteral("-tool"));
+    return env;
+}
+
+void startOffscreen(QProcess& p, const QString& program, const QStringList& args, QProcessEnvironment env) {
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(program, args);
+    p.waitForStarted(10000);
+}
+
+struct UnloadTrials {
+    int ended = 0;        // exit 0, the boxed start ended
+    int saidMissed = 0;   // exit 1, the boxed start runs on
+    int silentMiss = 0;   // exit 0, the boxed start runs on: a miss reported as success
+    int other = 0;
+    std::vector<double> callerMs;
+};
+
+// `trials` times: a holder and a multiple-instance start left at box 248 under one name, the
+// latter's instance address flooded by `flooders` threads, then "-UNLOAD".
+UnloadTrials unloadUnderFlood(const QString& programPath, int trials, int flooders) {
+    UnloadTrials r;
+    for (int trial = 0; trial < trials; ++trial) {
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("fmv2-bench-unload-%1-%2").arg(::getpid()).arg(trial);
+        const std::uint16_t port = freePort();
+        const QString holderHome = dir.filePath(QStringLiteral("holder"));
+        const QString boxedHome = dir.filePath(QStringLiteral("boxed"));
+        if (!writeSettings(holderHome, port, false) || !writeSettings(boxedHome, freePort(), true)) break;
+        QProcess holder;
+        QProcess boxed;
+        startOffscreen(holder, programPath, {QStringLiteral("-R")}, environmentOf(holderHome, name));
+        if (!fmtest::readinessAnswers(port, 30000, [](std::int32_t v) { return v == 0; }, &holder)) {
+            ++r.other;
+            continue;
+        }
+        startOffscreen(boxed, programPath, {}, environmentOf(boxedHome, name));
+        const QString presence = platform::presenceAddress(name);
+        const QByteArray address = platform::instanceAddressPrefix(presence) + QByteArray::number(boxed.processId());
+        bool listening = false;
+        for (int waits = 0; waits < 300 && !listening; ++waits) {
+            for (const platform::InstancePeer& p : platform::FindInstances(presence, ::geteuid()).peers)
+                listening = listening || p.pid == boxed.processId();
+            if (!listening) QThread::msleep(20);
+        }
+        if (!listening) {
+            ++r.other;
+        } else {
+            int code = -1;
+            {
+                Flood flood(address, flooders);
+                QThread::msleep(200);
+                QProcess caller;
+                caller.setProcessEnvironment(environmentOf(holderHome, name));
+                caller.setStandardOutputFile(QProcess::nullDevice());
+                caller.setStandardErrorFile(QProcess::nullDevice());
+                QElapsedTimer t;
+                t.start();
+                caller.start(programPath, {QStringLiteral("-UNLOAD")});
+                if (caller.waitForFinished(60000) && caller.exitStatus() == QProcess::NormalExit) code = caller.exitCode();
+                r.callerMs.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+            }
+            const bool ended = boxed.waitForFinished(2000);
+            if (code == 0 && ended) ++r.ended;
+            else if (code == 1 && !ended) ++r.saidMissed;
+            else if (code == 0 && !ended) ++r.silentMiss;
+            else ++r.other;
+        }
+        for (QProcess* p : {&boxed, &holder}) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+    return r;
 }
 
 }  // namespace
@@ -175,7 +308,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: fm_instancebench --program PATH [--seconds 3] [--flooders 4] [--squatters 3]\n");
+        std::fprintf(stderr, "usage: fm_instancebench --program PATH [--seconds 3] [--flooders 4] [--squatters 3]"
+                             " [--unload-trials 0] [--unload-flooders 32]\n");
         return 2;
     }
     QTemporaryDir home;
@@ -211,7 +345,19 @@ int main(int argc, char** argv) {
         // The caller sends SIGUSR1; the program stops its (absent) traffic and runs on.
         const double stopQuiet = stopCallerMs(o.program, env);
         const Phase flood = measure("flood", port, program.processId(), address, o.seconds, o.flooders);
-        const std::vector<UniqueFd> held = squatters(prefix, o.squatters);
+        // Another user's, when the bench may switch to one; else listeners of our own, which a
+        // caller must report as unreached after trying them for its whole budget.
+        const bool otherUser = ::geteuid() == 0;
+        std::vector<QByteArray> names;
+        for (int i = 1; i <= o.squatters; ++i) names.push_back(prefix + QByteArray::number(i));
+        std::optional<fmtest::OtherUserSockets> nobodys;
+        std::vector<UniqueFd> held;
+        if (otherUser) {
+            nobodys.emplace(names, true);
+            if (!nobodys->listening()) nobodys.reset();
+        } else {
+            held = squatters(prefix, o.squatters);
+        }
         const double stopSquatted = stopCallerMs(o.program, env);
         std::printf("program: %s\n", o.program.toLocal8Bit().constData());
         std::printf("| phase | calls | median ms | p99 ms | max ms | GUI thread CPU | program CPU | connections/s |\n");
@@ -221,8 +367,9 @@ int main(int argc, char** argv) {
                         percentile(p.callMs, 0.5), percentile(p.callMs, 0.99),
                         p.callMs.empty() ? 0.0 : *std::max_element(p.callMs.begin(), p.callMs.end()), p.guiCpu * 100,
                         p.processCpu * 100, p.connections);
-        std::printf("-STOP caller, median of 3: %.0f ms alone, %.0f ms beside %zu listeners with full backlogs\n",
-                    stopQuiet, stopSquatted, held.size() / 2);
+        std::printf("-STOP caller, median of 3: %.0f ms alone, %.0f ms beside %d listeners with full backlogs (%s)\n",
+                    stopQuiet, stopSquatted, otherUser ? (nobodys ? o.squatters : 0) : static_cast<int>(held.size() / 2),
+                    otherUser ? "nobody's" : "our own user's");
         status = 0;
     } else {
         std::fprintf(stderr, "the program did not answer its readiness query within 30 s (%s)\n",
@@ -230,5 +377,15 @@ int main(int argc, char** argv) {
     }
     program.kill();
     program.waitForFinished(5000);
+    if (status == 0 && o.unloadTrials > 0) {
+        const UnloadTrials r = unloadUnderFlood(o.program, o.unloadTrials, o.unloadFlooders);
+        std::printf("-UNLOAD of a start at box 248 whose address %d threads flood, %d trials:\n", o.unloadFlooders,
+                    o.unloadTrials);
+        std::printf("| ended (exit 0) | missed, said (exit 1) | missed, exit 0 | other | caller median / p99 / max ms |\n");
+        std::printf("|---|---|---|---|---|\n");
+        std::printf("| %d | %d | %d | %d | %.0f / %.0f / %.0f |\n", r.ended, r.saidMissed, r.silentMiss, r.other,
+                    percentile(r.callerMs, 0.5), percentile(r.callerMs, 0.99),
+                    r.callerMs.empty() ? 0.0 : *std::max_element(r.callerMs.begin(), r.callerMs.end()));
+    }
     return status;
 }
