@@ -167,36 +167,85 @@ enum class Start {
 // One FlowmillV2 with its own settings folder, RPC port and trace file, started as `start` says;
 // the ones in multiple-instance mode on a display of their own, where the test answers their
 // box. Run as the test's user, or as `user` (from `program`, which that user must reach).
-class Instance {
+// What every program a test starts as a user would has: its process, the user it runs as, and
+// the instance address under its presence name where the stop commands find it. Ended with the
+// object when still running.
+class ProgramRun {
 public:
-    Instance(const QString& home, const QString& presence, Start start = Start::Holder,
-             std::optional<uid_t> user = std::nullopt, const QString& program = QString::fromStdString(flowmillProgram()))
-        : m_home(home), m_presence(presence), m_start(start), m_user(user), m_program(program) {}
-    ~Instance() {
+    ProgramRun(const QString& presenceName, std::optional<uid_t> user) : m_presenceName(presenceName), m_user(user) {}
+    ~ProgramRun() {
         if (m_process.state() == QProcess::NotRunning) return;
         m_process.kill();
         m_process.waitForFinished(5000);
     }
-    Instance(const Instance&) = delete;
-    Instance& operator=(const Instance&) = delete;
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // Found where the stop commands look for it.
+    bool listensAtInstanceAddress() const {
+        const std::vector<platform::InstancePeer> peers =
+            platform::FindInstances(presenceAddress(), m_user.value_or(::geteuid())).peers;
+        return std::any_of(peers.begin(), peers.end(),
+                           [&](const platform::InstancePeer& p) { return p.pid == m_process.processId(); });
+    }
+    // The instance address it takes first: its presence address's prefix and its pid.
+    QByteArray instanceAddress() const {
+        return platform::instanceAddressPrefix(presenceAddress()) + QByteArray::number(m_process.processId());
+    }
+    // Alive now: QProcess learns of an end only when its loop turns.
+    bool running() const {
+        return m_process.state() == QProcess::Running && ToolProcessAlive(static_cast<pid_t>(m_process.processId()));
+    }
+    bool killed() { return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::CrashExit; }
+    // Run as another user, it ended at once: it could not become that user (no CAP_SETUID).
+    bool couldNotSwitchUser() {
+        return m_user && m_process.waitForFinished(0) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 126;
+    }
+
+protected:
+    QString presenceAddress() const {
+        return m_user ? platform::presenceAddress(m_presenceName, *m_user) : platform::presenceAddress(m_presenceName);
+    }
+    // Starts `program` with `args` and `env` in `home`, as the run's user.
+    bool startProcess(const QString& program, const QStringList& args, QProcessEnvironment env, const QString& home) {
+        if (m_user) {
+            env = otherUserEnvironment(env, home);
+            runAs(m_process, *m_user);
+        }
+        m_process.setProcessEnvironment(env);
+        m_process.setWorkingDirectory(home);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start(program, args);
+        return m_process.waitForStarted(10000);
+    }
+
+    QString m_presenceName;
+    std::optional<uid_t> m_user;
+    QProcess m_process;
+};
+
+class Instance : public ProgramRun {
+public:
+    Instance(const QString& home, const QString& presence, Start start = Start::Holder,
+             std::optional<uid_t> user = std::nullopt, const QString& program = QString::fromStdString(flowmillProgram()))
+        : ProgramRun(presence.isEmpty() ? platform::kFlowmillPresenceName : presence, user),
+          m_home(home),
+          m_presence(presence),
+          m_start(start),
+          m_program(program) {}
 
     // Starts it and waits until it is where `start` leaves it (a window: listening at its
     // instance address too); false when it did not get there.
     bool start() {
         if (!writeSettings()) return false;
         QProcessEnvironment env = programEnvironment(m_home, m_presence);
-        if (m_user) {
-            env = otherUserEnvironment(env, m_home);
-            runAs(m_process, *m_user);
-        }
         if (multiple())
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("vnc:size=640x480:port=%1").arg(m_display));
-        m_process.setProcessEnvironment(env);
-        m_process.setWorkingDirectory(m_home);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.start(m_program, m_start == Start::Holder ? QStringList{QStringLiteral("-R")} : QStringList());
-        if (!m_process.waitForStarted(10000)) return false;
+        if (!startProcess(m_program, m_start == Start::Holder ? QStringList{QStringLiteral("-R")} : QStringList(), env,
+                          m_home))
+            return false;
         const auto listening = [&] { return spinUntil([&] { return listensAtInstanceAddress(); }, 20000); };
         switch (m_start) {
         case Start::Holder:
@@ -212,25 +261,6 @@ public:
     // Presses Return on its box 248 (message 248 waits for its OK before the window is made).
     bool answerBox() { return pressReturnOnDisplay(m_display); }
 
-    // Found where "-STOP" and "-UNLOAD" look for it.
-    bool listensAtInstanceAddress() const {
-        const QString name = m_presence.isEmpty() ? platform::kFlowmillPresenceName : m_presence;
-        const QString address = m_user ? platform::presenceAddress(name, *m_user) : platform::presenceAddress(name);
-        const std::vector<platform::InstancePeer> peers = platform::FindInstances(address, m_user.value_or(::geteuid())).peers;
-        return std::any_of(peers.begin(), peers.end(),
-                           [&](const platform::InstancePeer& p) { return p.pid == m_process.processId(); });
-    }
-    // The instance address it takes first: its presence address's prefix and its pid.
-    QByteArray instanceAddress() const {
-        const QString name = m_presence.isEmpty() ? platform::kFlowmillPresenceName : m_presence;
-        const QString address = m_user ? platform::presenceAddress(name, *m_user) : platform::presenceAddress(name);
-        return platform::instanceAddressPrefix(address) + QByteArray::number(m_process.processId());
-    }
-    // Alive now: QProcess learns of an end only when its loop turns.
-    bool running() const {
-        return m_process.state() == QProcess::Running && ToolProcessAlive(static_cast<pid_t>(m_process.processId()));
-    }
-    bool killed() { return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::CrashExit; }
     bool stopTraced() const { return traced("Stop requested"); }
     int stopsTraced() const {
         QFile f(trace());
@@ -241,11 +271,6 @@ public:
         return f.open(QIODevice::ReadOnly) && f.readAll().contains(text);
     }
     const QString& presence() const { return m_presence; }
-    // Run as another user, it ended at once: it could not become that user (no CAP_SETUID).
-    bool couldNotSwitchUser() {
-        return m_user && m_process.waitForFinished(0) && m_process.exitStatus() == QProcess::NormalExit &&
-               m_process.exitCode() == 126;
-    }
 
 private:
     QString trace() const { return m_home + QStringLiteral("/trace.log"); }
@@ -274,11 +299,9 @@ private:
     QString m_home;
     QString m_presence;
     Start m_start;
-    std::optional<uid_t> m_user;
     QString m_program;
     std::uint16_t m_port = freePort();
     std::uint16_t m_display = freePort();
-    QProcess m_process;
 };
 
 // Checks what a caller of `c` did to the instances of its name: `windows` (with their window
@@ -361,19 +384,12 @@ enum class ToolStart {
 // One Reruzoziz with its own settings folder, trace file and RPC port under the tool presence
 // name `presence` (the traffic program's name is one of the test that nothing holds), as the
 // test's user or as `user`.
-class ToolInstance {
+class ToolInstance : public ProgramRun {
 public:
     ToolInstance(const QString& home, const QString& presence, ToolStart start = ToolStart::Frame,
                  std::optional<uid_t> user = std::nullopt,
                  const QString& program = QString::fromStdString(reruzozizProgram()))
-        : m_home(home), m_presence(presence), m_start(start), m_user(user), m_program(program) {}
-    ~ToolInstance() {
-        if (m_process.state() == QProcess::NotRunning) return;
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    ToolInstance(const ToolInstance&) = delete;
-    ToolInstance& operator=(const ToolInstance&) = delete;
+        : ProgramRun(presence, user), m_home(home), m_start(start), m_program(program) {}
 
     // Starts it and waits until it is where `start` leaves it; false when it did not get there.
     bool start() {
@@ -386,59 +402,27 @@ public:
         }
         if (!writeTracedSettings(m_home, trace(), m_user)) return false;
         QProcessEnvironment env = programEnvironment(m_home, QString::fromStdString(ownPresenceName("tool-stop-fm")));
-        env.insert(QStringLiteral("RERUZOZIZ_PRESENCE_NAME"), m_presence);
+        env.insert(QStringLiteral("RERUZOZIZ_PRESENCE_NAME"), m_presenceName);
         m_events.pointAtThis(env);
-        if (m_user) {
-            env = otherUserEnvironment(env, m_home);
-            runAs(m_process, *m_user);
-        }
-        m_process.setProcessEnvironment(env);
-        m_process.setWorkingDirectory(m_home);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.start(m_program, m_start == ToolStart::Frame ? QStringList{scenario} : QStringList());
-        if (!m_process.waitForStarted(10000)) return false;
+        if (!startProcess(m_program, m_start == ToolStart::Frame ? QStringList{scenario} : QStringList(), env, m_home))
+            return false;
         if (m_start == ToolStart::AtBox61218)
             return spinUntil([&] { return !m_events.entries().filter(QStringLiteral("Only one instance")).isEmpty(); }, 20000);
         return spinUntil([&] { return traced("Launch requested") && listensAtInstanceAddress(); }, 20000);
     }
 
-    // Found where "-STOP" looks for it.
-    bool listensAtInstanceAddress() const {
-        const QString address = m_user ? platform::presenceAddress(m_presence, *m_user) : platform::presenceAddress(m_presence);
-        const std::vector<platform::InstancePeer> peers = platform::FindInstances(address, m_user.value_or(::geteuid())).peers;
-        return std::any_of(peers.begin(), peers.end(),
-                           [&](const platform::InstancePeer& p) { return p.pid == m_process.processId(); });
-    }
-    // The instance address it takes first: its presence address's prefix and its pid.
-    QByteArray instanceAddress() const {
-        const QString address = m_user ? platform::presenceAddress(m_presence, *m_user) : platform::presenceAddress(m_presence);
-        return platform::instanceAddressPrefix(address) + QByteArray::number(m_process.processId());
-    }
-    bool running() const {
-        return m_process.state() == QProcess::Running && ToolProcessAlive(static_cast<pid_t>(m_process.processId()));
-    }
-    bool killed() { return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::CrashExit; }
     bool traced(const char* text) const {
         QFile f(trace());
         return f.open(QIODevice::ReadOnly) && f.readAll().contains(text);
-    }
-    // Run as another user, it ended at once: it could not become that user (no CAP_SETUID).
-    bool couldNotSwitchUser() {
-        return m_user && m_process.waitForFinished(0) && m_process.exitStatus() == QProcess::NormalExit &&
-               m_process.exitCode() == 126;
     }
 
 private:
     QString trace() const { return m_home + QStringLiteral("/tool.log"); }
 
     QString m_home;
-    QString m_presence;
     ToolStart m_start;
-    std::optional<uid_t> m_user;
     QString m_program;
     EventLogCatcher m_events;
-    QProcess m_process;
 };
 
 }  // namespace fmtest
