@@ -122,8 +122,13 @@ std::optional<std::vector<Listener>> diagnosedListeners(const QByteArray& prefix
             n = ::recv(fd.get(), buffer, sizeof buffer, 0);
         } while (n < 0 && errno == EINTR);
         if (n <= 0) return std::nullopt;
-        auto left = static_cast<unsigned>(n);
-        for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+        // Each message is checked against what was received before it is read.
+        const auto received = static_cast<std::size_t>(n);
+        std::size_t at = 0;
+        while (at + sizeof(nlmsghdr) <= received) {
+            auto* h = reinterpret_cast<nlmsghdr*>(buffer + at);
+            if (h->nlmsg_len < sizeof(nlmsghdr) || h->nlmsg_len > received - at) return std::nullopt;
+            at += NLMSG_ALIGN(h->nlmsg_len);
             if (h->nlmsg_type == NLMSG_DONE) return listeners;
             if (h->nlmsg_type == NLMSG_ERROR) return std::nullopt;
             if (h->nlmsg_type != SOCK_DIAG_BY_FAMILY || h->nlmsg_len < NLMSG_LENGTH(sizeof(unix_diag_msg))) continue;
