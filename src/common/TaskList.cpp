@@ -2,9 +2,11 @@
 
 #include "common/Trace.h"
 #include "platform/InstanceAddress.h"
+#include "platform/PeerUid.h"
 #include "platform/PresenceProbe.h"
 #include "platform/PresenceServer.h"
 
+#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -120,6 +122,15 @@ bool keep(unsigned id, const TaskFilter& filter) {
     return true;
 }
 
+// The holder of a presence probed as `holder`, when it is of our own and its executable is
+// named `name`, else 0.
+int presenceTask(const platform::PresenceHolder& holder, const char* name, TraceWriter& trace) {
+    if (!holder.ours || holder.pid <= 0) return 0;
+    int ids[kTaskListMax];
+    const int n = std::max(GetTaskList(ids, name, trace, TaskFilter{false, true}), 0);
+    return std::find(ids, ids + n, static_cast<int>(holder.pid)) != ids + n ? holder.pid : 0;
+}
+
 void traceSystem(TraceWriter& trace) {
     utsname u{};
     int major = 0;
@@ -159,17 +170,24 @@ int GetTaskList(int* processIds, const char* name, TraceWriter& trace, TaskFilte
 }
 
 int GetPresenceTask(const QString& presence, const char* name, TraceWriter& trace) {
-    const platform::PresenceHolder holder = platform::FindPresence(presence);
-    if (!holder.ours || holder.pid <= 0) return 0;
-    int ids[kTaskListMax];
-    const int n = std::max(GetTaskList(ids, name, trace, TaskFilter{false, true}), 0);
-    return std::find(ids, ids + n, static_cast<int>(holder.pid)) != ids + n ? holder.pid : 0;
+    return presenceTask(platform::FindPresence(presence), name, trace);
 }
 
 InstanceTasks GetInstanceTasks(const QString& presence, const char* name, TraceWriter& trace) {
     InstanceTasks tasks;
-    // The holder may be a root instance elevated for us.
-    if (const int held = GetPresenceTask(presence, name, trace); held > 0) tasks.pids.push_back(held);
+    // The holder may be a root instance elevated for us. One of our own user also listens at its
+    // instance address (below); a root one does not, so when another user's flood keeps its
+    // presence from answering, it may be there unreached.
+    const platform::PresenceHolder holder = platform::FindPresence(presence);
+    if (const int held = presenceTask(holder, name, trace); held > 0) {
+        tasks.pids.push_back(held);
+    } else if (!holder.found) {
+        const QString address = platform::presenceAddress(presence);
+        const std::vector<uid_t> owners = platform::ListenerOwners(address).value_or(std::vector<uid_t>());
+        if (std::any_of(owners.begin(), owners.end(),
+                        [](uid_t uid) { return uid != ::getuid() && platform::peerUidAllowed(uid); }))
+            tasks.unreached.push_back(QFile::encodeName(address));
+    }
     // The others are our real user's programs at their instance addresses, under the name's
     // address for us and, where that is another user's (we run for an elevating user), for
     // ourselves. Only the kernel says who listens: the owner of each socket and the peer's
@@ -191,11 +209,22 @@ InstanceTasks GetInstanceTasks(const QString& presence, const char* name, TraceW
 }
 
 bool PresenceThere(const QString& presence, TraceWriter& trace) {
-    const platform::PresenceHolder holder = platform::FindPresence(presence);
-    if (holder.found && !holder.ours)
-        trace.write(TraceLevel::General, "Presence name %s held by another user",
-                    platform::presenceAddress(presence).toLocal8Bit().constData());
-    return holder.found;
+    // The kernel tells who listens there without a connection, so a flood at the address hides
+    // nothing; where it cannot, a probe does.
+    const QString address = platform::presenceAddress(presence);
+    bool there = false;
+    bool ours = false;
+    if (const std::optional<std::vector<uid_t>> owners = platform::ListenerOwners(address)) {
+        there = !owners->empty();
+        ours = std::any_of(owners->begin(), owners->end(), platform::peerUidAllowed);
+    } else {
+        const platform::PresenceHolder holder = platform::FindPresence(presence);
+        there = holder.found;
+        ours = holder.ours;
+    }
+    if (there && !ours)
+        trace.write(TraceLevel::General, "Presence name %s held by another user", address.toLocal8Bit().constData());
+    return there;
 }
 
 bool TraceUnreached(const InstanceTasks& tasks, TraceWriter& trace) {

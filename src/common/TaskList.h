@@ -42,8 +42,10 @@ int GetPresenceTask(const QString& presence, const char* name, TraceWriter& trac
 // (platform::FindInstances), in whatever state: the multiple-instance starts, a second start
 // at its box and a program still loading among them. Never this process, another user's
 // process or another name's. `unreached` holds the addresses of our user's listeners that
-// stayed busy for the whole search (another user's flood): an instance may be there, so a
-// caller must not report success. Blocking (at most a few seconds).
+// stayed busy for the whole search (another user's flood), and the presence address when a
+// holder of ours that is not our user (root, elevated for us) listens there and did not answer:
+// an instance may be there, so a caller must not report success. Blocking (at most a few
+// seconds).
 struct InstanceTasks {
     std::vector<int> pids;
     std::vector<QByteArray> unreached;
@@ -51,8 +53,9 @@ struct InstanceTasks {
 InstanceTasks GetInstanceTasks(const QString& presence, const char* name, TraceWriter& trace);
 
 // Whether a stop command finds the presence of `presence` there: anything listens at our
-// user's address, as the design's probe of the pipe. Another user's socket there counts (it is
-// traced): our instances then run without presence and are found at their instance addresses.
+// user's address, as the design's probe of the pipe, told by the kernel without a connection
+// (a flood at the address hides nothing). Another user's socket there counts (it is traced):
+// our instances then run without presence and are found at their instance addresses.
 bool PresenceThere(const QString& presence, TraceWriter& trace);
 
 // Traces "Instance at <address> not reached" for each unreached address of `tasks`; true when

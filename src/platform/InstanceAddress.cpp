@@ -94,9 +94,12 @@ std::vector<Listener> tabledListeners(const QByteArray& prefix) {
     return listeners;
 }
 
-// The same from the kernel's socket diagnostics, each with the uid that owns it; nullopt when
-// the diagnostics cannot be had or tell no owner (an older kernel).
-std::optional<std::vector<Listener>> diagnosedListeners(const QByteArray& prefix) {
+// The listening stream sockets in the abstract namespace of our network namespace whose names
+// `wanted` accepts, from the kernel's socket diagnostics, each with the uid that owns it; no
+// connection is made. Nullopt when the diagnostics cannot be had or tell no owner (an older
+// kernel).
+template <typename Wanted>
+std::optional<std::vector<Listener>> diagnosedListeners(const Wanted& wanted) {
     const UniqueFd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
     if (!fd) return std::nullopt;
     struct {
@@ -151,7 +154,7 @@ std::optional<std::vector<Listener>> diagnosedListeners(const QByteArray& prefix
             // An abstract name starts with a zero byte.
             if (name.isEmpty() || name[0] != '\0') continue;
             name.remove(0, 1);
-            if (isInstanceName(name, prefix)) listeners.push_back({name, owner});
+            if (wanted(name)) listeners.push_back({name, owner});
         }
     }
 }
@@ -228,6 +231,15 @@ bool abstractSocketAddress(const QByteArray& name, sockaddr_un& a, socklen_t& le
     std::memcpy(a.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
     length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
     return true;
+}
+
+std::optional<std::vector<uid_t>> ListenerOwners(const QString& address) {
+    const QByteArray name = QFile::encodeName(address);
+    const std::optional<std::vector<Listener>> listed = diagnosedListeners([&name](const QByteArray& n) { return n == name; });
+    if (!listed) return std::nullopt;
+    std::vector<uid_t> owners;
+    for (const Listener& l : *listed) owners.push_back(*l.owner);
+    return owners;
 }
 
 QByteArray instanceAddressPrefix(const QString& presenceAddress) {
@@ -307,7 +319,8 @@ InstanceSearch FindInstances(const QString& presenceAddress, uid_t owner, int bu
     };
     const QByteArray prefix = instanceAddressPrefix(presenceAddress);
     std::vector<Listener> pending;
-    if (std::optional<std::vector<Listener>> listed = diagnosedListeners(prefix)) {
+    const auto instanceName = [&prefix](const QByteArray& name) { return isInstanceName(name, prefix); };
+    if (std::optional<std::vector<Listener>> listed = diagnosedListeners(instanceName)) {
         // Another user's listener is passed over unasked: nothing it does can hold us back.
         for (Listener& l : *listed)
             if (l.owner == owner) pending.push_back(std::move(l));

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <sys/un.h>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -32,6 +33,12 @@ constexpr int kInstanceConnectBudgetMs = 250;
 // derived from the whole address instead (hex digits, then "/instance/"), the same for every
 // caller.
 QByteArray instanceAddressPrefix(const QString& presenceAddress);
+
+// The owners of the listeners at the abstract `address` (a presence address) in this network
+// namespace, from the kernel's socket diagnostics, without a connection: a listener whose
+// backlog another user keeps full is there all the same. Nullopt when the diagnostics cannot be
+// had. Any thread.
+std::optional<std::vector<uid_t>> ListenerOwners(const QString& address);
 
 // The socket address of the abstract `name` (a zero byte, then the name, nothing after it) and
 // its length; false when the name is empty or too long.

@@ -2,7 +2,8 @@
 // other Reruzoziz of the caller's user and tool presence name in every state (its main frame
 // up, a second start at box 61218, running without presence beside another user's socket),
 // never another name's or another user's, and two callers at once both end; another user's
-// flood at an instance address hides no instance from "-UNLOAD" or Reruzoziz's "-STOP"; and an
+// flood at an instance address, or a listener of theirs at the presence address that answers no
+// probe, hides no instance from "-UNLOAD" or Reruzoziz's "-STOP"; and an
 // instance address of the caller's user that it cannot reach is traced and never reported as
 // success.
 #include "ConnectionFlood.h"
@@ -188,6 +189,41 @@ TEST_P(FloodedStop, AFloodHidesNoInstance) {
         EXPECT_TRUE(boxed->killed());
         EXPECT_EQ(call.trace.count(QStringLiteral("Process Flowmill V2 killed")), 2);
     }
+}
+
+// Another user's socket sits at the presence address, so ours runs without presence; then the
+// address answers no probe at all (nobody's listener there keeps its backlog full, as a flood
+// does): the kernel still says something listens there, and the caller ends ours, found at its
+// instance address.
+TEST_P(FloodedStop, AnUnansweringPresenceHidesNoInstance) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: running a process as a second user";
+    const FloodCase& c = GetParam();
+    const QString shared = name("full-presence");
+    const QByteArray presence = platform::presenceAddress(shared).toLocal8Bit();
+    std::optional<Instance> ours;
+    std::optional<ToolInstance> ourTool;
+    {
+        fmtest::OtherUserSockets answering({presence});
+        ASSERT_TRUE(answering.listening());
+        if (c.tool) {
+            ourTool.emplace(home() + QStringLiteral("/r1"), shared);
+            ASSERT_TRUE(ourTool->start());
+            EXPECT_TRUE(ourTool->traced("held by another user"));
+        } else {
+            ours.emplace(home() + QStringLiteral("/a"), shared);
+            ASSERT_TRUE(ours->start());
+            EXPECT_TRUE(ours->traced("held by another user"));
+        }
+    }
+    fmtest::OtherUserSockets full({presence}, true);
+    ASSERT_TRUE(full.listening());
+
+    const fmtest::TracedCall call =
+        c.tool ? fmtest::callTraced(kReruzoziz, "-STOP", home() + QStringLiteral("/caller"), noFlowmill(), shared)
+               : fmtest::callTraced(kFlowmill, "-UNLOAD", home() + QStringLiteral("/caller"), shared, name("no-tool"));
+    EXPECT_EQ(call.code, 0) << call.trace.toStdString();
+    EXPECT_TRUE(c.tool ? ourTool->killed() : ours->killed());
+    EXPECT_TRUE(full.alive());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FloodedStop,

@@ -24,11 +24,10 @@ namespace {
     bool told = false;
     for (long round = 0;; ++round) {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0) ::_exit(110);
-        const int r = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), length);
+        const int r = fd < 0 ? -1 : ::connect(fd, reinterpret_cast<const sockaddr*>(&a), length);
         const int e = errno;
-        ::close(fd);
-        if (r != 0 && e != EAGAIN) ::_exit(111);  // nothing listens any more
+        if (fd >= 0) ::close(fd);
+        if (r != 0 && e == ECONNREFUSED) ::_exit(111);  // nothing listens any more
         if (!told && round > 100) {
             told = ::write(report, "F", 1) == 1;
         }
@@ -86,7 +85,10 @@ ConnectionFlood::~ConnectionFlood() {
 
 bool ConnectionFlood::flooding() {
     int heard = 0;
-    for (int waits = 0; heard < m_processes && waits < 100; ++waits) {
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (timespec now = start; heard < m_processes && now.tv_sec - start.tv_sec < 10;
+         ::clock_gettime(CLOCK_MONOTONIC, &now)) {
         pollfd p{m_report, POLLIN, 0};
         if (::poll(&p, 1, 100) != 1) continue;
         char buffer[64];
