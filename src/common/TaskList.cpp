@@ -181,7 +181,7 @@ InstanceTasks GetInstanceTasks(const QString& presence, const char* name, TraceW
     const platform::PresenceHolder holder = platform::FindPresence(presence);
     if (const int held = presenceTask(holder, name, trace); held > 0) {
         tasks.pids.push_back(held);
-    } else if (!holder.found) {
+    } else if (holder.found && !holder.answered) {
         const QString address = platform::presenceAddress(presence);
         const std::vector<uid_t> owners = platform::ListenerOwners(address).value_or(std::vector<uid_t>());
         if (std::any_of(owners.begin(), owners.end(),

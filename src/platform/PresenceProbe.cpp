@@ -1,9 +1,11 @@
 #include "platform/PresenceProbe.h"
 
+#include "platform/InstanceAddress.h"
 #include "platform/PeerUid.h"
 #include "platform/PresenceServer.h"
 
 #include <QLocalSocket>
+#include <algorithm>
 #include <sys/socket.h>
 
 namespace platform {
@@ -16,6 +18,7 @@ PresenceHolder connectTo(QLocalSocket& socket, const QString& name, int timeoutM
     socket.connectToServer(presenceAddress(name));
     if (!socket.waitForConnected(timeoutMs)) return holder;
     holder.found = true;
+    holder.answered = true;
     ucred cred{};
     socklen_t len = sizeof cred;
     if (::getsockopt(static_cast<int>(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0) {
@@ -28,8 +31,13 @@ PresenceHolder connectTo(QLocalSocket& socket, const QString& name, int timeoutM
 
 PresenceHolder FindPresence(const QString& name, int timeoutMs) {
     QLocalSocket socket;
-    const PresenceHolder holder = connectTo(socket, name, timeoutMs);
+    PresenceHolder holder = connectTo(socket, name, timeoutMs);
     socket.abort();
+    if (holder.found) return holder;
+    if (const std::optional<std::vector<uid_t>> owners = ListenerOwners(presenceAddress(name)); owners && !owners->empty()) {
+        holder.found = true;
+        holder.ours = std::any_of(owners->begin(), owners->end(), peerUidAllowed);
+    }
     return holder;
 }
 

@@ -191,32 +191,27 @@ TEST_P(FloodedStop, AFloodHidesNoInstance) {
     }
 }
 
-// Another user's socket sits at the presence address, so ours runs without presence; then the
-// address answers no probe at all (nobody's listener there keeps its backlog full, as a flood
-// does): the kernel still says something listens there, and the caller ends ours, found at its
-// instance address.
+// Another user's listener sits at the presence address and answers no probe (it keeps its
+// backlog full, as a flood does): the kernel still says whose it is, so ours starts beside it
+// without presence, and the caller finds the presence there and ends ours at its instance
+// address.
 TEST_P(FloodedStop, AnUnansweringPresenceHidesNoInstance) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root: running a process as a second user";
     const FloodCase& c = GetParam();
     const QString shared = name("full-presence");
-    const QByteArray presence = platform::presenceAddress(shared).toLocal8Bit();
+    fmtest::OtherUserSockets full({platform::presenceAddress(shared).toLocal8Bit()}, true);
+    ASSERT_TRUE(full.listening());
     std::optional<Instance> ours;
     std::optional<ToolInstance> ourTool;
-    {
-        fmtest::OtherUserSockets answering({presence});
-        ASSERT_TRUE(answering.listening());
-        if (c.tool) {
-            ourTool.emplace(home() + QStringLiteral("/r1"), shared);
-            ASSERT_TRUE(ourTool->start());
-            EXPECT_TRUE(ourTool->traced("held by another user"));
-        } else {
-            ours.emplace(home() + QStringLiteral("/a"), shared);
-            ASSERT_TRUE(ours->start());
-            EXPECT_TRUE(ours->traced("held by another user"));
-        }
+    if (c.tool) {
+        ourTool.emplace(home() + QStringLiteral("/r1"), shared);
+        ASSERT_TRUE(ourTool->start());
+        EXPECT_TRUE(ourTool->traced("held by another user"));
+    } else {
+        ours.emplace(home() + QStringLiteral("/a"), shared);
+        ASSERT_TRUE(ours->start());
+        EXPECT_TRUE(ours->traced("held by another user"));
     }
-    fmtest::OtherUserSockets full({presence}, true);
-    ASSERT_TRUE(full.listening());
 
     const fmtest::TracedCall call =
         c.tool ? fmtest::callTraced(kReruzoziz, "-STOP", home() + QStringLiteral("/caller"), noFlowmill(), shared)
