@@ -54,11 +54,12 @@ void traceOperatingSystem() {
 // address of our user could not be reached.
 bool stopInstances(const QString& presence, const char* program, const char* killed, const char* notFound,
                    const char* absent) {
-    if (!PresenceThere(presence, trace())) {
+    const platform::PresenceHolder holder = ProbePresence(presence, trace());
+    if (!holder.found) {
         trace().write(TraceLevel::General, "%s", absent);
         return true;
     }
-    const InstanceTasks tasks = GetInstanceTasks(presence, program, trace());
+    const InstanceTasks tasks = GetInstanceTasks(presence, holder, program, trace());
     bool any = false;
     for (const int pid : tasks.pids) {
         if (KillTask(static_cast<unsigned>(pid)) != 0) continue;

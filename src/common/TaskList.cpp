@@ -169,16 +169,12 @@ int GetTaskList(int* processIds, const char* name, TraceWriter& trace, TaskFilte
     return found;
 }
 
-int GetPresenceTask(const QString& presence, const char* name, TraceWriter& trace) {
-    return presenceTask(platform::FindPresence(presence), name, trace);
-}
-
-InstanceTasks GetInstanceTasks(const QString& presence, const char* name, TraceWriter& trace) {
+InstanceTasks GetInstanceTasks(const QString& presence, const platform::PresenceHolder& holder, const char* name,
+                               TraceWriter& trace) {
     InstanceTasks tasks;
     // The holder may be a root instance elevated for us. One of our own user also listens at its
     // instance address (below); a root one does not, so when another user's flood keeps its
     // presence from answering, it may be there unreached.
-    const platform::PresenceHolder holder = platform::FindPresence(presence);
     if (const int held = presenceTask(holder, name, trace); held > 0) {
         tasks.pids.push_back(held);
     } else if (holder.found && !holder.answered) {
@@ -208,23 +204,12 @@ InstanceTasks GetInstanceTasks(const QString& presence, const char* name, TraceW
     return tasks;
 }
 
-bool PresenceThere(const QString& presence, TraceWriter& trace) {
-    // The kernel tells who listens there without a connection, so a flood at the address hides
-    // nothing; where it cannot, a probe does.
-    const QString address = platform::presenceAddress(presence);
-    bool there = false;
-    bool ours = false;
-    if (const std::optional<std::vector<uid_t>> owners = platform::ListenerOwners(address)) {
-        there = !owners->empty();
-        ours = std::any_of(owners->begin(), owners->end(), platform::peerUidAllowed);
-    } else {
-        const platform::PresenceHolder holder = platform::FindPresence(presence);
-        there = holder.found;
-        ours = holder.ours;
-    }
-    if (there && !ours)
-        trace.write(TraceLevel::General, "Presence name %s held by another user", address.toLocal8Bit().constData());
-    return there;
+platform::PresenceHolder ProbePresence(const QString& presence, TraceWriter& trace) {
+    const platform::PresenceHolder holder = platform::FindPresence(presence);
+    if (holder.found && !holder.ours)
+        trace.write(TraceLevel::General, "Presence name %s held by another user",
+                    platform::presenceAddress(presence).toLocal8Bit().constData());
+    return holder;
 }
 
 bool TraceUnreached(const InstanceTasks& tasks, TraceWriter& trace) {

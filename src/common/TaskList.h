@@ -1,6 +1,8 @@
 // The process list of both windowed programs: find the running instances of a program by its
 // executable name and stop one. Over /proc; main thread at start-up (any thread is safe).
 #pragma once
+#include "platform/PresenceProbe.h"
+
 #include <QByteArray>
 #include <cstdint>
 #include <vector>
@@ -30,33 +32,28 @@ struct TaskFilter {
 };
 int GetTaskList(int* processIds, const char* name, TraceWriter& trace, TaskFilter filter);
 
-// The instance that "-STOP" and "-UNLOAD" act on: the process that holds our user's presence
-// socket `presence`, when it is of our own (platform::FindPresence) and its executable is named
-// `name`. Its id, or 0 when there is none (nothing listens, another user's socket, the holder
-// is out of our sight, or it is this process).
-int GetPresenceTask(const QString& presence, const char* name, TraceWriter& trace);
+// How a stop command finds the presence of `presence`: platform::FindPresence, which finds a
+// listener that answers no probe too (another user's flood or full backlog hides nothing). Found
+// means there, as the design's probe of the pipe; another user's socket counts (it is traced):
+// our instances then run without presence and are found at their instance addresses.
+platform::PresenceHolder ProbePresence(const QString& presence, TraceWriter& trace);
 
 // The instances of the program `name` ("FlowmillV2", "Reruzoziz") that its stop commands act on
-// for the presence name `presence`: its holder (GetPresenceTask) and every process of our real
-// user that listens at an instance address of that name in our network namespace
-// (platform::FindInstances), in whatever state: the multiple-instance starts, a second start
-// at its box and a program still loading among them. Never this process, another user's
-// process or another name's. `unreached` holds the addresses of our user's listeners that
-// stayed busy for the whole search (another user's flood), and the presence address when a
-// holder of ours that is not our user (root, elevated for us) listens there and did not answer:
-// an instance may be there, so a caller must not report success. Blocking (at most a few
-// seconds).
+// for the presence name `presence`, whose probe found `holder`: the holder when it is ours and
+// named `name`, and every process of our real user that listens at an instance address of
+// that name in our network namespace (platform::FindInstances), in whatever state: the
+// multiple-instance starts, a second start at its box and a program still loading among them.
+// Never this process, another user's process or another name's. `unreached` holds the
+// addresses of our user's listeners that stayed busy for the whole search (another user's
+// flood), and the presence address when a holder of ours that is not our user (root, elevated
+// for us) listens there and did not answer: an instance may be there, so a caller must not
+// report success. Blocking (at most a few seconds).
 struct InstanceTasks {
     std::vector<int> pids;
     std::vector<QByteArray> unreached;
 };
-InstanceTasks GetInstanceTasks(const QString& presence, const char* name, TraceWriter& trace);
-
-// Whether a stop command finds the presence of `presence` there: anything listens at our
-// user's address, as the design's probe of the pipe, told by the kernel without a connection
-// (a flood at the address hides nothing). Another user's socket there counts (it is traced):
-// our instances then run without presence and are found at their instance addresses.
-bool PresenceThere(const QString& presence, TraceWriter& trace);
+InstanceTasks GetInstanceTasks(const QString& presence, const platform::PresenceHolder& holder, const char* name,
+                               TraceWriter& trace);
 
 // Traces "Instance at <address> not reached" for each unreached address of `tasks`; true when
 // there was none.

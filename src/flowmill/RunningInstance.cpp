@@ -121,11 +121,12 @@ int startDetached(const std::string& path, const ToolUser& user) {
 QString FlowmillPresenceName() { return platform::flowmillPresenceName(); }
 
 int StopOrUnloadRunningInstance(bool unload) {
-    if (!PresenceThere(FlowmillPresenceName(), FlowmillTrace())) {
+    const platform::PresenceHolder holder = ProbePresence(FlowmillPresenceName(), FlowmillTrace());
+    if (!holder.found) {
         WriteTrace(TraceLevel::General, "Stop/Unload without running instance of Flowmill V2");
         return 1;
     }
-    const InstanceTasks tasks = GetInstanceTasks(FlowmillPresenceName(), "FlowmillV2", FlowmillTrace());
+    const InstanceTasks tasks = GetInstanceTasks(FlowmillPresenceName(), holder, "FlowmillV2", FlowmillTrace());
     if (tasks.pids.empty() && tasks.unreached.empty()) {
         WriteTrace(TraceLevel::General, "Process Flowmill V2 not found");
         return 1;
