@@ -1,13 +1,11 @@
 #include "automaton/ResultsText.h"
 
 #include "automation/AutomationCodes.h"
+#include "platform/ReplacingFile.h"
 
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace reruzoziz {
 
@@ -89,24 +87,10 @@ std::string resultsFileText(const std::vector<ResultEntry>& sender, const std::v
     return out;
 }
 
-bool writeResultsFile(const std::string& path, const std::string& text) {
-    if (path.empty()) return false;
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    // Others may read the file (mkstemp makes it private).
-    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-    ::unlink(temp.c_str());
-    return false;
+bool writeResultsFile(const std::string& path, const std::string& text, int* error) {
+    const int err = platform::ReplaceFileContents(path, text.data(), text.size());
+    if (error) *error = err;
+    return err == 0;
 }
 
 }  // namespace reruzoziz

@@ -34,7 +34,8 @@ std::string resultsFileText(const std::vector<ResultEntry>& sender, const std::v
                             bool senderPart, bool bothParts, bool useLocalTime);
 
 // Writes `text` to `path` through a temporary file in the same folder renamed over it, so a
-// failed write leaves the previous file whole. False when the file cannot be written.
-bool writeResultsFile(const std::string& path, const std::string& text);
+// failed write leaves the previous file whole. False when the file cannot be written, with the
+// errno of the failure in `error` when given (0 on success).
+bool writeResultsFile(const std::string& path, const std::string& text, int* error = nullptr);
 
 }  // namespace reruzoziz

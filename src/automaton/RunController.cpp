@@ -71,20 +71,40 @@ int RunController::CheckFMV2Ready() {
 }
 
 bool RunController::PrepareResultsFiles(ScenarioRun& scenario, bool senderPart, bool oneFile) {
+    return prepareResultsFiles(scenario, senderPart, oneFile, false);
+}
+
+bool RunController::prepareResultsFiles(ScenarioRun& scenario, bool senderPart, bool oneFile, bool runStart) {
     // Saves chosen by the user, and automatic saves in Edit Mode, go through the windows' dialog.
     if (m_deps.editMode && m_deps.editMode()) return m_deps.dialogSave ? m_deps.dialogSave(scenario, senderPart, oneFile) : true;
     const bool local = m_deps.useLocalTime && m_deps.useLocalTime();
     const std::vector<ResultEntry> sender = scenario.sender.results();
     const std::vector<ResultEntry> receiver = scenario.receiver.results();
     const ScenarioResultsOptions& o = scenario.options;
+    std::string failed;
+    int err = 0;
+    const auto write = [&](const std::string& path, const std::string& text) {
+        if (writeResultsFile(path, text, &err)) return true;
+        failed = path;
+        return false;
+    };
     bool ok = true;
     if (oneFile) {
-        ok = writeResultsFile(o.resultsFile, resultsFileText(sender, receiver, senderPart, true, local));
+        ok = write(o.resultsFile, resultsFileText(sender, receiver, senderPart, true, local));
     } else {
-        ok = writeResultsFile(o.senderResultsFile, resultsFileText(sender, receiver, true, false, local)) &&
-             writeResultsFile(o.receiverResultsFile, resultsFileText(sender, receiver, false, false, local));
+        ok = write(o.senderResultsFile, resultsFileText(sender, receiver, true, false, local)) &&
+             write(o.receiverResultsFile, resultsFileText(sender, receiver, false, false, local));
     }
     if (!ok) {
+        // The box says no more and a silent run shows none: the trace, and for a run that does
+        // not start the system log, name the file and the reason (before the path, which the
+        // trace's line length may cut).
+        const std::string text = std::string("Error: impossible to create the results file (") +
+                                 std::generic_category().message(err) + "): '" + failed + "'";
+        if (m_deps.trace) {
+            m_deps.trace->writeText(TraceLevel::General, text.c_str());
+            if (runStart) m_deps.trace->reportEvent(text.c_str());
+        }
         error(kMsgResultsFileFailed);
         return false;
     }
@@ -107,7 +127,7 @@ bool RunController::startRun(const std::shared_ptr<ScenarioRun>& active, bool st
     }
     if (!m_scenario) return false;
     ScenarioRun& sc = *m_scenario;
-    if (sc.options.autoSaveResults && !PrepareResultsFiles(sc, true, sc.options.resultsSaveMode != 0)) return false;
+    if (sc.options.autoSaveResults && !prepareResultsFiles(sc, true, sc.options.resultsSaveMode != 0, true)) return false;
     if ((step || state != 3) && m_deps.launchFmv2 && !m_deps.launchFmv2()) {
         error(kMsgFmv2NotFound);
         return false;

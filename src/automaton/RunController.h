@@ -105,6 +105,8 @@ private:
     void startWaitInit();
     void joinThreads();
     bool threadsRunning() const { return m_liveThreads.load() > 0; }
+    // `runStart`: the failure keeps a run from starting and also goes to the system log.
+    bool prepareResultsFiles(ScenarioRun& scenario, bool senderPart, bool oneFile, bool runStart);
     void autoSave();
     void error(const char* text);
 

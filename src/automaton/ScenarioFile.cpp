@@ -3,13 +3,12 @@
 #include "automaton/ScenarioConversion.h"
 #include "automaton/ScenarioFileHeader.h"
 #include "platform/RegularFile.h"
-#include "platform/WriteAll.h"
+#include "platform/ReplacingFile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace reruzoziz {
@@ -153,35 +152,11 @@ std::vector<std::uint8_t> WriteScenarioBytes(const ScenarioDocument& document) {
 
 bool WriteScenarioFile(const std::string& path, const ScenarioDocument& document) {
     // Written beside the file and renamed over it: a failed save leaves the old scenario intact.
+    // The temporary file is new (O_EXCL): nothing planted beside it is followed or overwritten.
     const std::vector<std::uint8_t> bytes = WriteScenarioBytes(document);
-    // A new file of a unique name (O_CREAT | O_EXCL): nothing planted beside it is followed or
-    // overwritten.
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    auto fail = [&](int err) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        errno = err;
-        return false;
-    };
-    if (const int err = platform::WriteAll(fd, bytes.data(), bytes.size(), ENOSPC); err != 0) return fail(err);
-    // Others may read the scenario (mkostemp makes it private).
-    if (::fchmod(fd, 0644) != 0) return fail(errno);
-    if (::fsync(fd) != 0) return fail(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        errno = err;
-        return false;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        errno = err;
-        return false;
-    }
-    return true;
+    const int err = platform::ReplaceFileContents(path, bytes.data(), bytes.size());
+    errno = err;
+    return err == 0;
 }
 
 }  // namespace reruzoziz

@@ -6,13 +6,13 @@
 #include "engine/base/WinsockErrors.h"
 #include "engine/net/SocketIo.h"
 #include "platform/Clock.h"
+#include "platform/ReplacingFile.h"
 #include "services/FileTransferWire.h"
 #include "services/TransferSockets.h"
 
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -45,8 +45,7 @@ public:
             else g_bDownloadAbort = 1;
         }
         CloseSocket();
-        if (m_file >= 0) ::close(m_file);
-        if (!m_tempPath.empty() && g_bDownloadDone == 0) ::unlink(m_tempPath.c_str());
+        m_temp.discard();  // after a commit there is nothing left to remove
         WriteTrace(TraceLevel::Detail, "Ending thread File Transfer");
         m_view.Finish(g_bDownloadDone != 0, std::move(m_messages));
     }
@@ -67,16 +66,13 @@ private:
             m_messages.push_back({format131(local, err), MessageIcon::Error});
             return false;
         }
-        std::string name = TemporaryNameBeside(local);
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0) {
-            m_messages.push_back({format131(local, errno), MessageIcon::Error});
+        // Hidden beside the local file: ".<name>.XXXXXX", cut to the folder's name limit.
+        if (const int err = m_temp.create(local, "."); err != 0) {
+            m_messages.push_back({format131(local, err), MessageIcon::Error});
             return false;
         }
-        // mkstemp makes 0600; the file the user gets keeps the mode of the one it replaces.
-        ::fchmod(fd, exists ? (existing.st_mode & 07777) : 0644);
-        m_file = fd;
-        m_tempPath = name;
+        // Made 0600; the file the user gets keeps the mode of the one it replaces.
+        ::fchmod(m_temp.fd(), exists ? (existing.st_mode & 07777) : 0644);
         WriteTrace(TraceLevel::Detail, "Fmill:FT Destination file '%s' has been opened", local.c_str());
         return true;
     }
@@ -218,7 +214,7 @@ private:
         if (early > 0 && !Write(m_buffer.data() + kAnswerSize, early)) return false;
         if (!ReceiveData()) return false;
 
-        if (::fsync(m_file) != 0) {
+        if (::fsync(m_temp.fd()) != 0) {
             Show(142);
             WriteTrace(TraceLevel::General, "Fmill:File transfer Write error %d", errno);
             return false;
@@ -254,7 +250,7 @@ private:
     bool Write(const std::uint8_t* data, std::size_t len) {
         std::size_t done = 0;
         while (done < len) {
-            const ssize_t n = ::write(m_file, data + done, len - done);
+            const ssize_t n = ::write(m_temp.fd(), data + done, len - done);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 Show(142);
@@ -278,12 +274,10 @@ private:
 
     // The whole file arrived and was acknowledged: it takes the local name.
     void Commit() {
-        ::close(m_file);
-        m_file = -1;
-        if (::rename(m_tempPath.c_str(), m_job.localPath.c_str()) != 0) {
+        if (const int err = m_temp.commit(); err != 0) {
             g_bDownloadAbort = 1;
             Show(142);
-            WriteTrace(TraceLevel::General, "Fmill:File transfer Write error %d", errno);
+            WriteTrace(TraceLevel::General, "Fmill:File transfer Write error %d", err);
             return;
         }
         g_bDownloadDone = 1;
@@ -299,8 +293,7 @@ private:
     DownloadView& m_view;
     std::vector<PendingMessage> m_messages;
     platform::UniqueFd m_socket;
-    int m_file = -1;
-    std::string m_tempPath;
+    platform::ReplacingFile m_temp;
     std::uint32_t m_size = 0;
     std::uint64_t m_received = 0;
     std::uint64_t m_lastProgressNs = 0;
@@ -309,12 +302,5 @@ private:
 };
 
 }  // namespace
-
-std::string TemporaryNameBeside(const std::string& localPath) {
-    const std::size_t slash = localPath.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : localPath.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? localPath : localPath.substr(slash + 1);
-    return dir + "." + name + ".XXXXXX";
-}
 
 void FileDownloadThread(const DownloadJob& job, DownloadView& view) { Download(job, view).Run(); }

@@ -37,6 +37,3 @@ public:
 // The thread procedure. Clears g_bDownloadDone at its start; g_bDownloadAbort (cleared by the
 // starter) stops it. Always ends with one Finish call.
 void FileDownloadThread(const DownloadJob& job, DownloadView& view);
-
-// The temporary file's name beside `localPath`: ".<name>.XXXXXX" in the same folder (for mkstemp).
-std::string TemporaryNameBeside(const std::string& localPath);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -101,6 +102,25 @@ TEST(WriteResultsFile, ReplacesWholeAndLeavesNoTemporaryFile) {
     EXPECT_EQ(QDir(QString::fromStdString(env.path())).entryList(QDir::Files).size(), 1);
     EXPECT_FALSE(writeResultsFile(env.file("missing/dir/x.txt"), "x"));
     EXPECT_FALSE(writeResultsFile("", "x"));
+}
+
+// A name whose last part leaves no room for a decorated temporary name is written all the same;
+// a failure says why.
+TEST(WriteResultsFile, LongNameIsWrittenAndAFailureGivesItsReason) {
+    fmtest::TempEnv env;
+    const std::string path = env.file(std::string(250, 'r'));
+    int error = -1;
+    ASSERT_TRUE(writeResultsFile(path, "results\r\n", &error));
+    EXPECT_EQ(error, 0);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), "results\r\n");
+    EXPECT_EQ(QDir(QString::fromStdString(env.path())).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    EXPECT_FALSE(writeResultsFile(env.file("missing/x.txt"), "x", &error));
+    EXPECT_EQ(error, ENOENT);
+    EXPECT_FALSE(writeResultsFile(env.file(std::string(256, 'r')), "x", &error));
+    EXPECT_EQ(error, ENAMETOOLONG);
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 #include "TempEnv.h"
 #include "automaton/RunController.h"
 #include "automaton/RunEnabling.h"
+#include "common/Trace.h"
+#include "platform/EventLog.h"
+#include "platform/UniqueFd.h"
 
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -291,16 +295,36 @@ TEST_F(RunControllerTest, RunAfterStopWaitsForTheLastRunWithoutBlocking) {
     EXPECT_TRUE(sc->sender.m_partEnded);
 }
 
+// The box (none in silent mode) gives no name: the trace and the system log give the file and
+// the reason, and the traffic program is not started.
 TEST_F(RunControllerTest, UnwritableResultsFileRefusesTheRun) {
+    std::vector<std::string> events;
+    platform::SetEventLogSink([&](const std::string& source, const std::string& text) { events.push_back(source + ": " + text); });
+    const platform::UniqueFd traceFile(::open(m_env.file("trace.log").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    m_server.trace.setDebugFd(traceFile.get());
+    m_server.trace.setMask(TraceLevel::General);
+    int launches = 0;
+    m_deps.launchFmv2 = [&] {
+        ++launches;
+        return true;
+    };
     makeController();
     auto sc = scenario({line(S_SET_SPECIFIC_PARAMETERS)}, {});
     sc->options.autoSaveResults = true;
     sc->options.resultsSaveMode = 1;
     sc->options.resultsFile = m_env.file("no/such/folder/x.txt");
     m_controller->RunScenario(sc);
+    platform::SetEventLogSink({});
+    m_server.trace.setMask(0);
+    m_server.trace.setDebugFd(-1);
     EXPECT_EQ(state(), 0);
     EXPECT_EQ(errors(), std::vector<std::string>{kMsgResultsFileFailed});
     EXPECT_EQ(m_server.commandCount(0, S_SET_SPECIFIC_PARAMETERS), 0);
+    EXPECT_EQ(launches, 0);
+    const std::string entry = "Error: impossible to create the results file (No such file or directory): '" +
+                              sc->options.resultsFile + "'";
+    EXPECT_EQ(events, std::vector<std::string>{"Reruzoziz: " + entry});
+    EXPECT_NE(readFile(m_env.file("trace.log")).find(entry), std::string::npos) << readFile(m_env.file("trace.log"));
 }
 
 TEST_F(RunControllerTest, ExitJoinsThreadsInsideCallsWithoutTimeLimit) {
