@@ -313,14 +313,17 @@ protected:
             << m_server->traceLines("FT").join('\n').toStdString();
     }
 
-    // A downloading instance that asks `host` for `remote` into its local "got.bin", on the port
-    // of its context (the server's unless given), or on `typedPort` typed into the dialog.
+    // A downloading instance that asks `host` for `remote` into its local "got.bin" (or `local`,
+    // relative to its own folder), on the port of its context (the server's unless given), or on
+    // `typedPort` typed into the dialog.
     std::unique_ptr<Instance> download(const char* name, const char* host, const std::string& remote,
-                                       std::uint16_t contextPort = 0, const QString& typedPort = {}) {
+                                       std::uint16_t contextPort = 0, const QString& typedPort = {},
+                                       const std::string& local = {}) {
         auto d = std::make_unique<Instance>(QString::fromStdString(m_env.path()), QString::fromLatin1(name));
         d->writeSettings();
-        const QString ctx = saveTransferContext(d->path("d.Ctx"), contextPort != 0 ? contextPort : m_port, host,
-                                                remote, (d->local() + QStringLiteral("/got.bin")).toStdString());
+        const QString ctx = saveTransferContext(
+            d->path("d.Ctx"), contextPort != 0 ? contextPort : m_port, host, remote,
+            local.empty() ? (d->local() + QStringLiteral("/got.bin")).toStdString() : local);
         d->start({QStringLiteral("-CONTEXT:") + ctx}, true, typedPort);
         return d;
     }
@@ -351,6 +354,21 @@ TEST_P(FileTransferFamily, DownloadCopiesTheFileByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Loopback, FileTransferFamily, ::testing::Values("127.0.0.1", "::1"),
                          [](const auto& info) { return std::string(info.index == 0 ? "IPv4" : "IPv6"); });
+
+// A local name whose last part has 250 bytes (relative to the instance's folder: the field holds
+// 259 bytes) is written like any other; the hidden temporary file beside it has no room for
+// ".<name>.XXXXXX" and keeps the start of the name.
+TEST_F(FileTransferProcess, LocalNameOfALongLastPartIsWritten) {
+    const QByteArray bytes = randomBytes(8192 + 5);
+    ASSERT_TRUE(writeFile(m_server->served() + QStringLiteral("/data.bin"), bytes));
+    ASSERT_NO_FATAL_FAILURE(startServer(false));
+    const std::string name(250, 'L');
+    auto d = download("downloader", "127.0.0.1", "data.bin", 0, {}, "local/" + name);
+    ASSERT_TRUE(d->waitForBox(text(143))) << d->boxes().join('\n').toStdString();
+    EXPECT_EQ(readFile(d->local() + QLatin1Char('/') + QString::fromStdString(name)), bytes);
+    EXPECT_EQ(d->localFiles(), QStringList{QString::fromStdString(name)});  // no temporary file left
+    EXPECT_EQ(m_server->end(), 0);
+}
 
 // A path outside the served folder, one that leads out of it and a missing file: the serving
 // side answers status 255 with size 0, and the downloading side shows "Remote file unknown."

@@ -1,8 +1,10 @@
 #include "TestPaths.h"
+#include "EventLogCatcher.h"
 #include "EventLoopWait.h"
 #include "IsolatedNetwork.h"
 #include "ReadinessWait.h"
 #include "TempEnv.h"
+#include "ProcessGuard.h"
 #include "ScenarioLines.h"
 #include "TestPorts.h"
 #include "automaton/ScenarioFile.h"
@@ -14,10 +16,12 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -54,7 +58,10 @@ protected:
     // Runs the scenario of the checks with `Reruzoziz -START:` against `program` (started with
     // `args`) listening on `port`, and checks the results file. `real`: the traffic program
     // itself answers, so the two stops of idle sides are warnings; a stand-in answers success.
-    void runAndCheck(const QString& program, const QStringList& args, std::uint16_t port, bool real);
+    // `results`: the results file as the scenario names it, relative to the test's folder (the
+    // tool's working folder); "results.txt" there when empty.
+    void runAndCheck(const QString& program, const QStringList& args, std::uint16_t port, bool real,
+                     const std::string& results = {});
 };
 
 // The tool started with "-START:" runs the scenario against the traffic program exactly as a user
@@ -81,7 +88,70 @@ TEST_F(StartRunEndToEnd, ResultsFileAgainstAStandIn) {
     server.stop();
 }
 
-void StartRunEndToEnd::runAndCheck(const QString& program, const QStringList& args, std::uint16_t port, bool real) {
+// A results file whose name has a 250-byte last part (relative: the field holds 259 bytes) is
+// written like any other; its temporary name beside it leaves no room for the decoration.
+TEST_F(StartRunEndToEnd, ResultsFileOfALongNameAgainstAStandIn) {
+    if (!fmtest::isolateNetwork()) GTEST_SKIP() << "needs a private network namespace (root)";
+    RpcServerOptions o;
+    o.port = 0;
+    AutomationHandlers h;
+    h.isFMV2ReadyToExecuteScenario = [] { return 0; };
+    RpcServer server(std::move(h), o);
+    ASSERT_TRUE(server.start());
+    runAndCheck(kStandIn, {QStringLiteral("-FROMAUTOMATION")}, server.port(), false, std::string(250, 'R'));
+    server.stop();
+}
+
+// A results file that cannot be created keeps the run from starting: silent, the tool says why
+// in one system-log entry and its trace, starts no traffic program and stays open. Runs as any
+// user: the tool and the traffic program it would start have presence names of their own.
+TEST_F(StartRunEndToEnd, ResultsFileInAMissingFolderIsLoggedAndTheRunDoesNotStart) {
+    const std::string trace = m_env.file("tool.log");
+    {
+        platform::SettingsStore user(QStringLiteral("FlowmillV2"));
+        user.setValue(QStringLiteral("Settings"), QStringLiteral("RPCPORT"), static_cast<int>(fmtest::freePort()));
+        user.setValue(QStringLiteral("Settings"), QStringLiteral("FMV2Path"), kStandIn);
+        user.setValue(QStringLiteral("Settings"), QStringLiteral("ReruzozizDebugFileName"), QString::fromStdString(trace));
+        user.setValue(QStringLiteral("Settings"), QStringLiteral("ReruzozizDebugLevel"), 65536 | 1);
+        user.sync();
+    }
+    reruzoziz::ScenarioDocument doc;
+    doc.options.autoSaveResults = true;
+    doc.options.resultsSaveMode = 1;
+    doc.options.resultsSavePeriod = 1;
+    doc.options.resultsFile = m_env.file("missing/results.txt");
+    doc.senderLines = {makeLine(S_STOP_ALL_CONNECTIONS)};
+    const std::string scenario = m_env.file("run.scn");
+    ASSERT_TRUE(reruzoziz::WriteScenarioFile(scenario, doc));
+
+    fmtest::EventLogCatcher events;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    events.pointAtThis(env);
+    const QString own = QStringLiteral("fmv2-test-results-%1-").arg(::getpid());
+    env.insert(QStringLiteral("RERUZOZIZ_PRESENCE_NAME"), own + QStringLiteral("tool"));
+    env.insert(QStringLiteral("FLOWMILL_PRESENCE_NAME"), own + QStringLiteral("fmv2"));
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.start(kTool, {QStringLiteral("-START:") + QString::fromStdString(scenario)});
+    ASSERT_TRUE(tool.waitForStarted(20000));
+    const QString entry = QStringLiteral("Reruzoziz: Error: impossible to create the results file (No such file or "
+                                         "directory): '%1'").arg(QString::fromStdString(doc.options.resultsFile));
+    const bool logged = fmtest::spinUntil([&] { return !events.entries().isEmpty(); }, 30000);
+    const bool stillOpen = tool.state() == QProcess::Running;
+    tool.terminate();
+    ASSERT_TRUE(tool.waitForFinished(20000));
+    ASSERT_TRUE(logged);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(events.entries(), QStringList{entry});  // all sent before the tool ended
+    EXPECT_NE(readFile(trace).find(entry.mid(11).toStdString()), std::string::npos) << readFile(trace);
+    for (const fmtest::Descendant& d : fmtest::descendants())
+        EXPECT_EQ(d.commandLine.find("FlowmillV2"), std::string::npos) << "started: " << d.commandLine;
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(doc.options.resultsFile)));
+}
+
+void StartRunEndToEnd::runAndCheck(const QString& program, const QStringList& args, std::uint16_t port, bool real,
+                                   const std::string& results) {
+    const std::string written = m_env.file(results.empty() ? "results.txt" : results);
     {
         platform::SettingsStore user(QStringLiteral("FlowmillV2"));
         user.setValue(QStringLiteral("Settings"), QStringLiteral("RPCPORT"), static_cast<int>(port));
@@ -92,7 +162,7 @@ void StartRunEndToEnd::runAndCheck(const QString& program, const QStringList& ar
     doc.options.autoSaveResults = true;
     doc.options.resultsSaveMode = 1;
     doc.options.resultsSavePeriod = 1;
-    doc.options.resultsFile = m_env.file("results.txt");
+    doc.options.resultsFile = results.empty() ? written : results;
     ScenarioLine specific = makeLine(S_SET_SPECIFIC_PARAMETERS);
     specific.command.params.specific = {2, 1};
     ScenarioLine repeat = makeLine(S_REPEAT);
@@ -120,7 +190,7 @@ void StartRunEndToEnd::runAndCheck(const QString& program, const QStringList& ar
     const std::string senderEnd = "\t-- The scenario for the Sender Part is stopped\r\n";
     const bool done = fmtest::spinUntil(
         [&] {
-            const std::string f = readFile(m_env.file("results.txt"));
+            const std::string f = readFile(written);
             return f.find(receiverEnd) != std::string::npos && f.find(senderEnd) != std::string::npos;
         },
         60000);
@@ -128,9 +198,9 @@ void StartRunEndToEnd::runAndCheck(const QString& program, const QStringList& ar
     traffic.terminate();
     tool.waitForFinished(20000);
     traffic.waitForFinished(20000);
-    ASSERT_TRUE(done) << readFile(m_env.file("results.txt"));
+    ASSERT_TRUE(done) << readFile(written);
 
-    const std::string file = readFile(m_env.file("results.txt"));
+    const std::string file = readFile(written);
     EXPECT_EQ(textsOf(file), (std::vector<std::string>{
                                  "-- Sender Part Execution Results",
                                  "",
