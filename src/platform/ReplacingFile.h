@@ -1,9 +1,8 @@
 // A save that replaces a file whole: the bytes go to a new file of a unique name in the target's
 // folder, which takes the target's name only once complete (a rename), so a failed or stopped
 // save leaves the old file, or none, as it was. The temporary name fits wherever the target's
-// name fits: it is made relative to the open folder (the whole path is never longer than the
-// target's folder), and its last part is cut to the folder's name limit. Any thread; one object
-// per save.
+// name fits: it is reached through the open folder (so its path needs no more room than the
+// target's), and it is cut to the folder's name limit. Any thread; one object per save.
 #pragma once
 #include "platform/UniqueFd.h"
 
