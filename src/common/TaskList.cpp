@@ -234,6 +234,8 @@ HeldPresence HoldPresence(platform::PresenceServer& server, const QString& prese
     }
     const platform::PresenceHolder holder = platform::FindPresence(presence);
     if (holder.ours) return HeldPresence::Taken;
+    // Its holder ended since: the address is free again.
+    if (!holder.found) return server.listen(presence) ? HeldPresence::Held : HeldPresence::Failed;
     if (!holder.otherUser) return HeldPresence::Failed;
     traceHeldByAnotherUser(presence, trace);
     switch (server.listenFallback(presence)) {
