@@ -2,7 +2,9 @@
 // under its prefix cost: the delay of automation calls (each goes through the GUI thread), the
 // CPU of the GUI thread and of the whole program, and the wall time of a "-STOP" caller; and,
 // with --unload-trials, how often "-UNLOAD" ends a start left at its box 248 while its address
-// is flooded, and what the caller says. Runs the program given (this tree's or an earlier build)
+// is flooded, and what the caller says; and, run as root, what another user's socket with a full
+// backlog at the presence addresses costs a start of either program and each stop caller. Runs
+// the program given (this tree's or an earlier build)
 // offscreen, with its own settings, RPC port and presence name; prints the tables. Not part of
 // CTest.
 #include "OtherUserSockets.h"
@@ -48,6 +50,7 @@ struct Options {
     int squatters = 3;
     int unloadTrials = 0;
     int unloadFlooders = 32;
+    QString tool;  // Reruzoziz, for the costs of another user's socket at the presence addresses
 };
 
 std::uint16_t freePort() {
@@ -155,20 +158,23 @@ Phase measure(const char* name, std::uint16_t port, qint64 pid, const QByteArray
     return phase;
 }
 
+// Wall time of one caller of `program` with `option`, milliseconds.
+double callerMs(const QString& program, const char* option, const QProcessEnvironment& env) {
+    QProcess caller;
+    caller.setProcessEnvironment(env);
+    caller.setStandardOutputFile(QProcess::nullDevice());
+    caller.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    caller.start(program, {QString::fromLatin1(option)});
+    caller.waitForFinished(60000);
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
 // Median wall time of three "-STOP" callers, milliseconds.
 double stopCallerMs(const QString& program, const QProcessEnvironment& env) {
     std::vector<double> ms;
-    for (int i = 0; i < 3; ++i) {
-        QProcess caller;
-        caller.setProcessEnvironment(env);
-        caller.setStandardOutputFile(QProcess::nullDevice());
-        caller.setStandardErrorFile(QProcess::nullDevice());
-        QElapsedTimer t;
-        t.start();
-        caller.start(program, {QStringLiteral("-STOP")});
-        caller.waitForFinished(60000);
-        ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-    }
+    for (int i = 0; i < 3; ++i) ms.push_back(callerMs(program, "-STOP", env));
     return percentile(ms, 0.5);
 }
 
@@ -200,6 +206,7 @@ bool parse(int argc, char** argv, Options& o) {
         else if (key == "--squatters") o.squatters = value.toInt();
         else if (key == "--unload-trials") o.unloadTrials = value.toInt();
         else if (key == "--unload-flooders") o.unloadFlooders = value.toInt();
+        else if (key == "--tool") o.tool = value;
         else return false;
     }
     return !o.program.isEmpty() && o.seconds > 0 && o.flooders > 0 && o.squatters >= 0 && o.unloadTrials >= 0 &&
@@ -234,6 +241,80 @@ void startOffscreen(QProcess& p, const QString& program, const QStringList& args
     p.setStandardErrorFile(QProcess::nullDevice());
     p.start(program, args);
     p.waitForStarted(10000);
+}
+
+// Milliseconds from `start` until `done` holds (polled every 5 ms, 30 s at most).
+template <typename Done>
+double msUntil(const QElapsedTimer& start, const Done& done) {
+    for (int waits = 0; waits < 6000 && !done(); ++waits) QThread::msleep(5);
+    return static_cast<double>(start.nsecsElapsed()) / 1e6;
+}
+
+// Medians of three, milliseconds: a FlowmillV2 start to its readiness answer, a Reruzoziz start to
+// its main frame, and each stop caller that finds nothing, under fresh presence names, beside
+// nobody's listener with a full backlog at both presence addresses or beside nothing.
+struct PresenceCosts {
+    double flowmillStart = 0;
+    double toolStart = 0;
+    double stop = 0;
+    double unload = 0;
+    double toolStop = 0;
+};
+
+PresenceCosts presenceCosts(const Options& o, bool squatted) {
+    std::vector<double> flowmillStart, toolStart, stop, unload, toolStop;
+    for (int trial = 0; trial < 3; ++trial) {
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("fmv2-bench-squat-%1-%2-%3").arg(::getpid()).arg(squatted).arg(trial);
+        const QString toolName = name + QStringLiteral("-tool");
+        std::optional<fmtest::OtherUserSockets> squatter;
+        if (squatted) {
+            squatter.emplace(std::vector<QByteArray>{platform::presenceAddress(name).toLocal8Bit(),
+                                                     platform::presenceAddress(toolName).toLocal8Bit()},
+                             true);
+            if (!squatter->listening()) return {};
+        }
+        const std::uint16_t port = freePort();
+        const QString home = dir.filePath(QStringLiteral("home"));
+        const QString trace = dir.filePath(QStringLiteral("tool.log"));
+        if (!writeSettings(home, port, false)) return {};
+        {
+            QFile settings(home + QStringLiteral("/config/Orvane/FlowmillV2.ini"));
+            if (!settings.open(QIODevice::Append)) return {};
+            settings.write(QStringLiteral("ReruzozizDebugLevel=%1\nReruzozizDebugFileName=%2\n")
+                               .arg(TraceLevel::ToFile | TraceLevel::Automation)
+                               .arg(trace)
+                               .toUtf8());
+        }
+        const QProcessEnvironment env = environmentOf(home, name);
+        {
+            QProcess program;
+            QElapsedTimer t;
+            t.start();
+            startOffscreen(program, o.program, {QStringLiteral("-R")}, env);
+            fmtest::readinessAnswers(port, 30000, [](std::int32_t v) { return v == 0; }, &program);
+            flowmillStart.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+            program.kill();
+            program.waitForFinished(5000);
+        }
+        if (!o.tool.isEmpty()) {
+            QProcess tool;
+            QElapsedTimer t;
+            t.start();
+            startOffscreen(tool, o.tool, {dir.filePath(QStringLiteral("none.scn"))}, env);
+            toolStart.push_back(msUntil(t, [&] {
+                QFile f(trace);
+                return f.open(QIODevice::ReadOnly) && f.readAll().contains("Launch requested");
+            }));
+            tool.kill();
+            tool.waitForFinished(5000);
+        }
+        stop.push_back(callerMs(o.program, "-STOP", env));
+        unload.push_back(callerMs(o.program, "-UNLOAD", env));
+        if (!o.tool.isEmpty()) toolStop.push_back(callerMs(o.tool, "-STOP", env));
+    }
+    return {percentile(flowmillStart, 0.5), percentile(toolStart, 0.5), percentile(stop, 0.5), percentile(unload, 0.5),
+            percentile(toolStop, 0.5)};
 }
 
 struct UnloadTrials {
@@ -309,7 +390,7 @@ int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr, "usage: fm_instancebench --program PATH [--seconds 3] [--flooders 4] [--squatters 3]"
-                             " [--unload-trials 0] [--unload-flooders 32]\n");
+                             " [--unload-trials 0] [--unload-flooders 32] [--tool PATH]\n");
         return 2;
     }
     QTemporaryDir home;
@@ -377,6 +458,19 @@ int main(int argc, char** argv) {
     }
     program.kill();
     program.waitForFinished(5000);
+    if (status == 0 && ::geteuid() == 0) {
+        const PresenceCosts alone = presenceCosts(o, false);
+        const PresenceCosts squatted = presenceCosts(o, true);
+        std::printf("Nobody's listener with a full backlog at both presence addresses, median of 3 (ms):\n");
+        std::printf("| | beside nothing | beside it |\n|---|---|---|\n");
+        std::printf("| FlowmillV2 start, to its readiness answer | %.0f | %.0f |\n", alone.flowmillStart, squatted.flowmillStart);
+        if (!o.tool.isEmpty())
+            std::printf("| Reruzoziz start, to its main frame | %.0f | %.0f |\n", alone.toolStart, squatted.toolStart);
+        std::printf("| FlowmillV2 -STOP, no instance | %.0f | %.0f |\n", alone.stop, squatted.stop);
+        std::printf("| FlowmillV2 -UNLOAD, no instance | %.0f | %.0f |\n", alone.unload, squatted.unload);
+        if (!o.tool.isEmpty())
+            std::printf("| Reruzoziz -STOP, no instance | %.0f | %.0f |\n", alone.toolStop, squatted.toolStop);
+    }
     if (status == 0 && o.unloadTrials > 0) {
         const UnloadTrials r = unloadUnderFlood(o.program, o.unloadTrials, o.unloadFlooders);
         std::printf("-UNLOAD of a start at box 248 whose address %d threads flood, %d trials:\n", o.unloadFlooders,

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -60,12 +61,7 @@ bool stopInstances(const QString& presence, const char* program, const char* kil
         return true;
     }
     const InstanceTasks tasks = GetInstanceTasks(presence, holder, program, trace());
-    bool any = false;
-    for (const int pid : tasks.pids) {
-        if (KillTask(static_cast<unsigned>(pid)) != 0) continue;
-        trace().write(TraceLevel::General, "%s", killed);
-        any = true;
-    }
+    const bool any = SignalTasks(tasks, SIGKILL, trace(), killed) > 0;
     if (!any && tasks.unreached.empty()) trace().write(TraceLevel::General, "%s", notFound);
     return TraceUnreached(tasks, trace());
 }
@@ -216,22 +212,17 @@ void CReruzozizApp::stopMode() {
 }
 
 bool CReruzozizApp::holdPresence() {
-    if (platform::PresenceExists(platform::reruzozizPresenceName())) {
+    m_pipe = std::make_unique<platform::PresenceServer>();
+    switch (HoldPresence(*m_pipe, platform::reruzozizPresenceName(), trace())) {
+    case HeldPresence::Held: break;
+    case HeldPresence::Taken:
+        m_pipe.reset();
         // The log first: a start left at its box (nobody there to answer it) may be ended there.
         trace().reportEvent(kMsgOneInstance);
         showError(kMsgOneInstance);
         return false;
-    }
-    m_pipe = std::make_unique<platform::PresenceServer>();
-    if (!m_pipe->listen(platform::reruzozizPresenceName())) {
+    case HeldPresence::Failed:
         m_pipe.reset();
-        const platform::PresenceHolder holder = platform::FindPresence(platform::reruzozizPresenceName());
-        if (holder.found && !holder.ours) {
-            // Another user's socket under our address is no instance of ours: we run without presence.
-            trace().write(TraceLevel::General, "Presence name %s held by another user",
-                          platform::presenceAddress(platform::reruzozizPresenceName()).toLocal8Bit().constData());
-            return true;
-        }
         showError(kMsgProtectionFailure);
         return false;
     }

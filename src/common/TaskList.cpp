@@ -125,10 +125,20 @@ bool keep(unsigned id, const TaskFilter& filter) {
 // The holder of a presence probed as `holder`, when it is of our own and its executable is
 // named `name`, else 0.
 int presenceTask(const platform::PresenceHolder& holder, const char* name, TraceWriter& trace) {
-    if (!holder.ours || holder.pid <= 0) return 0;
+    if (!holder.ours || holder.pid <= 0 || !holder.process.valid()) return 0;
     int ids[kTaskListMax];
     const int n = std::max(GetTaskList(ids, name, trace, TaskFilter{false, true}), 0);
     return std::find(ids, ids + n, static_cast<int>(holder.pid)) != ids + n ? holder.pid : 0;
+}
+
+bool listed(const InstanceTasks& tasks, pid_t pid) {
+    return std::any_of(tasks.processes.begin(), tasks.processes.end(),
+                       [pid](const platform::ProcessHandle& p) { return p.pid() == pid; });
+}
+
+void traceHeldByAnotherUser(const QString& presence, TraceWriter& trace) {
+    trace.write(TraceLevel::General, "Presence name %s held by another user",
+                platform::presenceAddress(presence).toLocal8Bit().constData());
 }
 
 void traceSystem(TraceWriter& trace) {
@@ -175,9 +185,9 @@ InstanceTasks GetInstanceTasks(const QString& presence, const platform::Presence
     // The holder may be a root instance elevated for us. One of our own user also listens at its
     // instance address (below); a root one does not, so when another user's flood keeps its
     // presence from answering, it may be there unreached.
-    if (const int held = presenceTask(holder, name, trace); held > 0) {
-        tasks.pids.push_back(held);
-    } else if (holder.found && !holder.answered) {
+    if (presenceTask(holder, name, trace) > 0) {
+        tasks.processes.push_back(holder.process);
+    } else if (holder.found && !holder.answered && holder.fallback.isEmpty()) {
         const QString address = platform::presenceAddress(presence);
         const std::vector<uid_t> owners = platform::ListenerOwners(address).value_or(std::vector<uid_t>());
         if (std::any_of(owners.begin(), owners.end(),
@@ -195,9 +205,8 @@ InstanceTasks GetInstanceTasks(const QString& presence, const platform::Presence
     for (const QString& address : addresses) {
         platform::InstanceSearch search = platform::FindInstances(address, ::getuid());
         for (const platform::InstancePeer& peer : search.peers) {
-            const int id = static_cast<int>(peer.pid);
-            if (id <= 0 || id == ::getpid() || peer.uid != ::getuid()) continue;
-            if (std::find(tasks.pids.begin(), tasks.pids.end(), id) == tasks.pids.end()) tasks.pids.push_back(id);
+            if (peer.pid <= 0 || peer.pid == ::getpid() || peer.uid != ::getuid() || !peer.process.valid()) continue;
+            if (!listed(tasks, peer.pid)) tasks.processes.push_back(peer.process);
         }
         for (QByteArray& a : search.unreached) tasks.unreached.push_back(std::move(a));
     }
@@ -205,11 +214,55 @@ InstanceTasks GetInstanceTasks(const QString& presence, const platform::Presence
 }
 
 platform::PresenceHolder ProbePresence(const QString& presence, TraceWriter& trace) {
-    const platform::PresenceHolder holder = platform::FindPresence(presence);
-    if (holder.found && !holder.ours)
-        trace.write(TraceLevel::General, "Presence name %s held by another user",
-                    platform::presenceAddress(presence).toLocal8Bit().constData());
+    platform::PresenceHolder holder = platform::FindPresence(presence);
+    if (holder.otherUser) traceHeldByAnotherUser(presence, trace);
     return holder;
+}
+
+HeldPresence HoldPresence(platform::PresenceServer& server, const QString& presence, TraceWriter& trace) {
+    if (server.listen(presence)) {
+        // A program of ours at a fallback (whose squatter has left since) is the instance all
+        // the same: only the kernel is asked, nobody is connected to.
+        const std::optional<platform::PresenceListeners> listed =
+            platform::ListPresenceListeners(platform::presenceAddress(presence));
+        const bool elsewhere =
+            listed && std::any_of(listed->fallbacks.begin(), listed->fallbacks.end(),
+                                  [](const platform::PresenceListeners::Fallback& f) { return platform::peerUidAllowed(f.owner); });
+        if (!elsewhere) return HeldPresence::Held;
+        server.close();
+        return HeldPresence::Taken;
+    }
+    const platform::PresenceHolder holder = platform::FindPresence(presence);
+    if (holder.ours) return HeldPresence::Taken;
+    // Its holder ended since: the address is free again.
+    if (!holder.found) return server.listen(presence) ? HeldPresence::Held : HeldPresence::Failed;
+    if (!holder.otherUser) return HeldPresence::Failed;
+    traceHeldByAnotherUser(presence, trace);
+    switch (server.listenFallback(presence)) {
+    case platform::PresenceServer::Claim::Held:
+        trace.write(TraceLevel::General, "Presence held at %s", server.fullServerName().toLocal8Bit().constData());
+        return HeldPresence::Held;
+    case platform::PresenceServer::Claim::Lost: return HeldPresence::Taken;
+    case platform::PresenceServer::Claim::Failed: break;
+    }
+    return HeldPresence::Failed;
+}
+
+int SignalTasks(const InstanceTasks& tasks, int signal, TraceWriter& trace, const char* sentTrace) {
+    int sent = 0;
+    for (const platform::ProcessHandle& process : tasks.processes) {
+        switch (process.signal(signal)) {
+        case platform::ProcessHandle::Signalled::Sent:
+            ++sent;
+            if (sentTrace) trace.write(TraceLevel::General, "%s", sentTrace);
+            break;
+        case platform::ProcessHandle::Signalled::Gone:
+            trace.write(TraceLevel::General, "Process %d ended before it was signalled", static_cast<int>(process.pid()));
+            break;
+        case platform::ProcessHandle::Signalled::Refused: break;
+        }
+    }
+    return sent;
 }
 
 bool TraceUnreached(const InstanceTasks& tasks, TraceWriter& trace) {

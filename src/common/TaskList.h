@@ -10,6 +10,10 @@
 class QString;
 class TraceWriter;
 
+namespace platform {
+class PresenceServer;
+}
+
 // Size of the caller's id array of GetTaskList.
 constexpr int kTaskListMax = 500;
 
@@ -38,6 +42,18 @@ int GetTaskList(int* processIds, const char* name, TraceWriter& trace, TaskFilte
 // our instances then run without presence and are found at their instance addresses.
 platform::PresenceHolder ProbePresence(const QString& presence, TraceWriter& trace);
 
+// How a start took the presence of its program.
+enum class HeldPresence {
+    Held,    // this program holds it now (at its address, or at a fallback beside another user's socket)
+    Taken,   // a program of ours holds it already (the single-instance refusal)
+    Failed,  // it could not be taken otherwise
+};
+// Takes the presence `presence` with `server` for this start, with one probe: at its address;
+// where another user's socket sits there (traced), at a fallback address under it, unless a
+// program of ours holds one. A program of ours at a fallback (its squatter gone since) also
+// counts when the address itself was free. Both programs start through this.
+HeldPresence HoldPresence(platform::PresenceServer& server, const QString& presence, TraceWriter& trace);
+
 // The instances of the program `name` ("FlowmillV2", "Reruzoziz") that its stop commands act on
 // for the presence name `presence`, whose probe found `holder`: the holder when it is ours and
 // named `name`, and every process of our real user that listens at an instance address of
@@ -49,7 +65,7 @@ platform::PresenceHolder ProbePresence(const QString& presence, TraceWriter& tra
 // for us) listens there and did not answer: an instance may be there, so a caller must not
 // report success. Blocking (at most a few seconds).
 struct InstanceTasks {
-    std::vector<int> pids;
+    std::vector<platform::ProcessHandle> processes;  // each held since it was found
     std::vector<QByteArray> unreached;
 };
 InstanceTasks GetInstanceTasks(const QString& presence, const platform::PresenceHolder& holder, const char* name,
@@ -58,6 +74,10 @@ InstanceTasks GetInstanceTasks(const QString& presence, const platform::Presence
 // Traces "Instance at <address> not reached" for each unreached address of `tasks`; true when
 // there was none.
 bool TraceUnreached(const InstanceTasks& tasks, TraceWriter& trace);
+
+// Sends `signal` to each process of `tasks`, skipping any that ended since it was found (its
+// number may be another process's by now); the number of processes signalled.
+int SignalTasks(const InstanceTasks& tasks, int signal, TraceWriter& trace, const char* sentTrace = nullptr);
 
 // Stops the listed process `processId` with SIGKILL. 0 when it was signalled, -1 when no
 // listed process has this id (or it ended meanwhile), -2 when it may not be signalled.

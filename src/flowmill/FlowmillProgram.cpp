@@ -5,6 +5,7 @@
 #include "flowmill/ToolWatch.h"
 
 #include "automation/RpcServer.h"
+#include "common/TaskList.h"
 #include "common/Trace.h"
 #include "controls/CxSkinButton.h"
 #include "controls/ForeWarnings.h"
@@ -161,17 +162,11 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
     SetMessageQuestionSink(AskProgramQuestion);
 
     platform::PresenceServer presence;
-    if (theApp.m_bMultipleInstance == 0 && !presence.listen(presenceName())) {
-        const platform::PresenceHolder holder = platform::FindPresence(presenceName(), 1000);
-        if (holder.found && !holder.ours) {
-            // Another user's socket under our address is no instance of ours: it must not keep
-            // us from starting. We run without presence.
-            WriteTrace(TraceLevel::General, "Presence name %s held by another user",
-                       platform::presenceAddress(presenceName()).toLocal8Bit().constData());
-        } else {
-            const bool taken = holder.ours;
-            const int id = taken ? 146 : 147;
-            startupFailure(id);
+    if (theApp.m_bMultipleInstance == 0) {
+        const HeldPresence held = HoldPresence(presence, presenceName(), FlowmillTrace());
+        if (held != HeldPresence::Held) {
+            const bool taken = held == HeldPresence::Taken;
+            startupFailure(taken ? 146 : 147);
             if (taken) MyReportEvent(MessageText(146));
             SetMessageBoxSink(nullptr);
             SetMessageQuestionSink(nullptr);

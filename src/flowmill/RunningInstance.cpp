@@ -127,20 +127,13 @@ int StopOrUnloadRunningInstance(bool unload) {
         return 1;
     }
     const InstanceTasks tasks = GetInstanceTasks(FlowmillPresenceName(), holder, "FlowmillV2", FlowmillTrace());
-    if (tasks.pids.empty() && tasks.unreached.empty()) {
+    if (tasks.processes.empty() && tasks.unreached.empty()) {
         WriteTrace(TraceLevel::General, "Process Flowmill V2 not found");
         return 1;
     }
-    bool reached = false;
-    for (const int pid : tasks.pids) {
-        if (unload) {
-            if (KillTask(static_cast<unsigned>(pid)) != 0) continue;
-            WriteTrace(TraceLevel::General, "Process Flowmill V2 killed");
-            reached = true;
-        } else if (::kill(static_cast<pid_t>(pid), SIGUSR1) == 0) {
-            reached = true;  // each instance turns it into one stop request
-        }
-    }
+    // Each process as it was found: one that ended since is skipped, whoever has its number now.
+    const bool reached = unload ? SignalTasks(tasks, SIGKILL, FlowmillTrace(), "Process Flowmill V2 killed") > 0
+                                : SignalTasks(tasks, SIGUSR1, FlowmillTrace()) > 0;  // each turns it into one stop request
     // An instance of ours may sit behind an address we could not reach: that is no success.
     const bool allReached = TraceUnreached(tasks, FlowmillTrace());
     return reached && allReached ? 0 : 1;

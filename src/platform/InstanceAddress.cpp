@@ -28,6 +28,7 @@ namespace platform {
 namespace {
 
 constexpr char kInstanceMark[] = "/instance/";
+constexpr char kFallbackMark[] = "/presence/";
 constexpr int kBacklog = 64;
 // The most digits an address takes: a pid and, when that is taken, 9 more.
 constexpr qsizetype kMaxDigits = 20;
@@ -182,6 +183,8 @@ Reach reach(const QByteArray& name, InstancePeer& peer, int waitMs) {
     if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return Reach::Gone;
     peer.pid = cred.pid;
     peer.uid = cred.uid;
+    // Held at once: a caller that signals it later reaches this process or none.
+    peer.process = ProcessHandle::open(cred.pid);
     return Reach::Peer;
 }
 
@@ -242,12 +245,40 @@ std::optional<std::vector<uid_t>> ListenerOwners(const QString& address) {
     return owners;
 }
 
-QByteArray instanceAddressPrefix(const QString& presenceAddress) {
+namespace {
+
+QByteArray markedPrefix(const QString& presenceAddress, const char* mark) {
     const QByteArray address = QFile::encodeName(presenceAddress);
-    if (address.size() + qsizetype(sizeof kInstanceMark - 1) + kMaxDigits <= kMaxName) return address + kInstanceMark;
+    if (address.size() + qsizetype(std::strlen(mark)) + kMaxDigits <= kMaxName) return address + mark;
     // Hex digits hold no dot, and a presence address ends in a dot and digits: no name's long
     // form can equal another's short one.
-    return QCryptographicHash::hash(address, QCryptographicHash::Sha256).toHex().left(kLongFormDigits) + kInstanceMark;
+    return QCryptographicHash::hash(address, QCryptographicHash::Sha256).toHex().left(kLongFormDigits) + mark;
+}
+
+}  // namespace
+
+QByteArray instanceAddressPrefix(const QString& presenceAddress) { return markedPrefix(presenceAddress, kInstanceMark); }
+
+QByteArray fallbackPresencePrefix(const QString& presenceAddress) { return markedPrefix(presenceAddress, kFallbackMark); }
+
+std::optional<PresenceListeners> ListPresenceListeners(const QString& presenceAddress) {
+    const QByteArray address = QFile::encodeName(presenceAddress);
+    const QByteArray prefix = fallbackPresencePrefix(presenceAddress);
+    const std::optional<std::vector<Listener>> listed = diagnosedListeners(
+        [&](const QByteArray& n) { return n == address || isInstanceName(n, prefix); });
+    if (!listed) return std::nullopt;
+    PresenceListeners found;
+    for (const Listener& l : *listed) {
+        if (l.name == address) found.holders.push_back(*l.owner);
+        else found.fallbacks.push_back({l.name, *l.owner});
+    }
+    std::sort(found.fallbacks.begin(), found.fallbacks.end(),
+              [](const PresenceListeners::Fallback& a, const PresenceListeners::Fallback& b) { return a.name < b.name; });
+    return found;
+}
+
+bool ReachListener(const QByteArray& name, int waitMs, InstancePeer& peer) {
+    return reach(name, peer, std::max(waitMs, 1)) == Reach::Peer;
 }
 
 InstanceServer::~InstanceServer() { close(); }

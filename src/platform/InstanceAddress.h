@@ -5,6 +5,7 @@
 // socket table and the peer's credentials, never its environment (closed to its own user when
 // the program carries file capabilities).
 #pragma once
+#include "platform/ProcessHandle.h"
 #include "platform/UniqueFd.h"
 
 #include <QByteArray>
@@ -33,6 +34,25 @@ constexpr int kInstanceConnectBudgetMs = 250;
 // derived from the whole address instead (hex digits, then "/instance/"), the same for every
 // caller.
 QByteArray instanceAddressPrefix(const QString& presenceAddress);
+
+// The same for the fallback presence addresses: "/presence/" in place of "/instance/". A program
+// kept from its presence address by another user's socket listens for its presence at one of
+// these instead (PresenceServer::listenFallback), so that its user's later starts and its other
+// program still find it there.
+QByteArray fallbackPresencePrefix(const QString& presenceAddress);
+
+// Who listens at a presence address and at its fallback addresses, with each owner, from one
+// look at the kernel's socket diagnostics: no connection is made.
+struct PresenceListeners {
+    std::vector<uid_t> holders;  // at the presence address itself (one at most)
+    struct Fallback {
+        QByteArray name;  // without the leading zero byte
+        uid_t owner;
+    };
+    std::vector<Fallback> fallbacks;  // sorted by name
+};
+// Nullopt when the diagnostics cannot be had. Any thread.
+std::optional<PresenceListeners> ListPresenceListeners(const QString& presenceAddress);
 
 // The owners of the listeners at the abstract `address` (a presence address) in this network
 // namespace, from the kernel's socket diagnostics, without a connection: a listener whose
@@ -75,7 +95,12 @@ private:
 struct InstancePeer {
     pid_t pid = 0;  // as this process sees it (0: in a pid namespace out of our sight)
     uid_t uid = 0;  // effective uid of the listener
+    ProcessHandle process;  // taken as soon as the pid was read: the one a signal may reach
 };
+
+// Connects once to the listener at the abstract `name` and reads its credentials into `peer`,
+// waiting up to `waitMs` for room in its backlog. False when nothing answered. Any thread.
+bool ReachListener(const QByteArray& name, int waitMs, InstancePeer& peer);
 
 // What a search found: the listeners reached, and the addresses of the wanted user's
 // listeners that stayed busy for the whole budget (without the leading zero byte).

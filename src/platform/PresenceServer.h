@@ -43,8 +43,17 @@ public:
     // Starts listening on the name's address; false when it is taken (by our instance, or by
     // another user's socket: PresenceHolder tells which) or on failure.
     bool listen(const QString& name);
+    // Where another user's socket holds the name's address: listens at a fallback address under
+    // it instead (a stamp of the moment names it), where FindPresence finds a program of ours.
+    // Of two starts that claim one at once the earlier keeps it: Lost when a program of ours
+    // holds a fallback already, or took one first. Blocks up to kClaimSettleMs.
+    enum class Claim { Held, Lost, Failed };
+    static constexpr int kClaimSettleMs = 1000;
+    Claim listenFallback(const QString& name);
     void close();
     bool isListening() const;
+    // The abstract address it listens at ("" when it does not).
+    QString fullServerName() const;
 
 Q_SIGNALS:
     void raiseRequested();   // "RAISE": come to the top

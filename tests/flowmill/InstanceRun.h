@@ -271,6 +271,8 @@ public:
         return f.open(QIODevice::ReadOnly) && f.readAll().contains(text);
     }
     const QString& presence() const { return m_presence; }
+    // Its automation server's port.
+    std::uint16_t port() const { return m_port; }
 
 private:
     QString trace() const { return m_home + QStringLiteral("/trace.log"); }

@@ -2,17 +2,21 @@
 
 #include "EventLoopWait.h"
 #include "OtherUserSockets.h"
+#include "platform/InstanceAddress.h"
 #include "platform/PresenceProbe.h"
 
 #include <gtest/gtest.h>
 
 #include <QLocalSocket>
+#include <QThread>
 #include <atomic>
 #include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
 #include <future>
+#include <memory>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +173,49 @@ TEST_F(PresenceTest, AnotherUsersSocketUnderOurAddressIsNotOurs) {
     EXPECT_FALSE(m_server.listen(m_name));
     EXPECT_TRUE(other.alive());
     EXPECT_EQ(other.heard(), QByteArray());
+}
+
+// A program kept from its address holds its presence at a fallback under it: the probe finds it
+// there, lines reach it, a later claim gives way to it, and one claim holds again once it went.
+// Of claims made at once, never two hold.
+TEST_F(PresenceTest, FallbackPresenceIsFoundHeardAndHeldOnce) {
+    ASSERT_EQ(m_server.listenFallback(m_name), PresenceServer::Claim::Held);
+    const PresenceHolder holder = FindPresence(m_name);
+    EXPECT_TRUE(holder.ours);
+    EXPECT_EQ(holder.pid, ::getpid());
+    EXPECT_TRUE(holder.fallback.startsWith(fallbackPresencePrefix(presenceAddress(m_name))));
+    EXPECT_TRUE(sendFromWorker("RAISE"));
+    EXPECT_TRUE(fmtest::spinUntil([&] { return m_raises == 1; }));
+    PresenceServer later;
+    EXPECT_EQ(later.listenFallback(m_name), PresenceServer::Claim::Lost);
+    EXPECT_FALSE(later.isListening());
+    m_server.close();
+    EXPECT_FALSE(PresenceExists(m_name, 200));
+
+    for (int round = 0; round < 3; ++round) {
+        const QString name = m_name + QStringLiteral("-r%1").arg(round);
+        std::atomic<int> claimed{0};
+        std::atomic<int> held{0};
+        std::atomic<int> failed{0};
+        // On threads of Qt's own: the servers' socket notifiers want one.
+        const auto claim = [&] {
+            PresenceServer server;
+            const PresenceServer::Claim c = server.listenFallback(name);
+            held += c == PresenceServer::Claim::Held ? 1 : 0;
+            failed += c == PresenceServer::Claim::Failed ? 1 : 0;
+            ++claimed;
+            // Kept until both claims are settled.
+            while (claimed.load() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        std::unique_ptr<QThread> a(QThread::create(claim));
+        std::unique_ptr<QThread> b(QThread::create(claim));
+        a->start();
+        b->start();
+        a->wait();
+        b->wait();
+        EXPECT_EQ(failed.load(), 0);
+        EXPECT_LE(held.load(), 1) << "round " << round;
+    }
 }
 
 // Root run on behalf of a user (pkexec) holds that user's address: the user's own programs find

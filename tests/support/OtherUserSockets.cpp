@@ -18,7 +18,7 @@ namespace {
 constexpr uid_t kNobody = 65534;
 
 // The child: only system calls from here on (it is the fork of a process with threads).
-[[noreturn]] void serve(const std::vector<QByteArray>& addresses, bool fullBacklogs, int report) {
+[[noreturn]] void serve(const std::vector<QByteArray>& addresses, bool fullBacklogs, bool answersGarbage, int report) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(100);
     // Any signal sent to it must end it, whatever the test's thread held.
     sigset_t none;
@@ -54,6 +54,10 @@ constexpr uid_t kNobody = 65534;
             if ((p.revents & POLLIN) == 0) continue;
             const int c = ::accept4(p.fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (c < 0) continue;
+            if (answersGarbage) {
+                static const char kGarbage[] = "\x01\xff\x00RAISE CLOSE\r\n\x7f";
+                [[maybe_unused]] const ssize_t n = ::send(c, kGarbage, sizeof kGarbage, MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
             pollfd in{c, POLLIN, 0};
             char buffer[256];
             ssize_t n = 0;
@@ -65,13 +69,13 @@ constexpr uid_t kNobody = 65534;
 }
 }  // namespace
 
-OtherUserSockets::OtherUserSockets(const std::vector<QByteArray>& addresses, bool fullBacklogs) {
+OtherUserSockets::OtherUserSockets(const std::vector<QByteArray>& addresses, bool fullBacklogs, bool answersGarbage) {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return;
     m_pid = ::fork();
     if (m_pid == 0) {
         ::close(report[0]);
-        serve(addresses, fullBacklogs, report[1]);
+        serve(addresses, fullBacklogs, answersGarbage, report[1]);
     }
     ::close(report[1]);
     m_report = report[0];

@@ -8,11 +8,13 @@
 namespace fmtest {
 
 // A child of the test, run as nobody, that binds the abstract sockets `addresses`, accepts every
-// connection and passes each byte it reads back to the test; or, with `fullBacklogs`, never
-// accepts and keeps each backlog full itself, so that every other connect is refused with EAGAIN.
+// connection and passes each byte it reads back to the test (with `answersGarbage`, after it
+// wrote bytes of no protocol to the connection); or, with `fullBacklogs`, never accepts and keeps
+// each backlog full itself, so that every other connect is refused with EAGAIN.
 class OtherUserSockets {
 public:
-    explicit OtherUserSockets(const std::vector<QByteArray>& addresses, bool fullBacklogs = false);
+    explicit OtherUserSockets(const std::vector<QByteArray>& addresses, bool fullBacklogs = false,
+                              bool answersGarbage = false);
     ~OtherUserSockets();
     OtherUserSockets(const OtherUserSockets&) = delete;
     OtherUserSockets& operator=(const OtherUserSockets&) = delete;
