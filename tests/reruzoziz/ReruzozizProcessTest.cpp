@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <filesystem>
@@ -201,6 +202,7 @@ protected:
         store.setValue(settings, QStringLiteral("FMV2Path"), QStringLiteral("/bin/true"));
         store.sync();
         m_folder = std::filesystem::canonical(m_env.path()).string();
+        m_toolSettings = platform::SettingsStore(QStringLiteral("Reruzoziz")).fileName();
     }
 
     std::string trace() const { return m_env.file("tool.log"); }
@@ -209,9 +211,19 @@ protected:
         const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         return all.find(text) != std::string::npos;
     }
-    static std::string firstRecent() {
-        const platform::SettingsStore store(QStringLiteral("Reruzoziz"));
-        return store.string(QStringLiteral("Recent File List"), QStringLiteral("File1")).value_or(QString()).toStdString();
+    // The recent list's first entry as the tool left it, read from a copy under a name of its own:
+    // this process's settings cache may hold an older state of the tool's file.
+    std::string firstRecent() {
+        static int copies = 0;
+        const QString copy = QString::fromStdString(m_env.file("recent-" + std::to_string(++copies) + ".ini"));
+        if (!QFile::copy(m_toolSettings, copy)) return {};
+        std::string first;
+        {
+            const QSettings read(copy, QSettings::IniFormat);
+            first = read.value(QStringLiteral("Recent File List/File1")).toString().toStdString();
+        }
+        QFile::remove(copy);
+        return first;
     }
     std::string scenario(const std::string& name) const {
         ScenarioDocument d;
@@ -224,7 +236,7 @@ protected:
     // scenario (it is first in the recent list, or traced as not recorded there), then ends it as
     // a session end does. False when it never did.
     bool openWith(const std::string& folder, const std::vector<std::string>& arguments) {
-        QFile::remove(platform::SettingsStore(QStringLiteral("Reruzoziz")).fileName());
+        QFile::remove(m_toolSettings);
         QFile::remove(QString::fromStdString(trace()));
         const std::string script = m_env.file("tool.sh");
         {
@@ -245,7 +257,11 @@ protected:
         tool.start(QStringLiteral("/bin/sh"), {QString::fromStdString(script), kReruzoziz});
         if (!tool.waitForStarted(10000)) return false;
         const bool opened = fmtest::spinUntil(
-            [&] { return !firstRecent().empty() || traced("Recent file not recorded: its name is not UTF-8"); }, 20000);
+            [&] { return !firstRecent().empty() || traced("Recent file not recorded: its name is not UTF-8"); }, 30000);
+        if (!opened) {
+            std::ifstream in(trace(), std::ios::binary);
+            ADD_FAILURE() << "not opened; the tool's trace:\n" << in.rdbuf();
+        }
         tool.terminate();
         if (!tool.waitForFinished(15000)) {
             tool.kill();
@@ -255,6 +271,7 @@ protected:
     }
 
     std::string m_folder;  // the test's folder as the tool's start folder names it
+    QString m_toolSettings;
 };
 
 // The scenario path is the text after the option as given, only its enclosing quotes dropped,
