@@ -3,6 +3,7 @@
 
 #include "common/TextHelpers.h"
 #include "common/Trace.h"
+#include "platform/AbsolutePath.h"
 
 #include <array>
 #include <cstdio>
@@ -19,20 +20,11 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && ::strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
-// The scenario path of the command line: every double quote removed and, in the "-START:"
-// form, every "-START:" (in any case). The path keeps its case: Linux file names are
-// case-sensitive.
-std::string scenarioPath(std::string_view text, bool startForm) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        if (startForm && startsWithNoCase(text.substr(i), kStartOption)) {
-            i += kStartOption.size();
-            continue;
-        }
-        if (text[i] != '"') out += text[i];
-        ++i;
-    }
-    return out;
+// The scenario path of the command line: the text after the leading option as given (Linux
+// file names may hold any of the marks the options forgive, and keep their case), without its
+// enclosing quotes, made absolute against the folder the tool was started in.
+std::string scenarioPath(std::string_view text, std::size_t optionLength) {
+    return platform::absolutePath(std::string(withoutEnclosingQuotes(text.substr(optionLength))));
 }
 
 }  // namespace
@@ -40,6 +32,8 @@ std::string scenarioPath(std::string_view text, bool startForm) {
 void CReruzozizApp::ParseReruzozizCommandLine(std::string_view commandLine) {
     TraceWriter& trace = ReruzozizTrace();
     m_silent = true;
+    // Options are found in the plain form (a pasted line may hold typographic dashes and
+    // quotes); the path is taken from the line as given.
     const std::string text = plainTypography(commandLine);
 
     if (text.size() > 6) {
@@ -48,7 +42,9 @@ void CReruzozizApp::ParseReruzozizCommandLine(std::string_view commandLine) {
         trace.write(TraceLevel::Automation, "Automation Tool - Guillemet: %x %x",
                     text.size() > 7 ? static_cast<unsigned char>(text[7]) : 0u, static_cast<unsigned char>('"'));
         if (startsWithNoCase(text, kStartOption)) {
-            m_commandLineScenario = scenarioPath(text, true);
+            // "-START:" after a dash of one or three bytes.
+            m_commandLineScenario =
+                scenarioPath(commandLine, dashLength(commandLine, isUtf8(commandLine)) + kStartOption.size() - 1);
             m_startOnLaunch = true;
             m_scenarioOnCommandLine = true;
             return;
@@ -80,7 +76,7 @@ void CReruzozizApp::ParseReruzozizCommandLine(std::string_view commandLine) {
         trace.write(TraceLevel::Automation, "No matching");
     }
 
-    m_commandLineScenario = scenarioPath(text, false);
+    m_commandLineScenario = scenarioPath(commandLine, 0);
     m_scenarioOnCommandLine = true;
     m_startOnLaunch = false;
     m_silent = false;

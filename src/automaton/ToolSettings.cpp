@@ -97,7 +97,14 @@ std::int32_t ReadReruzozizSettings(platform::SettingsStore& user, TraceWriter& t
 
 bool writeReruzozizPath(platform::SettingsStore& user, const std::string& programPath) {
     if (programPath.empty() || programPath.size() > kReruzozizPathMax || !user.hasSection(kSection)) return false;
-    const bool ok = user.setValue(kSection, QStringLiteral("ReruzozizPath"), QString::fromStdString(programPath));
+    // A name the file would hold as another one would start another program.
+    const std::optional<QString> path = platform::storableName(programPath);
+    if (!path) {
+        ReruzozizTrace().write(TraceLevel::General, "ReruzozizPath not recorded: the name is not UTF-8 (%s)",
+                               programPath.c_str());
+        return false;
+    }
+    const bool ok = user.setValue(kSection, QStringLiteral("ReruzozizPath"), *path);
     return user.sync() && ok;
 }
 

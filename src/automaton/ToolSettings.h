@@ -50,7 +50,7 @@ std::string traceFilePath(const std::string& name, const platform::PublicFolders
 std::int32_t ReadReruzozizSettings(platform::SettingsStore& user, TraceWriter& trace);
 
 // Writes ReruzozizPath (the tool's absolute program path) when the section exists and the path
-// fits FlowmillV2's 254 bytes; false when nothing was written.
+// fits FlowmillV2's 254 bytes and is UTF-8 (else traced); false when nothing was written.
 bool writeReruzozizPath(platform::SettingsStore& user, const std::string& programPath);
 
 // Writes UseLocalTime (0 or 1) when the section exists; false when nothing was written (the

@@ -50,6 +50,39 @@ std::string plainTypography(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Length of a mark of `plain` ('"' or '-') at the start of `s`, the ASCII character itself included.
+std::size_t markLength(std::string_view s, bool utf8, char plain) {
+    if (s.empty()) return 0;
+    if (s.front() == plain) return 1;
+    for (const TypographicMark& m : kTypographicMarks) {
+        if (m.plain != plain) continue;
+        if (utf8 && s.starts_with(m.utf8)) return m.utf8.size();
+        if (!utf8 && s.front() == m.cp1252) return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::size_t quoteLength(std::string_view s, bool utf8) { return markLength(s, utf8, '"'); }
+
+std::size_t dashLength(std::string_view s, bool utf8) { return markLength(s, utf8, '-'); }
+
+std::string_view withoutEnclosingQuotes(std::string_view text) {
+    const bool utf8 = isUtf8(text);
+    const std::size_t open = quoteLength(text, utf8);
+    if (open == 0) return text;
+    const std::string_view inner = text.substr(open);
+    // The closing quote is the last character: a UTF-8 mark is three bytes, the others one.
+    for (const std::size_t n : {std::size_t{1}, std::size_t{3}}) {
+        if (inner.size() >= n && quoteLength(inner.substr(inner.size() - n), utf8) == n)
+            return inner.substr(0, inner.size() - n);
+    }
+    return inner;
+}
+
 int ParseHexByte(std::string_view text) {
     if (text.empty() || text.size() > 2) return -1;
     int value = 0;

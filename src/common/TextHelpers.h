@@ -28,6 +28,16 @@ bool isUtf8(std::string_view s);
 // not UTF-8 the same marks of code page 1252 (0x93, 0x94, 0x96, 0x97) are replaced instead.
 std::string plainTypography(std::string_view text);
 
+// Length in bytes of a double quote, plain or typographic, at the start of `s` (the UTF-8 marks
+// when `utf8`, else those of code page 1252); 0 when none.
+std::size_t quoteLength(std::string_view s, bool utf8);
+// The same for a hyphen or a typographic dash.
+std::size_t dashLength(std::string_view s, bool utf8);
+
+// `text` without one pair of enclosing double quotes, plain or typographic (an opening quote
+// that is never closed is dropped alone); anything inside is kept as it is.
+std::string_view withoutEnclosingQuotes(std::string_view text);
+
 // 0..255 from one or two hexadecimal digits; -1 for an empty text, three or more characters or
 // any other character.
 int ParseHexByte(std::string_view text);

@@ -1,11 +1,12 @@
 #include "core/CommandLine.h"
 
 #include "common/Trace.h"
+#include "core/ContextFile.h"
 #include "core/FlowmillApp.h"
+#include "platform/AbsolutePath.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -27,36 +28,18 @@ constexpr std::array<std::string_view, kOptionCount> kOptions = {
     "-S13", "-S14", "-S15", "-S16", "-SALL", "-SAUTOMATIC", "-STOP", "-UNLOAD", kContextOption, "-R",
     "-FROMAUTOMATION"};
 
-// Length of a double quote, plain or typographic, at the start of `s` (0 when none).
-std::size_t quoteAt(std::string_view s, bool utf8) {
-    if (s.empty()) return 0;
-    if (s.front() == '"') return 1;
-    for (const TypographicMark& m : kTypographicMarks) {
-        if (m.plain != '"') continue;
-        if (utf8 && s.substr(0, m.utf8.size()) == m.utf8) return m.utf8.size();
-        if (!utf8 && s.front() == m.cp1252) return 1;
-    }
-    return 0;
-}
-
 // Position and length of the first double quote in `s`, or npos.
 std::pair<std::size_t, std::size_t> findQuote(std::string_view s, bool utf8) {
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (const std::size_t n = quoteAt(s.substr(i), utf8)) return {i, n};
+        if (const std::size_t n = quoteLength(s.substr(i), utf8)) return {i, n};
     }
     return {std::string_view::npos, 0};
-}
-
-// Length of the leading dash of an option token, plain or typographic.
-std::size_t dashLength(std::string_view token) {
-    if (!token.empty() && (token.front() == '-' || token.front() == '\x96' || token.front() == '\x97')) return 1;
-    return 3;  // the token's plain form starts with '-', so only a UTF-8 dash is left
 }
 
 // `text` without one pair of enclosing double quotes, plain or typographic.
 std::string_view unquoted(std::string_view text) {
     const bool utf8 = isUtf8(text);
-    const std::size_t open = quoteAt(text, utf8);
+    const std::size_t open = quoteLength(text, utf8);
     if (open == 0) return text;
     std::string_view inner = text.substr(open);
     const auto [pos, len] = findQuote(inner, utf8);
@@ -77,9 +60,9 @@ std::string joined(const std::vector<std::string>& args, std::size_t from, std::
 std::string contextPath(const std::vector<std::string>& args, std::size_t index, std::size_t& last) {
     last = index;
     const std::string_view token = args[index];
-    const std::string_view rest = token.substr(dashLength(token) + kContextOption.size() - 1);
+    const std::string_view rest = token.substr(dashLength(token, isUtf8(token)) + kContextOption.size() - 1);
     const bool utf8 = isUtf8(rest);
-    const std::size_t open = quoteAt(rest, utf8);
+    const std::size_t open = quoteLength(rest, utf8);
     if (open == 0) return std::string(rest);
     std::string piece(rest.substr(open));
     for (std::size_t end = index;; ++end) {
@@ -98,10 +81,7 @@ std::string contextPath(const std::vector<std::string>& args, std::size_t index,
 // A context path longer than the start-up's path member: a cut one would name another file,
 // so it is refused, once, in the system log (a start with a context given reports there).
 void refuseLongContextPath(std::size_t length, bool report) {
-    if (!report) return;
-    char text[96];
-    std::snprintf(text, sizeof text, "Context file path of %zu bytes is too long", length);
-    MyReportEvent(text);
+    if (report) MyReportEvent(ContextPathTooLongText(length).c_str());
 }
 
 }  // namespace
@@ -119,9 +99,9 @@ void CFlowmillApp::ParseCommandLineOptions(const std::vector<std::string>& argum
             given[kContext] = true;
             WriteTrace(TraceLevel::General, "Context File: %s", joined(arguments, 0, arguments.size()).c_str());
             std::size_t last = i;
-            const std::string path = contextPath(arguments, i, last);
+            const std::string path = platform::absolutePath(contextPath(arguments, i, last));
             m_bContextGiven = 1;
-            if (path.size() < sizeof m_StartupContext) std::memcpy(m_StartupContext, path.c_str(), path.size() + 1);
+            if (path.size() <= kContextPathMax) std::memcpy(m_StartupContext, path.c_str(), path.size() + 1);
             else refuseLongContextPath(path.size(), reportRefusals);
             i = last;  // the arguments of a quoted path are no options
             continue;
@@ -169,8 +149,8 @@ void CFlowmillApp::ParseCommandLineOptions(const std::vector<std::string>& argum
     // No option at all: the arguments are one context path, kept as given (Linux paths are
     // case-sensitive); a shell-less caller may have split it at its blanks. One too long for the
     // start-up is refused as "-CONTEXT:" refuses it.
-    std::string path(unquoted(joined(arguments, 0, arguments.size())));
-    if (path.size() < sizeof m_StartupContext) m_CommandLineContext = std::move(path);
+    std::string path = platform::absolutePath(std::string(unquoted(joined(arguments, 0, arguments.size()))));
+    if (path.size() <= kContextPathMax) m_CommandLineContext = std::move(path);
     else refuseLongContextPath(path.size(), reportRefusals);
     m_bContextGiven = 1;
     m_bOptionsGiven = 0;

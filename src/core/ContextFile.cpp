@@ -26,6 +26,7 @@
 #include "core/ContextHost.h"
 #include "core/FlowmillApp.h"
 #include "core/Messages.h"
+#include "platform/AbsolutePath.h"
 #include "platform/ProcessRuns.h"
 #include "platform/PublicFolders.h"
 #include "platform/UniqueFd.h"
@@ -174,6 +175,10 @@ ContextReadResult ReadContextFile(const std::string& path, ContextBlock& out, st
     return ContextReadResult::UnknownSize;
 }
 
+std::string ContextPathTooLongText(std::size_t length) {
+    return "Context file path of " + std::to_string(length) + " bytes is too long";
+}
+
 std::string ContextReadFailureText(ContextReadResult result, const std::string& error) {
     switch (result) {
     case ContextReadResult::CannotRead: return error;
@@ -203,9 +208,19 @@ void parseRowInterfaces(ConnectionConfig (&records)[kConnectionCount], std::arra
 
 }  // namespace
 
-void CFlowmillApp::LoadContextFile(const std::string& path, bool interactive, bool partial,
+void CFlowmillApp::LoadContextFile(const std::string& givenPath, bool interactive, bool partial,
                                    bool senderSide) {
     ContextHost& host = GetContextHost();
+    // Recorded absolutely, the path names the same file at the next start, wherever it is made.
+    const std::string path = platform::absolutePath(givenPath);
+    if (path.size() > kContextPathMax) {
+        // Refused before anything changes: the current context keeps its path, so the last
+        // session is not lost for the length of a path that was never taken.
+        report(LoadFailureKind::B, formatMessage(163, path, ContextPathTooLongText(path.size())), interactive,
+               partial, senderSide);
+        host.restartFileReceiver();
+        return;
+    }
     auto image = std::make_unique<ContextBlock>();
     std::string error;
     switch (ReadContextFile(path, *image, error)) {

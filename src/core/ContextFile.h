@@ -26,6 +26,9 @@ enum class ContextReadResult { Ok, CannotRead, UnknownSize, UnknownVersion, Vers
 // from the file read and the conversion traces.
 ContextReadResult ReadContextFile(const std::string& path, ContextBlock& out, std::string& error);
 
+// "Context file path of N bytes is too long": why a path beyond kContextPathMax is refused. Pure.
+std::string ContextPathTooLongText(std::size_t length);
+
 // The reason a refused read gives on a command line: `error` for a file that cannot be read,
 // else a short text of the refusal. Pure.
 std::string ContextReadFailureText(ContextReadResult result, const std::string& error);

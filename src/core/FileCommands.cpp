@@ -1,11 +1,13 @@
 // The File menu's operations of CFlowmillApp.
 #include "core/FileCommands.h"
 
+#include "common/Trace.h"
 #include "core/Context.h"
 #include "core/ContextFile.h"
 #include "core/ContextHost.h"
 #include "core/FlowmillApp.h"
 #include "core/Messages.h"
+#include "platform/AbsolutePath.h"
 #include "platform/Clock.h"
 #include "platform/GuiBridge.h"
 
@@ -144,8 +146,14 @@ void CFlowmillApp::OnFileSaveAs() {
     const std::optional<std::string> chosen =
         prompts != nullptr ? prompts->chooseSaveFile(g_ContextPath, g_ContextFilesDir) : std::nullopt;
     if (!chosen || chosen->empty()) return;
-    g_ContextPath = WithContextSuffix(*chosen);
-    const std::string path = g_ContextPath;
+    const std::string path = platform::absolutePath(WithContextSuffix(*chosen));
+    if (path.size() > kContextPathMax) {
+        // The save's own failure, before anything changes: the next start could not take it.
+        WriteTrace(TraceLevel::General, "Save As refused: %s", ContextPathTooLongText(path.size()).c_str());
+        box(159, MessageIcon::Error);
+        return;
+    }
+    g_ContextPath = path;
     OnFileSave();
     if (fileExists(path)) GetContextHost().addRecentFile(path);
 }

@@ -83,6 +83,11 @@ public:
     int m_trafficStarting = 0;
 };
 
+// The longest context path the start-up takes. Every other way a context path comes in (file
+// dialogs, recent list, automation) refuses a longer one, so no path is recorded for a later
+// start that the start-up cannot take.
+inline constexpr std::size_t kContextPathMax = sizeof(CFlowmillApp::m_StartupContext) - 1;
+
 // The one application object of FlowmillV2 (defined in core/FlowmillApp.cpp).
 extern CFlowmillApp theApp;
 

@@ -29,6 +29,7 @@
 #include "mainwindow/QtContextHost.h"
 #include "mainwindow/QtFilePrompts.h"
 #include "pages/QtEngineHost.h"
+#include "platform/AbsolutePath.h"
 #include "platform/Caps.h"
 #include "platform/GuiBridge.h"
 #include "platform/InstanceAddress.h"
@@ -71,17 +72,33 @@ void reportMissingRights() {
                         QCoreApplication::applicationFilePath().toStdString());
 }
 
-void readLastSession(const platform::SettingsStore& store) {
-    if (theApp.m_StartupContext[0] != '\0') return;
+// The last session's context for the start-up, when the command line named none. A relative
+// path an older version recorded is taken from the folder of this start, as it always was. One
+// longer than the start-up takes is passed over and returned, to be kept at exit.
+std::string readLastSession(const platform::SettingsStore& store) {
+    if (theApp.m_StartupContext[0] != '\0') return {};
     const std::optional<QString> last = store.string(kContextSection, QStringLiteral("LastSession"));
-    if (!last || last->isEmpty()) return;
-    const std::string path = last->toStdString();
-    if (path.size() >= sizeof theApp.m_StartupContext) {
-        WriteTrace(TraceLevel::General, "LastSession longer than %zu characters ignored",
-                   sizeof theApp.m_StartupContext - 1);
-        return;
+    if (!last || last->isEmpty()) return {};
+    const std::string path = platform::absolutePath(last->toStdString());
+    if (path.size() > kContextPathMax) {
+        WriteTrace(TraceLevel::General, "LastSession longer than %zu characters ignored", kContextPathMax);
+        return last->toStdString();
     }
     std::snprintf(theApp.m_StartupContext, sizeof theApp.m_StartupContext, "%s", path.c_str());
+    return {};
+}
+
+// Stores the current context's path as the last session: empty when untitled, and empty too
+// (traced) for a name the settings file would hold as another one. A LastSession the start-up
+// passed over for its length stays while the session ends untitled.
+void writeLastSession(platform::SettingsStore& store, const std::string& passedOver) {
+    if (g_ContextPath.empty() && !passedOver.empty()) return;
+    std::optional<QString> path = platform::storableName(g_ContextPath);
+    if (!path) {
+        WriteTrace(TraceLevel::General, "LastSession not recorded: the name is not UTF-8 (%s)", g_ContextPath.c_str());
+        path = QString();
+    }
+    store.setValue(kContextSection, QStringLiteral("LastSession"), *path);
 }
 
 // Every worker ended: the receive threads see the cleared flag within 500 ms, the send threads
@@ -181,7 +198,7 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
 
     platform::SettingsStore store(kProgram);
     theApp.m_bSkipGettingStarted = store.integer(QStringLiteral("Settings"), QStringLiteral("StartingMode")).value_or(0) != 0;
-    readLastSession(store);
+    const std::string passedOverLastSession = readLastSession(store);
 
     if (platform::Caps().publicFolders) {
         const platform::PublicFolders folders = platform::publicFoldersUnder();
@@ -288,7 +305,7 @@ int RunFlowmill(QApplication& app, const std::vector<std::string>& arguments, co
         SetContextHost(nullptr);
     }
     presence.close();
-    store.setValue(kContextSection, QStringLiteral("LastSession"), QString::fromStdString(g_ContextPath));
+    writeLastSession(store, passedOverLastSession);
     store.sync();
     platform::giveToInvokingUser(store.fileName().toStdString());
     if (hooks.closeHelpDocument) hooks.closeHelpDocument();

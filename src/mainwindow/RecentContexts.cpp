@@ -12,6 +12,10 @@ QString entryName(std::size_t i) { return QStringLiteral("File%1").arg(i + 1); }
 
 void RecentContexts::add(const std::string& path) {
     if (path.empty() || path.size() > kMaxPathLength) return;
+    if (!platform::storableName(path)) {
+        WriteTrace(TraceLevel::General, "Recent context not recorded: its name is not UTF-8 (%s)", path.c_str());
+        return;
+    }
     m_paths.erase(std::remove(m_paths.begin(), m_paths.end(), path), m_paths.end());
     m_paths.insert(m_paths.begin(), path);
     if (m_paths.size() > kEntries) m_paths.resize(kEntries);
@@ -23,11 +27,6 @@ void RecentContexts::load(const platform::SettingsStore& store) {
         const std::optional<QString> v = store.string(kSection, entryName(i));
         if (!v || v->isEmpty()) continue;
         const std::string path = v->toStdString();
-        if (path.size() > kMaxPathLength) {
-            WriteTrace(TraceLevel::General, "Recent context %zu ignored: path longer than %zu characters", i + 1,
-                       kMaxPathLength);
-            continue;
-        }
         if (std::find(m_paths.begin(), m_paths.end(), path) == m_paths.end()) m_paths.push_back(path);
     }
 }

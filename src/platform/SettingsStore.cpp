@@ -115,4 +115,11 @@ bool SettingsStore::sync() {
 
 QString SettingsStore::fileName() const { return m_settings->fileName(); }
 
+std::optional<QString> storableName(const std::string& bytes) {
+    QString text = QString::fromStdString(bytes);
+    // Bytes that are not UTF-8 come back as replacement characters: another name.
+    if (text.toStdString() != bytes) return std::nullopt;
+    return text;
+}
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QSettings;
 
@@ -46,5 +47,9 @@ private:
 
     std::unique_ptr<QSettings> m_settings;
 };
+
+// The settings text of a file name: `bytes` as UTF-8, or nothing when they are not UTF-8 (the
+// file would hold another name). Pure.
+std::optional<QString> storableName(const std::string& bytes);
 
 }  // namespace platform

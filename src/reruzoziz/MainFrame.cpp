@@ -586,7 +586,7 @@ void CMainFrame::updateFmv2Menu() {
 void CMainFrame::OnLaunchRequested() {
     ReruzozizTrace().write(TraceLevel::Automation, "Launch requested");
     if (!m_app.m_scenarioOnCommandLine) return;
-    if (!OpenScenarioFile(QString::fromStdString(m_app.m_commandLineScenario))) return;  // silent mode stays
+    if (!OpenScenarioFile(m_app.m_commandLineScenario)) return;  // silent mode stays
     if (m_app.m_startOnLaunch) {
         OnExecMode();
         OnRun();

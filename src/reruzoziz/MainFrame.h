@@ -142,6 +142,9 @@ public:
     CSplitterFrame* OnFileNew();
     void OnFileOpen();
     bool OpenScenarioFile(const QString& path);
+    // The same for a path of any bytes (a command line's name need not be UTF-8); a relative
+    // one is taken from the folder the tool was started in and kept absolutely.
+    bool OpenScenarioFile(const std::string& path);
     // The recent-file list's open: the 20-scenario bound first.
     bool OpenDocumentFile(const QString& path);
     // The recent-file list, newest first (at most six, kept in the tool's settings).
@@ -234,7 +237,9 @@ private:
     void setPlaceholders(bool execMode);
     void createRunMenus();
     void updateRecentMenu();
-    void addRecentFile(const QString& path);
+    // Puts `path` first in the recent-file list; a name the settings file cannot hold as it is
+    // (not UTF-8) is not recorded (traced).
+    void addRecentFile(const std::string& path);
     std::vector<CSplitterFrame*> boundFrames() const;
     void setRunTitles(int mode);
 

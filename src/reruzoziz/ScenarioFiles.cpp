@@ -3,6 +3,7 @@
 #include "automaton/ScenarioFile.h"
 #include "automaton/ScenarioFileHeader.h"
 #include "common/Trace.h"
+#include "platform/AbsolutePath.h"
 #include "platform/RegularFile.h"
 #include "platform/SettingsStore.h"
 #include "reruzoziz/MainFrame.h"
@@ -47,10 +48,15 @@ QStringList CMainFrame::recentFiles() const {
     return files;
 }
 
-void CMainFrame::addRecentFile(const QString& path) {
+void CMainFrame::addRecentFile(const std::string& bytes) {
+    const std::optional<QString> path = platform::storableName(bytes);
+    if (!path) {
+        ReruzozizTrace().write(TraceLevel::General, "Recent file not recorded: its name is not UTF-8 (%s)", bytes.c_str());
+        return;
+    }
     QStringList files = recentFiles();
-    files.removeAll(path);
-    files.prepend(path);
+    files.removeAll(*path);
+    files.prepend(*path);
     platform::SettingsStore store(QStringLiteral("Reruzoziz"));
     for (int i = 0; i < kRecentFiles; ++i) {
         const QString name = QStringLiteral("File%1").arg(i + 1);
@@ -122,9 +128,13 @@ void CMainFrame::OnFileOpen() {
     if (!path.isEmpty()) OpenScenarioFile(path);
 }
 
-bool CMainFrame::OpenScenarioFile(const QString& path) {
+bool CMainFrame::OpenScenarioFile(const QString& path) { return OpenScenarioFile(QFile::encodeName(path).toStdString()); }
+
+bool CMainFrame::OpenScenarioFile(const std::string& givenPath) {
+    const std::string pathText = platform::absolutePath(givenPath);
+    const QString path = QFile::decodeName(QByteArray::fromStdString(pathText));  // for the messages
     // Never waits on a FIFO or a device: only a regular file is opened.
-    const platform::UniqueFd fd = platform::openRegularFile(QFile::encodeName(path).constData(), O_RDONLY);
+    const platform::UniqueFd fd = platform::openRegularFile(pathText.c_str(), O_RDONLY);
     const int openError = errno;
     QFile file;
     if (!fd || !file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
@@ -134,7 +144,6 @@ bool CMainFrame::OpenScenarioFile(const QString& path) {
         report(text, true, true);
         return false;
     }
-    const std::string pathText = path.toStdString();
     for (CSplitterFrame* f : partFrames()) {
         if (f->m_document->path == pathText) {
             report(QStringLiteral("The file '%1' is already opened").arg(path), false, true);  // 61233
@@ -169,7 +178,7 @@ bool CMainFrame::OpenScenarioFile(const QString& path) {
     sender->move(0, 0);
     sender->m_partner->move(80, 80);
     m_mdi->setActiveSubWindow(sender->m_partner);
-    addRecentFile(path);
+    addRecentFile(pathText);
     return true;
 }
 
@@ -182,7 +191,7 @@ bool CMainFrame::saveScenario(CSplitterFrame& frame) {
     }
     doc.modified = false;
     doc.hasFile = true;
-    addRecentFile(QString::fromStdString(doc.path));
+    addRecentFile(doc.path);
     SetPartWindowTitle(frame, 9);
     if (frame.m_partner) SetPartWindowTitle(*frame.m_partner, 9);
     if (QTreeWidgetItem* item = frame.m_treeItem) {
@@ -208,7 +217,7 @@ bool CMainFrame::OnFileSaveAs() {
     const QString chosen = m_askSavePath(proposal);
     if (chosen.isEmpty()) return false;
     doc.hasFile = true;
-    doc.path = chosen.toStdString();
+    doc.path = platform::absolutePath(chosen.toStdString());
     return saveScenario(*frame);
 }
 

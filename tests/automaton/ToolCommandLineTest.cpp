@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace reruzoziz;
@@ -31,7 +32,13 @@ TEST_P(ToolCommandLine, SetsTheForms) {
     EXPECT_EQ(app.m_scenarioOnCommandLine, c.scenario);
     EXPECT_EQ(app.m_stopOption, c.stop);
     EXPECT_EQ(app.m_silent.load(), c.silent);
-    EXPECT_EQ(app.m_commandLineScenario, c.path);
+    // A relative path of the table is kept under the folder the tool started in.
+    std::string want = c.path;
+    if (!want.empty() && want.front() != '/') {
+        char cwd[4096];
+        want = std::string(::getcwd(cwd, sizeof cwd) ? cwd : "") + "/" + want;
+    }
+    EXPECT_EQ(app.m_commandLineScenario, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -41,7 +48,19 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"start_lower_case_path_kept", "-start:/tests/a.scn", true, true, false, true, "/tests/a.scn"},
         CommandLineCase{"start_quoted_with_blank", "-START:\"/tmp/My File.scn\"", true, true, false, true,
                         "/tmp/My File.scn"},
-        CommandLineCase{"start_every_start_removed", "-START:/x/-start:b.scn", true, true, false, true, "/x/b.scn"},
+        // The path is the text after the option as given: an option, a dash or a quote inside
+        // it is part of the file's name.
+        CommandLineCase{"start_inside_the_name_kept", "-START:/x/-start:b.scn", true, true, false, true,
+                        "/x/-start:b.scn"},
+        CommandLineCase{"en_dash_in_the_name_kept", "/d/a\xE2\x80\x93" "b.scn", false, true, false, false,
+                        "/d/a\xE2\x80\x93" "b.scn"},
+        CommandLineCase{"utf8_quotes_around_a_bare_path", "\xE2\x80\x9C/d/q \xE2\x80\x9D.scn\xE2\x80\x9D", false, true,
+                        false, false, "/d/q \xE2\x80\x9D.scn"},
+        CommandLineCase{"en_dash_start_and_dash_in_the_name", "\xE2\x80\x93START:/d/x\xE2\x80\x94y.scn", true, true,
+                        false, true, "/d/x\xE2\x80\x94y.scn"},
+        CommandLineCase{"name_not_utf8_kept", "/d/lat\xE9\x96.scn", false, true, false, false, "/d/lat\xE9\x96.scn"},
+        CommandLineCase{"relative_start_path", "-START:./sub/r.scn", true, true, false, true, "sub/r.scn"},
+        CommandLineCase{"relative_bare_path", "r.scn", false, true, false, false, "r.scn"},
         CommandLineCase{"start_utf8_quotes", "-START:\xE2\x80\x9C/tmp/q.scn\xE2\x80\x9D", true, true, false, true,
                         "/tmp/q.scn"},
         CommandLineCase{"start_utf8_en_dash", "\xE2\x80\x93START:/tmp/d.scn", true, true, false, true, "/tmp/d.scn"},

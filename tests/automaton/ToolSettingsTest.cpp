@@ -71,10 +71,12 @@ TEST_F(ToolSettingsFile, DebugLevelWrittenBackOnlyWhenAbsent) {
     EXPECT_EQ(last.integer(QStringLiteral("Settings"), QStringLiteral("ReruzozizDebugLevel")), 5);
 }
 
-TEST_F(ToolSettingsFile, ReruzozizPathWrittenWhenTheSectionExists) {
+TEST_F(ToolSettingsFile, ReruzozizPathWrittenWhenTheSectionExistsAndTheNameFits) {
     tooltest::writeSetting("RPCPort", 1003);
     EXPECT_TRUE(writeReruzozizPath(m_user, "/opt/flowmill/Reruzoziz"));
     EXPECT_FALSE(writeReruzozizPath(m_user, "/" + std::string(300, 'a')));
+    // A name the file would hold as another one is not written: it would start another program.
+    EXPECT_FALSE(writeReruzozizPath(m_user, "/opt/fl\xF6wmill/Reruzoziz"));
     platform::SettingsStore after(QStringLiteral("FlowmillV2"));
     EXPECT_EQ(after.string(QStringLiteral("Settings"), QStringLiteral("RERUZOZIZPATH")),
               QStringLiteral("/opt/flowmill/Reruzoziz"));

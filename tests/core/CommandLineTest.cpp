@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -32,6 +33,13 @@ constexpr unsigned kAllSenders = 0xFFFF;
 
 class ParseLine : public ::testing::TestWithParam<LineCase> {};
 
+// A relative path of the table as the parse keeps it: under the folder the program started in.
+std::string inStartFolder(const std::string& path) {
+    if (path.empty() || path.front() == '/') return path;
+    char cwd[4096];
+    return std::string(::getcwd(cwd, sizeof cwd) ? cwd : "") + "/" + path;
+}
+
 TEST_P(ParseLine, SetsFlags) {
     CFlowmillApp app;
     app.ParseCommandLineOptions(GetParam().args);
@@ -46,8 +54,8 @@ TEST_P(ParseLine, SetsFlags) {
     EXPECT_EQ(app.m_bFromAutomation != 0, w.fromAutomation);
     EXPECT_EQ(app.m_bContextGiven != 0, w.contextGiven);
     EXPECT_EQ(app.m_bOptionsGiven != 0, w.optionsGiven);
-    EXPECT_STREQ(app.m_StartupContext, w.startupContext);
-    EXPECT_EQ(app.m_CommandLineContext, w.commandLineContext);
+    EXPECT_EQ(app.m_StartupContext, inStartFolder(w.startupContext));
+    EXPECT_EQ(app.m_CommandLineContext, inStartFolder(w.commandLineContext));
 }
 
 Flags receiverWith(const char* path) {
@@ -109,6 +117,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseLine, ::testing::Values(
     LineCase{"utf8_path_with_cp1252_lookalike_byte",
              {"-CONTEXT:/lab/\xC3\x93\xE2\x80\x94.ctx"},
              Flags{0, false, false, false, false, false, true, true, "/lab/\xC3\x93\xE2\x80\x94.ctx", ""}},
+    LineCase{"relative_context_path_made_absolute",
+             {"-CONTEXT:lab/a.Ctx", "-R"}, receiverWith("lab/a.Ctx")},
+    LineCase{"relative_bare_path_made_absolute",
+             {"./a b.Ctx"},
+             Flags{0, false, false, false, false, false, true, false, "", "a b.Ctx"}},
     LineCase{"lower_case_is_no_option",
              {"-stop"},
              Flags{0, false, false, false, false, false, true, false, "", "-stop"}},
@@ -156,6 +169,24 @@ TEST(ParseLineLimits, OverlongContextPathIsNotCut) {
     CFlowmillApp receiver;
     receiver.ParseCommandLineOptions({"-CONTEXT:" + overlong, "-R"});
     EXPECT_TRUE(receiver.m_bStartReceiver);
+}
+
+// The limit holds for the absolute form: a relative path that fits alone is refused when the
+// start folder makes it 260 bytes.
+TEST(ParseLineLimits, RelativePathIsMeasuredFromTheStartFolder) {
+    const std::string folder = inStartFolder("x");
+    ASSERT_LT(folder.size(), 200u);
+    const std::string relative((260 - folder.size()) + 1, 'r');
+    std::vector<std::string> entries;
+    platform::SetEventLogSink([&](const std::string&, const std::string& text) { entries.push_back(text); });
+    CFlowmillApp app;
+    app.ParseCommandLineOptions({"-CONTEXT:" + relative});
+    CFlowmillApp fits;
+    fits.ParseCommandLineOptions({"-CONTEXT:" + relative.substr(1)});
+    platform::SetEventLogSink({});
+    EXPECT_STREQ(app.m_StartupContext, "");
+    EXPECT_EQ(entries, std::vector<std::string>{"Context file path of 260 bytes is too long"});
+    EXPECT_EQ(fits.m_StartupContext, inStartFolder(relative.substr(1)));
 }
 
 TEST(ParseLineLimits, EmptyArgumentListSetsNothing) {

@@ -363,6 +363,59 @@ TEST_F(FileCommands, AutomationCommandsReturnAndEmptyTheSideText) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// A context path longer than the start-up takes is refused by every way in, each through its
+// own failure (the load's 163 box, the automation side's text, the save's 159), before anything
+// changes: the current context keeps its path, so the last session is not lost.
+TEST_F(FileCommands, EveryWayInRefusesAPathTheStartUpCannotTake) {
+    std::string error;
+    ASSERT_TRUE(SaveContextFile(m_env.file("ok.Ctx"), g_Context, error)) << error;
+    theApp.LoadContextFile(m_env.file("ok.Ctx"), true, false, false);
+    ASSERT_EQ(g_ContextPath, m_env.file("ok.Ctx"));
+    const std::string overlong = "/" + std::string(295, 'x') + ".Ctx";
+    const std::string reason = "Context file path of 300 bytes is too long";
+    m_host.recent.clear();
+
+    m_prompts.nextFile = overlong;
+    theApp.OnFileOpen();
+    theApp.OpenDocumentFile(overlong);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    for (const std::string& box : m_boxes) EXPECT_NE(box.find(reason), std::string::npos) << box;
+    EXPECT_EQ(m_host.restarts, 3);  // the first load's, then each refusal's
+
+    m_boxes.clear();
+    theApp.OnFileSaveAs();
+    EXPECT_EQ(m_boxes, std::vector<std::string>{MessageText(159)});
+    EXPECT_FALSE(fileExists(overlong));
+
+    theApp.m_bScenarioRunning = 1;
+    // The side's text is cut to its 254 characters: the path fills it.
+    EXPECT_EQ(RunAutomationContextCommand(overlong, false, true).rfind("Flowmill V2 can't read the file [/xxx", 0), 0u);
+    EXPECT_EQ(g_ContextPath, m_env.file("ok.Ctx"));
+    EXPECT_TRUE(m_host.recent.empty());
+}
+
+// A relative path, from any way in, is loaded from the program's folder and kept absolutely.
+TEST_F(FileCommands, RelativePathIsRecordedAbsolutely) {
+    std::string error;
+    ASSERT_TRUE(SaveContextFile(m_env.file("rel.Ctx"), g_Context, error)) << error;
+    char before[4096];
+    ASSERT_NE(::getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(::chdir(m_env.path().c_str()), 0);
+    char folder[4096];
+    ASSERT_NE(::getcwd(folder, sizeof folder), nullptr);
+    const std::string here = folder;
+    m_prompts.nextFile = "./rel";  // the open dialog's default suffix
+    theApp.OnFileOpen();
+    const std::string opened = g_ContextPath;
+    m_prompts.nextFile = "copy.Ctx";
+    theApp.OnFileSaveAs();
+    ASSERT_EQ(::chdir(before), 0);
+    EXPECT_EQ(opened, here + "/rel.Ctx");
+    EXPECT_EQ(g_ContextPath, here + "/copy.Ctx");
+    EXPECT_EQ(m_host.recent, (std::vector<std::string>{here + "/rel.Ctx", here + "/copy.Ctx"}));
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 struct TitleCase {
     const char* name;
     bool scenario;

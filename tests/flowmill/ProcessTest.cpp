@@ -3,7 +3,8 @@
 // with a receiver and a sender started from the command line moves traffic on loopback, and a
 // second start with "-STOP" or "-UNLOAD" stops or ends the running instance, a session end
 // answers the boxes open and starts nothing of the start-up after one, a FIFO as the trace file
-// does not hold the start-up, and a stop of a TCP pair is no error in the sender's export.
+// does not hold the start-up, a stop of a TCP pair is no error in the sender's export, and the
+// context paths a start records name the file the user named from any folder.
 #include "TestPaths.h"
 #include "EventLogCatcher.h"
 #include "FlowmillEnv.h"
@@ -11,6 +12,9 @@
 
 #include "automation/AutomationClient.h"
 #include "common/Trace.h"
+#include "automation/AutomationCodes.h"
+#include "automation/AutomationCommand.h"
+#include "automation/AutomationResult.h"
 #include "core/ContextBlock.h"
 #include "platform/PresenceProbe.h"
 #include "platform/SettingsStore.h"
@@ -25,9 +29,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +63,7 @@ protected:
         if (events) events->pointAtThis(env);
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (!m_folder.empty()) p.setWorkingDirectory(QString::fromStdString(m_folder));
         p.start(program, args);
         ASSERT_TRUE(p.waitForStarted(10000));
     }
@@ -111,8 +118,15 @@ protected:
         return path;
     }
 
+    // The first recent context (empty when none).
+    std::string firstRecent() {
+        platform::SettingsStore store(QStringLiteral("FlowmillV2"));
+        return store.string(QStringLiteral("Recent File List"), QStringLiteral("File1")).value_or(QString()).toStdString();
+    }
+
     std::uint16_t m_rpcPort = 0;
     std::string m_presence;
+    std::string m_folder;  // the programs' start folder, when not the test's
     QProcess m_first;
     QProcess m_second;
     QProcess m_other;
@@ -443,6 +457,118 @@ TEST_F(FlowmillProcess, AContextPathTooLongLoadsNoCutFile) {
         const QStringList refusals = events.entries().filter(QStringLiteral("too long"));
         EXPECT_EQ(refusals.join(QLatin1Char('\n')).toStdString(), "FlowmillV2: Context file path of 300 bytes is too long");
     }
+}
+
+// A relative context path given in folder A, in either form, names A's file at the next starts:
+// from folder B, which holds another file of that name (not a context), and from folder C,
+// which holds none. LastSession and the recent list name it absolutely.
+TEST_F(FlowmillProcess, RelativeContextPathNamesTheSameFileFromAnyFolder) {
+    for (const char* folder : {"A", "B", "C"}) std::filesystem::create_directory(m_env.file(folder));
+    saveContext(MakeLoopbackContext(fmtest::freePort(), {}, 2), "A/rel.Ctx");
+    {
+        QFile other(QString::fromStdString(m_env.file("B/rel.Ctx")));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("not a context");
+    }
+    const std::string inA = std::filesystem::canonical(m_env.file("A/rel.Ctx")).string();
+    const struct {
+        const char* name;
+        QStringList arguments;
+    } forms[] = {{"-CONTEXT:", {QStringLiteral("-CONTEXT:rel.Ctx")}}, {"bare", {QStringLiteral("./rel.Ctx")}}};
+    for (const auto& form : forms) {
+        {
+            platform::SettingsStore store(QStringLiteral("FlowmillV2"));
+            store.remove(QStringLiteral("Context"), QStringLiteral("LastSession"));
+            store.remove(QStringLiteral("Recent File List"), QStringLiteral("File1"));
+            store.sync();
+        }
+        const struct {
+            const char* folder;
+            QStringList arguments;
+        } starts[] = {{"A", form.arguments}, {"B", {}}, {"C", {}}};
+        for (const auto& run : starts) {
+            SCOPED_TRACE(std::string(form.name) + ", then from " + run.folder);
+            m_folder = m_env.file(run.folder);
+            start(m_first, run.arguments);
+            ASSERT_TRUE(waitForReadiness(0));
+            EXPECT_EQ(closeForSessionEnd(m_first), 0);
+            EXPECT_EQ(lastSession(), inA);
+            EXPECT_EQ(firstRecent(), inA);
+        }
+    }
+}
+
+// A context file whose name is not UTF-8 loads, and is recorded nowhere: the settings file would
+// hold another name. LastSession is empty as after an untitled session, the recent list keeps
+// what it had, and the trace says why (the recent list's line comes only after a load worked).
+TEST_F(FlowmillProcess, ContextNameNotUtf8LoadsAndIsNotRecordedAsAnother) {
+    const std::string trace = m_env.file("trace.log");
+    traceToFile(trace);
+    const std::string previous = saveContext(MakeLoopbackContext(fmtest::freePort()), "previous.Ctx");
+    {
+        platform::SettingsStore store(QStringLiteral("FlowmillV2"));
+        store.setValue(QStringLiteral("Context"), QStringLiteral("LastSession"), QString::fromStdString(previous));
+        store.setValue(QStringLiteral("Recent File List"), QStringLiteral("File1"), QString::fromStdString(previous));
+        store.sync();
+    }
+    const std::string latin1Name = saveContext(MakeLoopbackContext(fmtest::freePort()), "lat\xE9.Ctx");
+    // The name's byte reaches the program as it is only through a shell.
+    start(m_first, {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"-CONTEXT:$(printf '%s/lat\\351.Ctx' \"$1\")\""),
+                    QString::fromLatin1(kProgram), QString::fromStdString(m_env.path())},
+          QStringLiteral("/bin/sh"));
+    const QString loaded = QStringLiteral("Recent context not recorded: its name is not UTF-8 (") +
+                           QString::fromStdString(m_env.path()) + QStringLiteral("/lat");
+    QElapsedTimer t;
+    t.start();
+    while (!fileHasLine(trace, loaded) && t.elapsed() < 20000) QThread::msleep(50);
+    ::unlink(latin1Name.c_str());  // the temporary folder's removal passes such a name over
+    ASSERT_TRUE(fileHasLine(trace, loaded));
+    EXPECT_EQ(closeForSessionEnd(m_first), 0);
+    EXPECT_EQ(lastSession(), "");
+    EXPECT_EQ(firstRecent(), previous);
+    EXPECT_TRUE(fileHasLine(trace, QStringLiteral("LastSession not recorded: the name is not UTF-8")));
+}
+
+// A context path the start-up cannot take (300 bytes once made absolute: a relative path loaded
+// through the automation interface in a deep folder) is refused where it comes in, and the last
+// session is not lost: neither at that exit nor at the next start's.
+TEST_F(FlowmillProcess, OverlongAutomationLoadKeepsTheLastSession) {
+    const std::string previous = saveContext(MakeLoopbackContext(fmtest::freePort(), {}, 2), "previous.Ctx");
+    {
+        platform::SettingsStore store(QStringLiteral("FlowmillV2"));
+        store.setValue(QStringLiteral("Context"), QStringLiteral("LastSession"), QString::fromStdString(previous));
+        store.sync();
+    }
+    const std::string deep = m_env.file(std::string(100, 'd') + "/" + std::string(60, 'e'));
+    std::filesystem::create_directories(deep);
+    const std::string folder = std::filesystem::canonical(deep).string();
+    ASSERT_LT(folder.size(), 290u);
+    const std::string relative = std::string(300 - folder.size() - 1 - 4, 'r') + ".Ctx";
+    ASSERT_LT(relative.size(), sizeof(LoadContextParams::path));
+    std::string error;
+    ASSERT_TRUE(SaveContextFile(folder + "/" + relative, MakeLoopbackContext(fmtest::freePort()), error)) << error;
+
+    m_folder = folder;
+    start(m_first, {});
+    ASSERT_TRUE(waitForReadiness(0));
+    AutomationClient client(FlowmillTrace(), m_rpcPort);
+    ASSERT_TRUE(client.BindRPC(1));
+    client.PrepareFMV2ForExecution(1, 0);
+    AutomationCommand load{};
+    load.code = S_LOAD_CONTEXT;
+    std::memcpy(load.params.loadContext.path, relative.c_str(), relative.size() + 1);
+    AutomationResult result{};
+    ASSERT_TRUE(client.ExecuteSenderCommand(load, result).ok());
+    client.PrepareFMV2ForExecution(0, 0);
+    EXPECT_EQ(std::string(result.status), "2");
+    EXPECT_EQ(std::string(result.message).rfind("Flowmill V2 can't read the file [" + folder, 0), 0u) << result.message;
+    EXPECT_EQ(closeForSessionEnd(m_first), 0);
+    EXPECT_EQ(lastSession(), previous);
+    m_folder.clear();
+    start(m_second, {});
+    ASSERT_TRUE(waitForReadiness(0));
+    EXPECT_EQ(closeForSessionEnd(m_second), 0);
+    EXPECT_EQ(lastSession(), previous);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "mainwindow/FlowmillDlg.h"
 #include "platform/EventLog.h"
 #include "platform/Rights.h"
+#include "platform/SettingsStore.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -137,6 +138,23 @@ TEST_F(Startup, UnreadableContextGivesTheDefaultsAndOneEvent) {
     EXPECT_NE(events[0].find(path), std::string::npos);
     EXPECT_TRUE(r.boxes.empty());
     EXPECT_EQ(r.tab, 0);
+}
+
+// A LastSession an older version recorded that is longer than the start-up takes is passed over
+// (one trace line) and kept: the session ends untitled, and the path is not erased for its length.
+TEST_F(Startup, OverlongLastSessionIsKept) {
+    const QString overlong = QString::fromStdString(m_env.file(std::string(280, 'l') + ".Ctx"));
+    {
+        platform::SettingsStore store(QStringLiteral("FlowmillV2"));
+        store.setValue(QStringLiteral("Context"), QStringLiteral("LastSession"), overlong);
+        store.sync();
+    }
+    const StartupRun& r = run({});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.boxes.empty());
+    EXPECT_EQ(r.title, "Flowmill V2");
+    platform::SettingsStore store(QStringLiteral("FlowmillV2"));
+    EXPECT_EQ(store.string(QStringLiteral("Context"), QStringLiteral("LastSession")), overlong);
 }
 
 TEST(Version, LayoutWordIsTheContextVersion) {

@@ -2,17 +2,24 @@
 #include "EventLoopWait.h"
 #include "IsolatedNetwork.h"
 #include "TempEnv.h"
+#include "TestPorts.h"
 #include "automaton/ReruzozizApp.h"
+#include "automaton/ScenarioDocument.h"
+#include "automaton/ScenarioFile.h"
 #include "platform/PresenceProbe.h"
 #include "platform/PresenceServer.h"
 #include "platform/SettingsStore.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <fstream>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -178,6 +185,131 @@ TEST_F(ReruzozizProcess, SessionEndEndsItWithTheCloseQuestionOpen) {
     ASSERT_TRUE(ended);
     EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(tool.exitCode(), 0);
+}
+
+// Reruzoziz started by a test in a folder of its own choice with arguments taken byte for byte (a
+// shell script holds them, so a name need not be UTF-8): offscreen, the settings of the test's
+// folder, presence names of the test, its trace in tool.log, and an FMV2Path that names a
+// program doing nothing, so a "-START:" run starts no traffic program.
+class ToolCommandLinePaths : public fmtest::TempEnvTest {
+protected:
+    void SetUp() override {
+        platform::SettingsStore store(QStringLiteral("FlowmillV2"));
+        const QString settings = QStringLiteral("Settings");
+        store.setValue(settings, QStringLiteral("ReruzozizDebugFileName"), QString::fromStdString(trace()));
+        store.setValue(settings, QStringLiteral("ReruzozizDebugLevel"), 65536 | 1 | 2);
+        store.setValue(settings, QStringLiteral("RPCPort"), fmtest::freePort());  // nothing answers there
+        store.setValue(settings, QStringLiteral("FMV2Path"), QStringLiteral("/bin/true"));
+        store.sync();
+        m_folder = std::filesystem::canonical(m_env.path()).string();
+        m_toolSettings = platform::SettingsStore(QStringLiteral("Reruzoziz")).fileName();
+    }
+
+    std::string trace() const { return m_env.file("tool.log"); }
+    bool traced(const std::string& text) const {
+        std::ifstream in(trace(), std::ios::binary);
+        const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return all.find(text) != std::string::npos;
+    }
+    // The recent list's first entry as the tool left it, read from a copy under a name of its own:
+    // this process's settings cache may hold an older state of the tool's file.
+    std::string firstRecent() {
+        static int copies = 0;
+        const QString copy = QString::fromStdString(m_env.file("recent-" + std::to_string(++copies) + ".ini"));
+        if (!QFile::copy(m_toolSettings, copy)) return {};
+        std::string first;
+        {
+            const QSettings read(copy, QSettings::IniFormat);
+            first = read.value(QStringLiteral("Recent File List/File1")).toString().toStdString();
+        }
+        QFile::remove(copy);
+        return first;
+    }
+    std::string scenario(const std::string& name) const {
+        ScenarioDocument d;
+        d.senderLines.resize(1);
+        EXPECT_TRUE(WriteScenarioFile(m_folder + "/" + name, d)) << name;
+        return m_folder + "/" + name;
+    }
+
+    // Runs the tool in `folder` with `arguments` until its start-up opened the command line's
+    // scenario (it is first in the recent list, or traced as not recorded there), then ends it as
+    // a session end does. False when it never did.
+    bool openWith(const std::string& folder, const std::vector<std::string>& arguments) {
+        QFile::remove(m_toolSettings);
+        QFile::remove(QString::fromStdString(trace()));
+        const std::string script = m_env.file("tool.sh");
+        {
+            std::ofstream out(script, std::ios::binary);
+            out << "exec \"$1\"";
+            for (const std::string& a : arguments) out << " '" << a << "'";
+            out << "\n";
+        }
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("RERUZOZIZ_PRESENCE_NAME"), QStringLiteral("rrz-paths-%1").arg(::getpid()));
+        env.insert(QStringLiteral("FLOWMILL_PRESENCE_NAME"), QStringLiteral("fm-paths-%1").arg(::getpid()));
+        tool.setProcessEnvironment(env);
+        tool.setWorkingDirectory(QString::fromStdString(folder));
+        tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        tool.setStandardOutputFile(QProcess::nullDevice());
+        tool.start(QStringLiteral("/bin/sh"), {QString::fromStdString(script), kReruzoziz});
+        if (!tool.waitForStarted(10000)) return false;
+        const bool opened = fmtest::spinUntil(
+            [&] { return !firstRecent().empty() || traced("Recent file not recorded: its name is not UTF-8"); }, 30000);
+        if (!opened) {
+            std::ifstream in(trace(), std::ios::binary);
+            ADD_FAILURE() << "not opened; the tool's trace:\n" << in.rdbuf();
+        }
+        tool.terminate();
+        if (!tool.waitForFinished(15000)) {
+            tool.kill();
+            tool.waitForFinished(5000);
+        }
+        return opened;
+    }
+
+    std::string m_folder;  // the test's folder as the tool's start folder names it
+    QString m_toolSettings;
+};
+
+// The scenario path is the text after the option as given, only its enclosing quotes dropped,
+// and made absolute against the start folder: each command line opens the file it names (and
+// no file the old rewriting would have named, which exists beside it), recorded as it is.
+TEST_F(ToolCommandLinePaths, EachCommandLineOpensTheFileItNames) {
+    const std::string enDash = "\xE2\x80\x93";
+    std::filesystem::create_directory(m_env.file("A"));
+    for (const char* decoy : {"xy.scn", "a-b.scn"}) scenario(decoy);
+    const struct {
+        const char* name;
+        const char* folder;  // start folder under the test's; "" for the test's
+        std::vector<std::string> arguments;
+        std::string opened;  // the recent list's first entry
+    } cases[] = {
+        {"-start: inside the name", "", {"-START:" + m_folder + "/x-start:y.scn"}, scenario("x-start:y.scn")},
+        {"en dash in the name", "", {m_folder + "/a" + enDash + "b.scn"}, scenario("a" + enDash + "b.scn")},
+        {"typographic quotes around", "", {"\xE2\x80\x9C" + m_folder + "/q r.scn\xE2\x80\x9D"}, scenario("q r.scn")},
+        {"-START: with an en dash", "", {enDash + "START:" + m_folder + "/s.scn"}, scenario("s.scn")},
+        {"relative, bare", "A", {"rel.scn"}, scenario("A/rel.scn")},
+        {"relative, -START:", "A", {"-START:./rel.scn"}, scenario("A/rel.scn")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(openWith(c.folder[0] ? m_folder + "/" + c.folder : m_folder, c.arguments));
+        EXPECT_EQ(firstRecent(), c.opened);
+    }
+}
+
+// A scenario whose name is not UTF-8 opens, and is not recorded as another name: the recent list
+// stays empty and the trace says why (that line comes only after the file was read).
+TEST_F(ToolCommandLinePaths, NameNotUtf8OpensAndIsNotRecorded) {
+    const std::string name = scenario("lat\xE9.scn");
+    const bool opened = openWith(m_folder, {name});
+    ::unlink(name.c_str());  // the temporary folder's removal passes such a name over
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(traced("Recent file not recorded: its name is not UTF-8 (" + name + ")"));
+    EXPECT_EQ(firstRecent(), "");
 }
 
 }  // namespace

@@ -212,6 +212,30 @@ TEST_F(ScenarioFiles, CloseMovesTheActiveMarkAndCloseAllStopsAtCancel) {
 
 namespace {
 
+// A scenario opened by a relative path is recorded absolutely: its recent entry opens the same
+// file from a folder that holds another file of that name and from one that holds none.
+TEST_F(ScenarioFiles, RelativePathReopensTheSameFileFromAnyFolder) {
+    for (const char* folder : {"A", "B", "C"}) ASSERT_EQ(::mkdir(m_env.file(folder).c_str(), 0700), 0);
+    saveScenario("A/rel.scn");
+    saveScenario("B/rel.scn");
+    ASSERT_EQ(::chdir(m_env.file("A").c_str()), 0);
+    char folder[4096];
+    ASSERT_NE(::getcwd(folder, sizeof folder), nullptr);
+    const QString inA = QString::fromLocal8Bit(folder) + QStringLiteral("/rel.scn");
+    ASSERT_TRUE(m_frame->OpenScenarioFile(QStringLiteral("rel.scn")));
+    EXPECT_EQ(m_frame->recentFiles(), QStringList{inA});
+    ASSERT_TRUE(m_frame->OnFileClose());
+    for (const char* other : {"B", "C"}) {
+        ASSERT_EQ(::chdir(m_env.file(other).c_str()), 0);
+        ASSERT_TRUE(m_frame->OpenDocumentFile(m_frame->recentFiles().value(0))) << other;
+        ASSERT_EQ(m_frame->partFrames().size(), 2u);
+        EXPECT_EQ(QString::fromStdString(m_frame->partFrames().front()->m_document->path), inA) << other;
+        ASSERT_TRUE(m_frame->OnFileClose());
+    }
+    EXPECT_EQ(m_frame->recentFiles(), QStringList{inA});
+    EXPECT_TRUE(m_boxes.isEmpty()) << m_boxes.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(ScenarioFiles, RecentFilesNewestFirstAndTheirOpenKeepsTheBound) {
     const QString a = saveScenario("A.scn");
     const QString b = saveScenario("B.scn");
