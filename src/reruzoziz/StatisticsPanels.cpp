@@ -84,12 +84,12 @@ CComRegStats::CComRegStats(QWidget* parent, bool senderPart) : CParamPanel(paren
                                            : QStringLiteral("Export Receiver statistics into a file");
         const QString path =
             chooseFile(this, title, m_file->text(), QStringLiteral("Log files (*.Log)"), g_PublicFolders.contextFilesDir);
-        if (!path.isEmpty()) m_file->setText(path);
+        if (!path.isEmpty()) takeBrowsedName(*this, *m_file, path);
     });
 }
 
 void CComRegStats::show(const RegStatsForm& f) {
-    m_file->setText(latin1(f.file));
+    showName(*m_file, f.file);
     m_size->setText(latin1(f.maxSize));
     m_connections->setValue(f.connections);
     for (int i = 0; i < kStatisticCount; ++i) m_statistics[static_cast<std::size_t>(i)]->setChecked(f.statistics[i]);
@@ -103,7 +103,7 @@ void CComRegStats::LoadFromLine(const ScenarioLine& line) {
 
 bool CComRegStats::FillLine(ScenarioLine& line) {
     RegStatsForm f;
-    f.file = fromLatin1(m_file->text());
+    f.file = nameIn(*m_file);
     f.maxSize = fromLatin1(m_size->text());
     f.connections = m_connections->value();
     for (int i = 0; i < kStatisticCount; ++i) f.statistics[i] = m_statistics[static_cast<std::size_t>(i)]->isChecked();
