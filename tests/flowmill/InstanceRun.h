@@ -271,6 +271,7 @@ public:
         return f.open(QIODevice::ReadOnly) && f.readAll().contains(text);
     }
     const QString& presence() const { return m_presence; }
+    std::uint16_t rpcPort() const { return m_port; }
 
 private:
     QString trace() const { return m_home + QStringLiteral("/trace.log"); }
