@@ -20,23 +20,21 @@
 #include <cstring>
 #include <fstream>
 #include <future>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BrowseChoices.h"
 #include "TestPorts.h"
 #include "controls/CxSkinButton.h"
 #include "controls/MyComboBox.h"
 #include "controls/MyEdit.h"
 #include "core/Context.h"
-#include "core/Messages.h"
 #include "engine/receiver/ReceiveThreads.h"
 #include "engine/receiver/ReceiverContext.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "pages/ConnectionPages.h"
-#include "pages/PageHooks.h"
 #include "pages/RowCopy.h"
 
 namespace {
@@ -169,24 +167,11 @@ TEST_F(ReceiverPage, HeaderMenusOfferTheirCommandsOnlyWhileIdle) {
 // A browsed file name is taken whole when the record holds it (259 bytes), else refused with a
 // box, counted in bytes: the row keeps its file.
 TEST_F(ReceiverPage, BrowsedFileLongerThanTheRecordHoldsIsRefused) {
-    std::vector<std::string> boxes;
-    SetMessageBoxSink([&](const std::string& text, MessageIcon) { boxes.push_back(text); });
     ConnectionConfig& c = g_Context.receiver[2];
     c.receiverMode = static_cast<std::int32_t>(ReceiverWorkingMode::AbsorberFile);
     setText(c.fileName, sizeof c.fileName, "/tmp/kept");
-    const std::string fits = "/tmp/" + std::string(254, 'a');
-    std::string accented = "/tmp/";
-    while (accented.size() < 260) accented += "\xC3\xA9";
-    for (const std::string& chosen : {fits, accented}) {
-        pagehooks::setFileChooser([&](QWidget*, const QString&, const QString&) {
-            return std::optional<QString>(QString::fromStdString(chosen));
-        });
-        page->OnRowButton(2);
-    }
-    pagehooks::setFileChooser({});
-    SetMessageBoxSink(nullptr);
-    EXPECT_EQ(std::string(c.fileName), fits);
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(fmtest::browseFittingThenLong([&] { page->OnRowButton(2); }).size(), 1u);
+    EXPECT_EQ(std::string(c.fileName), fmtest::kFittingFile);
 }
 
 TEST(ReceiverRowCopy, InterfaceChoiceTravelsWhole) {

@@ -6,21 +6,19 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BrowseChoices.h"
 #include "controls/ACEdit.h"
 #include "controls/MyButton.h"
 #include "controls/MyComboBox.h"
 #include "controls/MyEdit.h"
 #include "core/Context.h"
 #include "core/FlowmillApp.h"
-#include "core/Messages.h"
 #include "core/SenderPageState.h"
 #include "engine/stats/RuntimeRecords.h"
-#include "pages/PageHooks.h"
 #include "pages/SenderRowView.h"
 
 namespace {
@@ -93,22 +91,9 @@ protected:
 // A browsed destination file is taken whole when the record holds it (259 bytes), else refused
 // with a box, counted in bytes: field and record keep their name.
 TEST_F(SenderParametersPage, BrowsedFileLongerThanTheRecordHoldsIsRefused) {
-    std::vector<std::string> boxes;
-    SetMessageBoxSink([&](const std::string& text, MessageIcon) { boxes.push_back(text); });
-    const std::string fits = "/tmp/" + std::string(254, 'a');
-    std::string accented = "/tmp/";
-    while (accented.size() < 260) accented += "\xC3\xA9";
-    for (const std::string& chosen : {fits, accented}) {
-        pagehooks::setFileChooser([&](QWidget*, const QString&, const QString&) {
-            return std::optional<QString>(QString::fromStdString(chosen));
-        });
-        page->BrowseReceivedDataFile(1);
-    }
-    pagehooks::setFileChooser({});
-    SetMessageBoxSink(nullptr);
-    EXPECT_EQ(std::string(g_Context.sender[1].fileName), fits);
-    EXPECT_EQ(page->m_edtFileName[1]->text().toStdString(), fits);
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(fmtest::browseFittingThenLong([&] { page->BrowseReceivedDataFile(1); }).size(), 1u);
+    EXPECT_EQ(std::string(g_Context.sender[1].fileName), fmtest::kFittingFile);
+    EXPECT_EQ(page->m_edtFileName[1]->text().toStdString(), fmtest::kFittingFile);
 }
 
 TEST_F(SenderParametersPage, EveryProtocolListOffersTcpUdpIcmp) {
