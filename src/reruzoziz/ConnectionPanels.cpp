@@ -266,7 +266,7 @@ CComSetCnx::CComSetCnx(QWidget* parent) : CParamPanel(parent) {
                            1027, 1087, 1088, 15843, 1085);
     m_fileGroup = withId(new QGroupBox(QStringLiteral("Filename"), this), 1090);
     auto* fileRow = new QHBoxLayout(m_fileGroup);
-    m_file = textField(m_fileGroup, 255, 1041);
+    m_file = nameField(m_fileGroup, 1041);
     m_browse = panelButton(m_fileGroup, QStringLiteral("Browse ..."), 1089);
     fileRow->addWidget(m_file, 1);
     fileRow->addWidget(m_browse);

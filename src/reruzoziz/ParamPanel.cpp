@@ -301,6 +301,12 @@ FilteredLineEdit* textField(QWidget* parent, int chars, int id) {
     return e;
 }
 
+FilteredLineEdit* nameField(QWidget* parent, int id) {
+    FilteredLineEdit* e = textField(parent, static_cast<int>(kNameFieldBytes), id);
+    e->SetLimitBytes(static_cast<int>(kNameFieldBytes));
+    return e;
+}
+
 QGroupBox* colouredGroup(QWidget* parent, const QString& title, QColor colour, int id) {
     auto* g = new QGroupBox(title, parent);
     // The caption alone: a palette would colour the group's controls as well.

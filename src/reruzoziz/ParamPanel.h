@@ -129,6 +129,9 @@ void compactLayouts(QWidget& panel);
 
 // A text field limited to `chars` characters.
 FilteredLineEdit* textField(QWidget* parent, int chars, int id);
+// A field for a file name or command line of a record: 255 characters that take at most the
+// record's 255 bytes.
+FilteredLineEdit* nameField(QWidget* parent, int id);
 // A group box with its caption in `colour`.
 QGroupBox* colouredGroup(QWidget* parent, const QString& title, QColor colour, int id = 0);
 

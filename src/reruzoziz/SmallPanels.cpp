@@ -45,7 +45,7 @@ CComLoadContext::CComLoadContext(QWidget* parent) : CParamPanel(parent) {
     auto* group = new QGroupBox(this);
     auto* row = new QHBoxLayout(group);
     m_label = withId(new QLabel(QStringLiteral("Path and Filename: "), group), 1039);
-    m_path = textField(group, 255, 1040);
+    m_path = nameField(group, 1040);
     m_browse = panelButton(group, QStringLiteral("Browse ..."), 1086);
     row->addWidget(m_label);
     row->addWidget(m_path, 1);
@@ -194,7 +194,7 @@ CComIPExtra::CComIPExtra(QWidget* parent) : CParamPanel(parent) {
     auto* inner = new QVBoxLayout(group);
     inner->addWidget(new QLabel(QStringLiteral("Command Line (respecting DOS syntax)"), group));
     auto* row = new QHBoxLayout;
-    m_commandLine = textField(group, 255, 1040);
+    m_commandLine = nameField(group, 1040);
     auto* browse = panelButton(group, QStringLiteral("Browse ..."), 1086);
     row->addWidget(m_commandLine, 1);
     row->addWidget(browse);

@@ -41,7 +41,8 @@ CComRegStats::CComRegStats(QWidget* parent, bool senderPart) : CParamPanel(paren
     layout->setSpacing(2);
     auto* fileRow = new QHBoxLayout;
     m_file = withId(new PathField(this), 1067);
-    m_file->SetLimitText(255);
+    m_file->SetLimitText(static_cast<int>(kNameFieldBytes));
+    m_file->SetLimitBytes(static_cast<int>(kNameFieldBytes));
     auto* browse = panelButton(this, QStringLiteral("Browse ..."), 1086);
     fileRow->addWidget(withId(new QLabel(QStringLiteral("Filename:"), this), 1915));
     fileRow->addWidget(m_file, 1);
