@@ -63,23 +63,9 @@ std::uint32_t checkRequestHeader(std::span<const std::uint8_t, kRequestHeaderSiz
 }
 
 void terminateTexts(AutomationCommand& command) {
-    AutomationCommandParams& p = command.params;
-    switch (armOfCode(command.code)) {
-    case CommandArm::LoadContext: terminate(p.loadContext.path); break;
-    case CommandArm::RegisterStatistics: terminate(p.registerStatistics.file); break;
-    case CommandArm::SelectInterface:
-        terminate(p.selectInterface.ipVersion);
-        terminate(p.selectInterface.localAddress);
-        break;
-    // protocol and volumeUnit may fill all 4 bytes ("ICMP"): they are read as at most 4 characters.
-    case CommandArm::StartConnections: terminate(p.startConnections.host); break;
-    case CommandArm::SetConnections:
-        terminate(p.setConnections.host);
-        terminate(p.setConnections.file);
-        break;
-    case CommandArm::ExternalApplication: terminate(p.externalApplication.commandLine); break;
-    default: break;
-    }
+    // The 255-byte texts may fill their field: the handlers read them by width, so all of their
+    // bytes are the name. Only the 5-byte IP version keeps its terminator.
+    if (armOfCode(command.code) == CommandArm::SelectInterface) terminate(command.params.selectInterface.ipVersion);
 }
 
 AutomationCommand decodeCommand(std::span<const std::uint8_t, sizeof(AutomationCommand)> body) {

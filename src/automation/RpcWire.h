@@ -62,7 +62,8 @@ std::uint32_t checkRequestHeader(std::span<const std::uint8_t, kRequestHeaderSiz
 // ends with a zero in its layout is given one in its last byte.
 AutomationCommand decodeCommand(std::span<const std::uint8_t, sizeof(AutomationCommand)> body);
 
-// Gives every zero-ended text field of `command`'s arm a zero in its last byte.
+// Ends the short zero-ended texts of `command`'s arm in their last byte; the 255-byte texts are
+// left whole (read by width).
 void terminateTexts(AutomationCommand& command);
 
 // A whole request frame.

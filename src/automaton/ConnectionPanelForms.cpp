@@ -132,6 +132,8 @@ std::vector<int> SetCnxForm::check() const {
     if (host.empty() && port.empty() && protocol == 0 && mode == 0) ids.push_back(kMsgSetConnectionsEmpty);
     if (outOfRange(port, 1, 65535)) ids.push_back(kMsgPort);
     if (const int id = generatorCheck(throughputOn, throughput, dataSize, delay)) ids.push_back(id);
+    if ((mode == kModeAbsorberFile || mode == kModeEchoerFile) && file.size() > kNameFieldBytes)
+        ids.push_back(kMsgNameTooLong);
     return ids;
 }
 
@@ -150,7 +152,7 @@ void SetCnxForm::fill(AutomationCommandParams& params) const {
         if (!dataSize.empty()) p.packetSize = fieldValue(dataSize);
         p.interPacketDelay = delay.empty() ? -1 : fieldValue(delay);
     }
-    if ((mode == kModeAbsorberFile || mode == kModeEchoerFile) && !file.empty()) copyField(p.file, file);
+    if ((mode == kModeAbsorberFile || mode == kModeEchoerFile) && !file.empty()) copyName(p.file, file);
 }
 
 void SetCnxForm::load(const ScenarioLine& line) {

@@ -35,6 +35,7 @@ const char* panelMessageText(int id) {
     case kMsgExternalExecutable: return "Note: the external application of Flowmill V2 should be an executable file.";
     case kMsgSelectColumn: return "You must select at least one statistic column.";
     case kMsgCommandLine: return "You must specify a command line";
+    case kMsgNameTooLong: return "This file name or command line is too long: it can take at most 255 bytes.";
     case kMsgSenderColumnsNote:
         return "You can select up to 7 columns in the \"Sender Traffic + Statistics\" tab.";
     case kMsgReceiverColumnsNote:

@@ -35,6 +35,7 @@ enum PanelMessage : int {
     kMsgExternalExecutable = 61270,
     kMsgSelectColumn = 61271,
     kMsgCommandLine = 61272,
+    kMsgNameTooLong = 61273,
     kMsgSenderColumnsNote = 229,
     kMsgReceiverColumnsNote = 230,
 };
@@ -62,6 +63,17 @@ void copyField(char (&field)[N], std::string_view text) {
     text.copy(field, n);
     field[n] = '\0';
 }
+// Copies a file name or command line into a record's name field: every byte of the field may
+// hold the name (the field is read by width), the rest is zero. The forms refuse a longer name
+// (kMsgNameTooLong) before they fill a line.
+template <std::size_t N>
+void copyName(char (&field)[N], std::string_view text) {
+    const std::size_t n = text.size() < N ? text.size() : N;
+    text.copy(field, n);
+    for (std::size_t i = n; i < N; ++i) field[i] = '\0';
+}
+// Bytes of the records' file name and command line fields.
+inline constexpr std::size_t kNameFieldBytes = 255;
 // A fixed text field up to its first zero byte (or its whole size).
 template <std::size_t N>
 std::string fieldText(const char (&field)[N]) {

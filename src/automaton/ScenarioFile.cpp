@@ -17,9 +17,13 @@ namespace {
 
 std::string fieldText(const char* field, std::size_t width) { return std::string(field, strnlen(field, width)); }
 
+// The results options refuse a longer name; should one come here all the same, it ends before a
+// whole character rather than inside one.
 template <std::size_t N>
 void setField(char (&field)[N], const std::string& text) {
-    const std::size_t len = std::min(text.size(), N - 1);
+    std::size_t len = std::min(text.size(), N - 1);
+    if (len < text.size())
+        while (len > 0 && (static_cast<unsigned char>(text[len]) & 0xC0) == 0x80) --len;
     std::memcpy(field, text.data(), len);
 }
 

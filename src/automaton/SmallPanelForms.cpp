@@ -20,6 +20,7 @@ std::vector<int> LoadContextForm::check() const {
     if (!newContext && !path.empty()) {
         const std::string ext = pathExtension(path);
         if (ext != ".ctx" && ext != ".Ctx") ids.push_back(kMsgContextExtension);
+        if (path.size() > kNameFieldBytes) ids.push_back(kMsgNameTooLong);
     }
     return ids;
 }
@@ -30,7 +31,7 @@ void LoadContextForm::fill(AutomationCommandParams& params) const {
         p.mode = 1;
     } else {
         p.mode = 0;
-        copyField(p.path, path);
+        copyName(p.path, path);
     }
 }
 
@@ -108,12 +109,13 @@ bool isExecutableCommand(const std::string& commandLine, const std::string& sear
 
 std::vector<int> IPExtraForm::check() const {
     if (commandLine.empty()) return {kMsgCommandLine};
+    if (commandLine.size() > kNameFieldBytes) return {kMsgNameTooLong};
     if (!isExecutableCommand(commandLine, searchPath)) return {kMsgExternalExecutable};
     return {};
 }
 
 void IPExtraForm::fill(AutomationCommandParams& params) const {
-    copyField(params.externalApplication.commandLine, commandLine);
+    copyName(params.externalApplication.commandLine, commandLine);
 }
 
 void IPExtraForm::load(const ScenarioLine& line) {

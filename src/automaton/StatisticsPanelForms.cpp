@@ -29,12 +29,13 @@ std::vector<int> RegStatsForm::check() const {
     if (file.empty() || !anyChecked(connections) || !anyStatistic || maxSize.empty())
         ids.push_back(kMsgRegisterIncomplete);
     if (fieldValue(maxSize) == 0) ids.push_back(kMsgMaxSizeInteger);
+    if (file.size() > kNameFieldBytes) ids.push_back(kMsgNameTooLong);
     return ids;
 }
 
 void RegStatsForm::fill(AutomationCommandParams& params) const {
     RegisterStatisticsParams& p = params.registerStatistics;
-    copyField(p.file, file);
+    copyName(p.file, file);
     p.maxSizeMB = fieldValue(maxSize);
     writeConnections(connections, p.connection);
     for (int i = 0; i < kStatisticCount; ++i) p.statistic[i] = statistics[i] ? 1 : 0;

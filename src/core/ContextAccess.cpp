@@ -1,6 +1,10 @@
 // Checked reads of the block's stored indexes and codes.
 #include "core/ContextAccess.h"
 
+#include "common/Trace.h"
+
+#include <cstring>
+
 namespace {
 
 template <typename Enum>
@@ -17,11 +21,20 @@ void terminate(char (&field)[N]) {
     field[N - 1] = '\0';
 }
 
+// A file name that fills its whole field has no end: only a crafted or foreign file holds one.
+// It is dropped rather than read as the shorter name of its first bytes.
+template <std::size_t N>
+void dropUnendedName(char (&field)[N], const char* what) {
+    if (std::memchr(field, '\0', N) != nullptr) return;
+    std::memset(field, 0, N);
+    WriteTrace(TraceLevel::General, "Open context : the %s fills its %zu bytes without an end and is ignored", what, N);
+}
+
 void terminateRecord(ConnectionConfig& c) {
     terminate(c.address);
     terminate(c.interfaceName);
-    terminate(c.fileName);
-    terminate(c.generator.fileToSend);
+    dropUnendedName(c.fileName, "connection file name");
+    dropUnendedName(c.generator.fileToSend, "file to send");
 }
 
 void terminateLaws(LawList& list) {
@@ -84,14 +97,14 @@ ValueMode valueMode(const ValueGenerator& v, bool allowLaw) {
 }
 
 void TerminateContextTexts(ContextBlock& b) {
-    terminate(b.fileTransferRemoteFile);
-    terminate(b.fileTransferLocalFile);
+    dropUnendedName(b.fileTransferRemoteFile, "remote file name");
+    dropUnendedName(b.fileTransferLocalFile, "local file name");
     terminate(b.fileTransferHost);
     for (ConnectionConfig& c : b.sender) terminateRecord(c);
     for (ConnectionConfig& c : b.receiver) terminateRecord(c);
     terminateLaws(b.startTimeLaws);
     terminateLaws(b.volumeLaws);
     terminateLaws(b.delayLaws);
-    terminate(b.senderExport.fileName);
-    terminate(b.receiverExport.fileName);
+    dropUnendedName(b.senderExport.fileName, "sender export file name");
+    dropUnendedName(b.receiverExport.fileName, "receiver export file name");
 }

@@ -33,5 +33,6 @@ ValueMode valueMode(const ValueGenerator& v, bool allowLaw);    // Fixed
 
 // Forces a zero into the last byte of every text field of the block that the program reads
 // (texts of the general settings, every record, every law and both export settings), so that
-// a loaded block never yields an unterminated string.
+// a loaded block never yields an unterminated string. A file name field without a zero is
+// emptied instead (with a trace line): its first bytes would name another file.
 void TerminateContextTexts(ContextBlock& b);

@@ -1,6 +1,7 @@
 // String-table texts and message delivery.
 #include "core/Messages.h"
 
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -197,6 +198,15 @@ MessageAnswer AskQuestion(const std::string& text, MessageButtons buttons, Messa
     }
     WriteTraceText(TraceLevel::General, text.c_str());
     return buttons == MessageButtons::YesNoCancel ? MessageAnswer::Cancel : MessageAnswer::No;
+}
+
+bool RefuseLongName(std::size_t bytes, std::size_t fieldBytes) {
+    if (bytes <= fieldBytes) return false;
+    char text[160];
+    std::snprintf(text, sizeof text, "This file name is too long: it takes %zu bytes and at most %zu bytes fit.", bytes,
+                  fieldBytes);
+    DeliverMessage(MessageRoute::Box, text, MessageIcon::Warning, true);
+    return true;
 }
 
 void DeliverMessage(MessageRoute route, const std::string& text, MessageIcon icon,

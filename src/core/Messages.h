@@ -2,6 +2,7 @@
 // the sink the main window installs), the side's last error of a scenario, or the event log.
 // Any thread; the sink is called on the caller's thread.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -49,6 +50,10 @@ MessageAnswer AskQuestion(const std::string& text, MessageButtons buttons,
 // characters).
 void DeliverMessage(MessageRoute route, const std::string& text, MessageIcon icon,
                     bool senderSide);
+
+// A chosen file name of `bytes` bytes (as stored) for a field that holds `fieldBytes`: true when
+// it does not fit, after a warning box that says so; the caller then keeps the field as it was.
+bool RefuseLongName(std::size_t bytes, std::size_t fieldBytes);
 
 // The lock of the two last-error texts (CFlowmillApp::m_SenderAutomationError and
 // m_ReceiverAutomationError): DeliverMessage holds it while it writes one, a reader that empties

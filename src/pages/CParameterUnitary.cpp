@@ -706,7 +706,8 @@ void CParameterUnitary::browse() {
                               .arg(m_Cnx + 1, 2, 10, QLatin1Char('0'));
     QString initial = QString::fromUtf8(m_Params.fileToSend, static_cast<int>(strnlen(m_Params.fileToSend, sizeof m_Params.fileToSend)));
     if (initial.isEmpty() || initial.endsWith(QLatin1Char('/'))) initial += QStringLiteral("*.*");
-    if (const std::optional<QString> chosen = pagehooks::chooseFile(this, title, initial)) {
+    const std::optional<QString> chosen = pagehooks::chooseFile(this, title, initial);
+    if (chosen && !RefuseLongName(static_cast<std::size_t>(chosen->toUtf8().size()), sizeof m_Params.fileToSend - 1)) {
         auto* file = ctrl<CMyEdit>(kFile);
         file->setText(*chosen);
         file->setCursorPosition(file->text().size());

@@ -22,6 +22,7 @@
 #include "controls/MyListCtrl.h"
 #include "core/FlowmillApp.h"
 #include "core/IPv6PacketSize.h"
+#include "core/Messages.h"
 #include "core/ReceiverPageState.h"
 #include "engine/interfaces/InterfaceLists.h"
 #include "engine/receiver/ReceiverContext.h"
@@ -242,8 +243,11 @@ void CReceiver::OnRowButton(int n) {
     }
     const QString title = QStringLiteral("Flowmill V2 - Receive File Name for connection #%1").arg(n + 1, 2, 10, QLatin1Char('0'));
     if (const auto path = pagehooks::chooseFile(this, title, QString::fromLocal8Bit(c.fileName))) {
-        copyText(c.fileName, path->toLocal8Bit().toStdString());
-        UpdateStartStopButtons();
+        const std::string name = path->toLocal8Bit().toStdString();
+        if (!RefuseLongName(name.size(), sizeof c.fileName - 1)) {
+            copyText(c.fileName, name);
+            UpdateStartStopButtons();
+        }
     }
     OnWorkingModeChanged(n);
 }

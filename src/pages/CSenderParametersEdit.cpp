@@ -9,6 +9,7 @@
 #include "controls/MyEdit.h"
 #include "core/FlowmillApp.h"
 #include "core/IPv6PacketSize.h"
+#include "core/Messages.h"
 #include "engine/stats/RuntimeRecords.h"
 #include "pages/PageHooks.h"
 #include "pages/PageTexts.h"
@@ -20,7 +21,9 @@ void CSenderParameters::BrowseReceivedDataFile(int n) {
     const QString title =
         QStringLiteral("Flowmill V2 - Destination File name for connection #%1").arg(n + 1, 2, 10, QLatin1Char('0'));
     if (const auto path = pagehooks::chooseFile(this, title, QString::fromLocal8Bit(c.fileName))) {
-        copyText(c.fileName, path->toLocal8Bit().toStdString());
+        const std::string name = path->toLocal8Bit().toStdString();
+        if (RefuseLongName(name.size(), sizeof c.fileName - 1)) return;
+        copyText(c.fileName, name);
         m_edtFileName[static_cast<std::size_t>(n)]->setText(*path);
         OnFileNameKillFocus(n);
     }

@@ -90,6 +90,7 @@ void CSenderParameters::buildControls() {
 
         auto* file = b.put(new CMyEdit(this), fileName(n), 250, y, 96, 12);
         file->SetLimitText(259);
+        file->SetLimitBytes(sizeof(ConnectionConfig::fileName) - 1);
         m_edtFileName[i] = file;
         m_btnBrowse[i] = b.put(new QPushButton(numbered("Browse", n), this), browse(n), 348, y, 42, 12);
 

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <QStringDecoder>
 #include <QStyle>
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,14 @@ constexpr int kRowHeight = 16;
 constexpr int kRunGap = 4;
 
 QColor colourOf(Rgb c) { return QColor(c.r, c.g, c.b); }
+
+// A run of a line's text: the panels store names as UTF-8; comments and older lines may hold
+// Latin-1, which shows as such.
+QString runText(const std::string& text) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    return utf8.hasError() ? QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())) : decoded;
+}
 
 }  // namespace
 
@@ -57,7 +66,7 @@ int lineRightEdge(const ScenarioLine& line, const LineTextOptions& options, cons
     int x = lineTextX(line.indent);
     int right = x;
     for (const TextRun& run : CommandLineRuns(line, options, false, WaitProgress{})) {
-        const int width = fm.horizontalAdvance(QString::fromLatin1(run.text.data(), static_cast<int>(run.text.size())));
+        const int width = fm.horizontalAdvance(runText(run.text));
         right = x + width;
         x = right + kRunGap;
     }
@@ -108,7 +117,7 @@ void CommandLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QFontMetrics fm(option.font);
     painter->setFont(option.font);
     for (const TextRun& run : CommandLineRuns(line, model->m_options(), highlighted, wait)) {
-        const QString text = QString::fromLatin1(run.text.data(), static_cast<int>(run.text.size()));
+        const QString text = runText(run.text);
         const int width = fm.horizontalAdvance(text);
         painter->setPen(colourOf(runRgb(run.colour, highlighted)));
         painter->drawText(QRect(x, r.top(), width + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);

@@ -23,8 +23,8 @@ QComboBox* dropList(QWidget* parent, int id, std::initializer_list<const char*> 
     return c;
 }
 
-QString fieldOf(const std::string& s) { return latin1(s); }
-std::string textOf(const QLineEdit* e) { return fromLatin1(e->text()); }
+QString fieldOf(const std::string& s) { return QString::fromStdString(s); }
+std::string textOf(const QLineEdit* e) { return e->text().toStdString(); }
 
 const QString kGeneratorCaption = QStringLiteral("Data Size and Inter Packet Delay (IPD)");
 const QString kDelayCaption = QStringLiteral("IPD (in ms): ");
@@ -266,7 +266,7 @@ CComSetCnx::CComSetCnx(QWidget* parent) : CParamPanel(parent) {
                            1027, 1087, 1088, 15843, 1085);
     m_fileGroup = withId(new QGroupBox(QStringLiteral("Filename"), this), 1090);
     auto* fileRow = new QHBoxLayout(m_fileGroup);
-    m_file = textField(m_fileGroup, 254, 1041);
+    m_file = nameField(m_fileGroup, 1041);
     m_browse = panelButton(m_fileGroup, QStringLiteral("Browse ..."), 1089);
     fileRow->addWidget(m_file, 1);
     fileRow->addWidget(m_browse);
@@ -277,7 +277,7 @@ CComSetCnx::CComSetCnx(QWidget* parent) : CParamPanel(parent) {
     connect(m_browse, &QPushButton::clicked, this, [this] {
         const QString path =
             chooseFile(this, QStringLiteral("Data file"), m_file->text(), QStringLiteral("All files (*)"), {});
-        if (!path.isEmpty()) m_file->setText(path);
+        if (!path.isEmpty()) takeBrowsedName(*this, *m_file, path);
     });
     show(SetCnxForm{});
 }
@@ -286,7 +286,7 @@ void CComSetCnx::show(const SetCnxForm& f) {
     m_connections->setValue(f.connections);
     m_host->setText(fieldOf(f.host));
     m_port->setText(fieldOf(f.port));
-    m_file->setText(fieldOf(f.file));
+    showName(*m_file, f.file);
     showGenerator(m_gen, f.throughputOn, f.adjustDataSize, f.throughput, f.dataSize, f.delay);
     m_gen.applyThroughputMode();
     const QSignalBlocker blockProtocol(m_protocol);
@@ -315,7 +315,7 @@ SetCnxForm CComSetCnx::form() const {
     f.dataSize = textOf(m_gen.dataSize);
     f.delay = textOf(m_gen.delay);
     f.throughput = textOf(m_gen.throughput);
-    f.file = textOf(m_file);
+    f.file = nameIn(*m_file);
     f.protocol = m_protocol->currentIndex();
     f.mode = m_mode->currentIndex();
     f.throughputOn = m_gen.throughputOn->isChecked();

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -29,6 +30,15 @@ PanelMessageSink& messageSink() {
     static PanelMessageSink sink;
     return sink;
 }
+
+FileChooser& fileChooser() {
+    static FileChooser chooser;
+    return chooser;
+}
+
+// Properties of a name field: the bytes it was given and the text that showed them.
+constexpr const char* kStoredBytes = "storedNameBytes";
+constexpr const char* kStoredShown = "storedNameShown";
 
 // The label of a wrapped caption: clicking it clicks its button, and it is enabled with it.
 class ButtonCaption : public QLabel {
@@ -291,6 +301,12 @@ FilteredLineEdit* textField(QWidget* parent, int chars, int id) {
     return e;
 }
 
+FilteredLineEdit* nameField(QWidget* parent, int id) {
+    FilteredLineEdit* e = textField(parent, static_cast<int>(kNameFieldBytes), id);
+    e->SetLimitBytes(static_cast<int>(kNameFieldBytes));
+    return e;
+}
+
 QGroupBox* colouredGroup(QWidget* parent, const QString& title, QColor colour, int id) {
     auto* g = new QGroupBox(title, parent);
     // The caption alone: a palette would colour the group's controls as well.
@@ -299,10 +315,34 @@ QGroupBox* colouredGroup(QWidget* parent, const QString& title, QColor colour, i
     return g;
 }
 
+FileChooser setFileChooser(FileChooser chooser) { return std::exchange(fileChooser(), std::move(chooser)); }
+
 QString chooseFile(QWidget* parent, const QString& title, const QString& current, const QString& filter,
                    const std::string& folder) {
-    const QString start = current.isEmpty() || !current.contains(u'/') ? latin1(folder) + u'/' + current : current;
+    if (fileChooser()) return fileChooser()(parent, title, current);
+    const QString start = current.isEmpty() || !current.contains(u'/') ? QString::fromStdString(folder) + u'/' + current : current;
     return QFileDialog::getOpenFileName(parent, title, folder.empty() ? current : start, filter);
+}
+
+bool takeBrowsedName(CParamPanel& panel, QLineEdit& field, const QString& path) {
+    if (static_cast<std::size_t>(path.toUtf8().size()) > kNameFieldBytes) {
+        panel.report({kMsgNameTooLong});
+        return false;
+    }
+    field.setText(path);
+    return true;
+}
+
+void showName(QLineEdit& field, const std::string& stored) {
+    field.setText(QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size())));
+    field.setProperty(kStoredBytes, QByteArray(stored.data(), static_cast<qsizetype>(stored.size())));
+    field.setProperty(kStoredShown, field.text());
+}
+
+std::string nameIn(const QLineEdit& field) {
+    const QVariant shown = field.property(kStoredShown);
+    if (shown.isValid() && shown.toString() == field.text()) return field.property(kStoredBytes).toByteArray().toStdString();
+    return field.text().toUtf8().toStdString();
 }
 
 QString latin1(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }

@@ -16,6 +16,7 @@ class QAbstractButton;
 class QBoxLayout;
 class QCheckBox;
 class QGroupBox;
+class QLineEdit;
 class QPushButton;
 
 class QRadioButton;
@@ -128,6 +129,9 @@ void compactLayouts(QWidget& panel);
 
 // A text field limited to `chars` characters.
 FilteredLineEdit* textField(QWidget* parent, int chars, int id);
+// A field for a file name or command line of a record: 255 characters that take at most the
+// record's 255 bytes.
+FilteredLineEdit* nameField(QWidget* parent, int id);
 // A group box with its caption in `colour`.
 QGroupBox* colouredGroup(QWidget* parent, const QString& title, QColor colour, int id = 0);
 
@@ -135,6 +139,18 @@ QGroupBox* colouredGroup(QWidget* parent, const QString& title, QColor colour, i
 // no folder); the chosen path, or "" when cancelled.
 QString chooseFile(QWidget* parent, const QString& title, const QString& current, const QString& filter,
                    const std::string& folder);
+// Replaces the file dialog of chooseFile (tests); returns the previous one. None: the dialog.
+using FileChooser = std::function<QString(QWidget* parent, const QString& title, const QString& current)>;
+FileChooser setFileChooser(FileChooser chooser);
+
+// Puts a browsed path into a name field of `panel`; one longer than the record's name field (in
+// UTF-8 bytes) is refused with kMsgNameTooLong and the field keeps its text. False when refused.
+bool takeBrowsedName(CParamPanel& panel, QLineEdit& field, const QString& path);
+
+// A stored name shown in `field` (UTF-8; other bytes shown as replacement characters), and the name
+// the field gives back: the stored bytes while its text is the one shown, else its text in UTF-8.
+void showName(QLineEdit& field, const std::string& stored);
+std::string nameIn(const QLineEdit& field);
 
 // Qt string of a Latin-1 field and back.
 QString latin1(const std::string& s);

@@ -20,8 +20,11 @@
 namespace reruzoziz {
 
 namespace {
+// The scenario file keeps each results file name in 260 bytes with its terminator.
 constexpr int kMaxPathChars = 259;
-}
+
+bool pathTooLong(const QString& path) { return path.toUtf8().size() > kMaxPathChars; }
+}  // namespace
 
 QString askResultsFile(QWidget* parent, const QString& title, const QString& proposal) {
     QFileDialog dialog(parent, title, QString::fromStdString(g_PublicFolders.automationDir));
@@ -37,6 +40,8 @@ const char* resultsOptionsRefusal(const ResultsOptionsFields& f) {
     if (f.period.toInt() <= 0) return kMsgPeriodZero;
     if (f.oneFile && f.resultsFile.isEmpty()) return kMsgNeedOneFile;
     if (!f.oneFile && (f.senderResultsFile.isEmpty() || f.receiverResultsFile.isEmpty())) return kMsgNeedTwoFiles;
+    if (f.oneFile ? pathTooLong(f.resultsFile) : pathTooLong(f.senderResultsFile) || pathTooLong(f.receiverResultsFile))
+        return kMsgResultsFileTooLong;
     return nullptr;
 }
 
@@ -148,7 +153,12 @@ void CResultsOptions::updateEnabling() {
 
 void CResultsOptions::browse(QLineEdit* field, const char* title) {
     const QString chosen = m_askPath(QString::fromLatin1(title), field->text());
-    if (!chosen.isEmpty()) field->setText(chosen.left(kMaxPathChars));
+    if (chosen.isEmpty()) return;
+    if (pathTooLong(chosen)) {
+        m_main.toolMessage(QString::fromLatin1(kMsgResultsFileTooLong), false);
+        return;
+    }
+    field->setText(chosen);
 }
 
 ResultsOptionsFields CResultsOptions::fields() const {

@@ -23,6 +23,8 @@ inline constexpr const char* kMsgNeedOneFile = "You must specify a filename to s
 inline constexpr const char* kMsgNeedTwoFiles =
     "You must specify two filenames to save the Sender and Receiver part results.";  // 61240
 inline constexpr const char* kMsgPeriodZero = "The number of seconds must be bigger than 0.";  // 61242
+inline constexpr const char* kMsgResultsFileTooLong =
+    "The results file name is too long: it can take at most 259 bytes.";
 
 // What the dialog's fields hold.
 struct ResultsOptionsFields {

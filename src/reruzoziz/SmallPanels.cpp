@@ -45,7 +45,7 @@ CComLoadContext::CComLoadContext(QWidget* parent) : CParamPanel(parent) {
     auto* group = new QGroupBox(this);
     auto* row = new QHBoxLayout(group);
     m_label = withId(new QLabel(QStringLiteral("Path and Filename: "), group), 1039);
-    m_path = textField(group, 255, 1040);
+    m_path = nameField(group, 1040);
     m_browse = panelButton(group, QStringLiteral("Browse ..."), 1086);
     row->addWidget(m_label);
     row->addWidget(m_path, 1);
@@ -68,7 +68,7 @@ CComLoadContext::CComLoadContext(QWidget* parent) : CParamPanel(parent) {
         const QString path =
             chooseFile(this, QStringLiteral("Load a Flowmill V2 context file"), m_path->text(),
                        QStringLiteral("Flowmill V2 context (*.Ctx)"), g_PublicFolders.contextFilesDir);
-        if (!path.isEmpty()) m_path->setText(path);
+        if (!path.isEmpty()) takeBrowsedName(*this, *m_path, path);
     });
     show(LoadContextForm{});
 }
@@ -76,7 +76,7 @@ CComLoadContext::CComLoadContext(QWidget* parent) : CParamPanel(parent) {
 void CComLoadContext::show(const LoadContextForm& form) {
     m_new->setChecked(form.newContext);
     m_file->setChecked(!form.newContext);
-    m_path->setText(latin1(form.path));
+    showName(*m_path, form.path);
     applyChoice();
 }
 
@@ -96,7 +96,7 @@ void CComLoadContext::LoadFromLine(const ScenarioLine& line) {
 bool CComLoadContext::FillLine(ScenarioLine& line) {
     LoadContextForm form;
     form.newContext = m_new->isChecked();
-    form.path = fromLatin1(m_path->text());
+    form.path = nameIn(*m_path);
     if (!report(form.check())) return false;
     form.fill(line.command.params);
     return true;
@@ -194,7 +194,7 @@ CComIPExtra::CComIPExtra(QWidget* parent) : CParamPanel(parent) {
     auto* inner = new QVBoxLayout(group);
     inner->addWidget(new QLabel(QStringLiteral("Command Line (respecting DOS syntax)"), group));
     auto* row = new QHBoxLayout;
-    m_commandLine = textField(group, 255, 1040);
+    m_commandLine = nameField(group, 1040);
     auto* browse = panelButton(group, QStringLiteral("Browse ..."), 1086);
     row->addWidget(m_commandLine, 1);
     row->addWidget(browse);
@@ -205,19 +205,19 @@ CComIPExtra::CComIPExtra(QWidget* parent) : CParamPanel(parent) {
         // Linux programs have no extension to filter on.
         const QString path = chooseFile(this, QStringLiteral("Load an external application"), m_commandLine->text(),
                                         QStringLiteral("All files (*)"), g_PublicFolders.productDir);
-        if (!path.isEmpty()) m_commandLine->setText(path);
+        if (!path.isEmpty()) takeBrowsedName(*this, *m_commandLine, path);
     });
 }
 
 void CComIPExtra::LoadFromLine(const ScenarioLine& line) {
     IPExtraForm form;
     form.load(line);
-    m_commandLine->setText(latin1(form.commandLine));
+    showName(*m_commandLine, form.commandLine);
 }
 
 bool CComIPExtra::FillLine(ScenarioLine& line) {
     IPExtraForm form;
-    form.commandLine = fromLatin1(m_commandLine->text());
+    form.commandLine = nameIn(*m_commandLine);
     const char* path = std::getenv("PATH");
     form.searchPath = path != nullptr ? path : "";
     if (!report(form.check())) return false;

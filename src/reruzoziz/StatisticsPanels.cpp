@@ -41,7 +41,8 @@ CComRegStats::CComRegStats(QWidget* parent, bool senderPart) : CParamPanel(paren
     layout->setSpacing(2);
     auto* fileRow = new QHBoxLayout;
     m_file = withId(new PathField(this), 1067);
-    m_file->SetLimitText(255);
+    m_file->SetLimitText(static_cast<int>(kNameFieldBytes));
+    m_file->SetLimitBytes(static_cast<int>(kNameFieldBytes));
     auto* browse = panelButton(this, QStringLiteral("Browse ..."), 1086);
     fileRow->addWidget(withId(new QLabel(QStringLiteral("Filename:"), this), 1915));
     fileRow->addWidget(m_file, 1);
@@ -84,12 +85,12 @@ CComRegStats::CComRegStats(QWidget* parent, bool senderPart) : CParamPanel(paren
                                            : QStringLiteral("Export Receiver statistics into a file");
         const QString path =
             chooseFile(this, title, m_file->text(), QStringLiteral("Log files (*.Log)"), g_PublicFolders.contextFilesDir);
-        if (!path.isEmpty()) m_file->setText(path);
+        if (!path.isEmpty()) takeBrowsedName(*this, *m_file, path);
     });
 }
 
 void CComRegStats::show(const RegStatsForm& f) {
-    m_file->setText(latin1(f.file));
+    showName(*m_file, f.file);
     m_size->setText(latin1(f.maxSize));
     m_connections->setValue(f.connections);
     for (int i = 0; i < kStatisticCount; ++i) m_statistics[static_cast<std::size_t>(i)]->setChecked(f.statistics[i]);
@@ -103,7 +104,7 @@ void CComRegStats::LoadFromLine(const ScenarioLine& line) {
 
 bool CComRegStats::FillLine(ScenarioLine& line) {
     RegStatsForm f;
-    f.file = fromLatin1(m_file->text());
+    f.file = nameIn(*m_file);
     f.maxSize = fromLatin1(m_size->text());
     f.connections = m_connections->value();
     for (int i = 0; i < kStatisticCount; ++i) f.statistics[i] = m_statistics[static_cast<std::size_t>(i)]->isChecked();

@@ -3,6 +3,7 @@
 #include "controls/MyEdit.h"
 #include "controls/SxGroupBox.h"
 #include "core/Help.h"
+#include "core/Messages.h"
 #include "core/Settings.h"
 #include "engine/export/ExportFile.h"
 #include "engine/export/ExportLine.h"
@@ -209,7 +210,7 @@ void CExportSenderStats::OnBrowse() {
     const std::optional<QString> chosen =
         g_saveChooser ? g_saveChooser(this, title, filter, folder, m_file->text())
                       : qtSaveChooser(this, title, filter, folder, m_file->text());
-    if (chosen) {
+    if (chosen && !RefuseLongName(static_cast<std::size_t>(chosen->toLocal8Bit().size()), sizeof m_Settings.fileName - 1)) {
         m_file->setText(*chosen);
         m_file->setCursorPosition(static_cast<int>(chosen->size()));
     }

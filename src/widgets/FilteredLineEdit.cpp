@@ -25,7 +25,7 @@ bool FilteredLineEdit::acceptsInto(const QString& s, QString base) const {
         }
         base.append(c);
     }
-    return true;
+    return m_limitBytes == 0 || base.toUtf8().size() <= m_limitBytes;
 }
 
 bool FilteredLineEdit::acceptsInsert(const QString& s) const {

@@ -15,6 +15,9 @@ public:
     // drops never makes the text longer, while texts the program sets are kept whole. 0: none.
     void SetLimitText(int chars) { m_limitText = chars < 0 ? 0 : chars; }
     int GetLimitText() const { return m_limitText; }
+    // A limit in bytes of the text as stored (UTF-8), for names kept in fixed fields: what the user
+    // inserts is refused whole when the text would no longer fit. 0: none.
+    void SetLimitBytes(int bytes) { m_limitBytes = bytes < 0 ? 0 : bytes; }
 
     // True when the user may insert `s` in place of the selection: every character passes the
     // filter against the text as it grows.
@@ -60,4 +63,5 @@ private:
     bool insertFiltered(const QString& s);
 
     int m_limitText = 0;
+    int m_limitBytes = 0;
 };

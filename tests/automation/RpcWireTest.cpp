@@ -31,9 +31,9 @@ TEST(DecodeCommand, DefaultArmTakesFourBytesOnly) {
     EXPECT_TRUE(allZeroFrom(c, 4));
 }
 
-TEST(DecodeCommand, LoadContextPadDoesNotTravelAndPathEndsWithZero) {
+TEST(DecodeCommand, LoadContextPadDoesNotTravelAndFullPathKeepsAllBytes) {
     const AutomationCommand c = decodeCommand(bodyOf(R_LOAD_CONTEXT, 'A'));
-    EXPECT_EQ(std::strlen(c.params.loadContext.path), 254u);
+    EXPECT_EQ(std::string(c.params.loadContext.path, 255), std::string(255, 'A'));
     EXPECT_EQ(c.params.loadContext.pad, 0);
     EXPECT_TRUE(allZeroFrom(c, 260));
 }
@@ -49,19 +49,23 @@ TEST(DecodeCommand, FourCharacterProtocolKeepsAllFourBytes) {
     const AutomationCommand c = decodeCommand(body);
     EXPECT_EQ(std::string(c.params.startConnections.protocol, 4), "ICMP");
     EXPECT_EQ(c.params.startConnections.volume, 100);
-    EXPECT_EQ(c.params.startConnections.host[254], '\0');
+    EXPECT_EQ(c.params.startConnections.host[254], 'h');
     EXPECT_TRUE(allZeroFrom(c, sizeof(StartConnectionsParams)));
 }
 
-TEST(DecodeCommand, FullArmTextsAreTerminated) {
+// A 255-byte text may fill its field: every byte arrives; only the short IP version is ended.
+TEST(DecodeCommand, FullArmTextsKeepTheirLastByte) {
+    const std::string full(255, 'z');
     const AutomationCommand set = decodeCommand(bodyOf(R_SET_CONNECTIONS, 'z'));
-    EXPECT_EQ(std::strlen(set.params.setConnections.file), 254u);
-    EXPECT_EQ(set.params.setConnections.host[254], '\0');
+    EXPECT_EQ(std::string(set.params.setConnections.file, 255), full);
+    EXPECT_EQ(std::string(set.params.setConnections.host, 255), full);
     const AutomationCommand iface = decodeCommand(bodyOf(S_SELECT_INTERFACE, 'z'));
     EXPECT_EQ(std::strlen(iface.params.selectInterface.ipVersion), 4u);
-    EXPECT_EQ(std::strlen(iface.params.selectInterface.localAddress), 254u);
+    EXPECT_EQ(std::string(iface.params.selectInterface.localAddress, 255), full);
+    const AutomationCommand ext = decodeCommand(bodyOf(R_LAUNCH_EXTERNAL_APPLICATION, 'z'));
+    EXPECT_EQ(std::string(ext.params.externalApplication.commandLine, 255), full);
     const AutomationCommand reg = decodeCommand(bodyOf(S_REGISTER_STATISTICS, 'z'));
-    EXPECT_EQ(std::strlen(reg.params.registerStatistics.file), 254u);
+    EXPECT_EQ(std::string(reg.params.registerStatistics.file, 255), full);
     EXPECT_TRUE(allZeroFrom(reg, sizeof(RegisterStatisticsParams)));
 }
 

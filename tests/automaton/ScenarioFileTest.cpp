@@ -165,6 +165,13 @@ TEST(ScenarioFileWrite, LongResultNamesAreBoundedToTheirField) {
     const ScenarioReadResult r = ReadScenarioBytes(WriteScenarioBytes(doc));
     ASSERT_TRUE(r.accepted);
     EXPECT_EQ(r.document.options.resultsFile, std::string(259, 'n'));
+    // Never inside a character: 129 two-byte ones fit, the 130th would need the 259th and 260th.
+    std::string accented;
+    for (int i = 0; i < 200; ++i) accented += "\xC3\xA9";
+    doc.options.senderResultsFile = "/" + accented;
+    const ScenarioReadResult u = ReadScenarioBytes(WriteScenarioBytes(doc));
+    ASSERT_TRUE(u.accepted);
+    EXPECT_EQ(u.document.options.senderResultsFile, "/" + accented.substr(0, 258));
 }
 
 struct FileCase {

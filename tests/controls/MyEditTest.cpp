@@ -189,6 +189,29 @@ TEST_F(MyEditTest, ProgramTextLongerThanTypingLimitSurvives) {
     EXPECT_EQ(e.text(), QStringLiteral("abcab"));
 }
 
+// The byte limit counts the text as stored (UTF-8): a character that would pass it is not typed,
+// a paste that would is refused whole, never cut.
+TEST_F(MyEditTest, ByteLimitRefusesWhatWouldNotFitAsStored) {
+    CMyEdit e;
+    e.SetLimitText(10);
+    e.SetLimitBytes(6);
+    const auto type = [&e](const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(&e, &press);
+        }
+    };
+    type(QString::fromUtf8("\xC3\xA9\xC3\xA9" "ab\xC3\xA9"));
+    EXPECT_EQ(e.text(), QString::fromUtf8("\xC3\xA9\xC3\xA9" "ab"));
+    type(QStringLiteral("c"));
+    EXPECT_EQ(e.text().toUtf8().size(), 6);
+    e.setText(QStringLiteral("ab"));
+    QApplication::clipboard()->setText(QString::fromUtf8("\xC3\xA9\xC3\xA9\xC3\xA9"));
+    e.end(false);
+    e.filteredPaste();
+    EXPECT_EQ(e.text(), QStringLiteral("ab"));
+}
+
 TEST_F(MyEditTest, OkFollowsTheCountOfTwoFields) {
     auto dlg = makeDialog();
     CMyEdit* a = boundedField(*dlg, 1, 100, 10);

@@ -84,19 +84,20 @@ TEST(ContextAccess, UnknownCodesReadAsTheirDefaults) {
     EXPECT_EQ(protocol(c), TrafficProtocol::Sctp);
 }
 
+// A text that fills its field ends in its last byte; a file name that does is no name at all.
 TEST(ContextAccess, EveryReadTextEndsWithAZero) {
     ContextBlock b;
     std::memset(&b, 'A', sizeof b);
     TerminateContextTexts(b);
-    EXPECT_EQ(std::strlen(b.fileTransferRemoteFile), 259u);
-    EXPECT_EQ(std::strlen(b.fileTransferLocalFile), 259u);
+    EXPECT_EQ(std::strlen(b.fileTransferRemoteFile), 0u);
+    EXPECT_EQ(std::strlen(b.fileTransferLocalFile), 0u);
     EXPECT_EQ(std::strlen(b.fileTransferHost), 91u);
     for (const ConnectionConfig* side : {b.sender, b.receiver})
         for (int i = 0; i < 16; ++i) {
             EXPECT_EQ(std::strlen(side[i].address), 89u);
             EXPECT_EQ(std::strlen(side[i].interfaceName), 501u);
-            EXPECT_EQ(std::strlen(side[i].fileName), 259u);
-            EXPECT_EQ(std::strlen(side[i].generator.fileToSend), 259u);
+            EXPECT_EQ(std::strlen(side[i].fileName), 0u);
+            EXPECT_EQ(std::strlen(side[i].generator.fileToSend), 0u);
             EXPECT_EQ(side[i].port, 0x41414141);
         }
     for (const LawList* list : {&b.startTimeLaws, &b.volumeLaws, &b.delayLaws})
@@ -104,8 +105,15 @@ TEST(ContextAccess, EveryReadTextEndsWithAZero) {
             EXPECT_EQ(std::strlen(law.name), 39u);
             EXPECT_EQ(std::strlen(law.description), 79u);
         }
-    EXPECT_EQ(std::strlen(b.senderExport.fileName), 259u);
-    EXPECT_EQ(std::strlen(b.receiverExport.fileName), 259u);
+    EXPECT_EQ(std::strlen(b.senderExport.fileName), 0u);
+    EXPECT_EQ(std::strlen(b.receiverExport.fileName), 0u);
+    // One zero anywhere keeps the name as it is.
+    std::memset(&b, 'A', sizeof b);
+    b.senderExport.fileName[258] = '\0';
+    b.sender[3].fileName[0] = '\0';
+    TerminateContextTexts(b);
+    EXPECT_EQ(std::strlen(b.senderExport.fileName), 258u);
+    EXPECT_EQ(b.sender[3].fileName[1], 'A');
 }
 
 }  // namespace

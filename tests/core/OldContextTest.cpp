@@ -136,7 +136,7 @@ void record(Synth& s, char kind, std::size_t from, std::size_t to, std::int32_t 
     } else {
         s.bytes(gen, to + kGen, 680);
         s.dscp(gen + 396, to + kGen + 396, tos);
-        s.want.u8(to + kGen + 48 + 259, 0);  // a loaded text always ends with a zero
+        for (std::size_t i = 0; i < 260; ++i) s.want.u8(to + kGen + 48 + i, 0);  // a name without an end is dropped
     }
     const std::size_t flags = from + (kind == '4' ? 1556 : kind == '3' ? 2212 : 2208);
     s.u8(flags, to + 1556);

@@ -7,6 +7,7 @@
 #include "core/Context.h"
 #include "core/Messages.h"
 #include "pages/CParameterUnitary.h"
+#include "pages/PageHooks.h"
 #include "widgets/ControlId.h"
 
 #include <sys/stat.h>
@@ -58,6 +59,21 @@ protected:
     std::unique_ptr<CParameterUnitary> m_dialog;
     std::vector<std::string> m_boxes;
 };
+
+// A browsed file to send that the record cannot hold whole (260 bytes) is refused with a box.
+TEST_F(ParameterUnitary, BrowsedFileToSendLongerThanTheRecordHoldsIsRefused) {
+    open(TrafficProtocol::Tcp);
+    ctrl<QRadioButton>(15342)->click();  // "File to send"
+    edit(15772)->setText(QStringLiteral("/tmp/kept"));
+    const QString before = edit(15772)->text();
+    pagehooks::setFileChooser([](QWidget*, const QString&, const QString&) {
+        return std::optional<QString>(QString::fromStdString("/tmp/" + std::string(255, 'a')));
+    });
+    ctrl<QPushButton>(4)->click();
+    pagehooks::setFileChooser({});
+    EXPECT_EQ(edit(15772)->text(), before);
+    EXPECT_EQ(m_boxes.size(), 1u);
+}
 
 TEST_F(ParameterUnitary, ThroughputAndPacketRateLimitsExcludeEachOther) {
     open(TrafficProtocol::Udp);

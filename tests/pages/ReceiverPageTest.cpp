@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "BrowseChoices.h"
 #include "TestPorts.h"
 #include "controls/CxSkinButton.h"
 #include "controls/MyComboBox.h"
@@ -161,6 +162,16 @@ TEST_F(ReceiverPage, HeaderMenusOfferTheirCommandsOnlyWhileIdle) {
     g_bReceiverRowCopyEnabled = 0;
     EXPECT_EQ(page->headerPopup(AddressPage::kHeaderProtocol), nullptr);
     g_bReceiverRowCopyEnabled = 1;
+}
+
+// A browsed file name is taken whole when the record holds it (259 bytes), else refused with a
+// box, counted in bytes: the row keeps its file.
+TEST_F(ReceiverPage, BrowsedFileLongerThanTheRecordHoldsIsRefused) {
+    ConnectionConfig& c = g_Context.receiver[2];
+    c.receiverMode = static_cast<std::int32_t>(ReceiverWorkingMode::AbsorberFile);
+    setText(c.fileName, sizeof c.fileName, "/tmp/kept");
+    EXPECT_EQ(fmtest::browseFittingThenLong([&] { page->OnRowButton(2); }).size(), 1u);
+    EXPECT_EQ(std::string(c.fileName), fmtest::kFittingFile);
 }
 
 TEST(ReceiverRowCopy, InterfaceChoiceTravelsWhole) {

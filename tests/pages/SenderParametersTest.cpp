@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "BrowseChoices.h"
 #include "controls/ACEdit.h"
 #include "controls/MyButton.h"
 #include "controls/MyComboBox.h"
@@ -86,6 +87,14 @@ protected:
 
     std::unique_ptr<CSenderParameters> page;
 };
+
+// A browsed destination file is taken whole when the record holds it (259 bytes), else refused
+// with a box, counted in bytes: field and record keep their name.
+TEST_F(SenderParametersPage, BrowsedFileLongerThanTheRecordHoldsIsRefused) {
+    EXPECT_EQ(fmtest::browseFittingThenLong([&] { page->BrowseReceivedDataFile(1); }).size(), 1u);
+    EXPECT_EQ(std::string(g_Context.sender[1].fileName), fmtest::kFittingFile);
+    EXPECT_EQ(page->m_edtFileName[1]->text().toStdString(), fmtest::kFittingFile);
+}
 
 TEST_F(SenderParametersPage, EveryProtocolListOffersTcpUdpIcmp) {
     for (CMyComboBox* box : page->m_cboProtocol) {

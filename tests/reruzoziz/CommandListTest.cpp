@@ -72,6 +72,18 @@ TEST_F(CommandListDrawing, IndentedKeywordStartsAtItsIndent) {
     EXPECT_EQ(firstX(img, 0, QColor(255, 0, 0)), -1);
 }
 
+// A name the panels stored as UTF-8 is shown as its characters, as wide as the same name in the
+// Latin-1 of older lines, never as its bytes read one by one.
+TEST(CommandListText, UtfEightAndLatinOneNamesShowTheSameCharacters) {
+    const auto width = [](const std::string& name) {
+        ScenarioLine load = lineOf(S_LOAD_CONTEXT, 0);
+        std::memcpy(load.command.params.loadContext.path, name.data(), name.size());
+        return lineRightEdge(load, LineTextOptions{}, QApplication::font());
+    };
+    EXPECT_EQ(width("/tmp/Donn\xC3\xA9" "es\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9.Ctx"),
+              width("/tmp/Donn\xE9" "es\xE9\xE9\xE9\xE9.Ctx"));
+}
+
 TEST_F(CommandListDrawing, FailedLineIsRedFromFiftyWithItsTriangle) {
     m_part->MarkFailedLine(1);
     m_list.viewport()->update();

@@ -8,6 +8,7 @@
 #include "reruzoziz/ConnectionPanels.h"
 #include "reruzoziz/EditCommand.h"
 #include "reruzoziz/EditionOptions.h"
+#include "reruzoziz/ParamPanel.h"
 #include "reruzoziz/ShiftDateTime.h"
 #include "reruzoziz/SmallPanels.h"
 #include "reruzoziz/StatisticsPanels.h"
@@ -25,7 +26,11 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
+#include <cstddef>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace reruzoziz;
 
@@ -287,6 +292,92 @@ TEST_F(EditorTest, WaitPanelKeepsAKindThirtyLine) {
     ctrl<QRadioButton>(panel, 1007)->click();
     EXPECT_TRUE(ctrl<QWidget>(panel, 1021)->isEnabled());
     EXPECT_FALSE(ctrl<QWidget>(panel, 1013)->isEnabled());
+}
+
+// A name field of a panel: a line that holds a name there, where the 255-byte name lies in the
+// record, the field and its Browse button, and what the panel's check wants around the name.
+struct NameField {
+    const char* panel;
+    ScenarioLine line;
+    std::size_t offset;
+    int field, browse;
+    std::string prefix, suffix;
+};
+
+std::vector<NameField> nameFields() {
+    ScenarioLine load = editLine(S_LOAD_CONTEXT);
+    ScenarioLine reg = editLine(R_REGISTER_STATISTICS);
+    reg.command.params.registerStatistics.statistic[0] = 1;
+    reg.command.params.registerStatistics.connection[0] = 1;
+    reg.command.params.registerStatistics.maxSizeMB = 5;
+    ScenarioLine set = editLine(R_SET_CONNECTIONS);
+    set.command.params.setConnections.connection[0] = 1;
+    set.command.params.setConnections.workingMode = 1;  // "Absorber File"
+    set.command.params.setConnections.interPacketDelay = -1;
+    return {{"Load Context", load, offsetof(LoadContextParams, path), 1040, 1086, "/tmp/", ".Ctx"},
+            {"Register Statistics", reg, offsetof(RegisterStatisticsParams, file), 1067, 1086, "/tmp/", ".Log"},
+            {"Set Connection(s)", set, offsetof(SetConnectionsParams, file), 1041, 1089, "/tmp/", ".bin"},
+            {"Launch External Application", editLine(S_LAUNCH_EXTERNAL_APPLICATION), 0, 1040, 1086, "/bin/sh /tmp/",
+             ".sh"}};
+}
+
+std::string nameIn(const ScenarioLine& line, std::size_t offset) {
+    const char* field = reinterpret_cast<const char*>(line.command.params.raw) + offset;
+    return std::string(field, strnlen(field, kNameFieldBytes));
+}
+
+// Edits the line of `f` whose name is `stored`; `edit` may change the panel before OK. The line
+// after OK (unchanged when refused).
+ScenarioLine editName(const NameField& f, const std::string& stored, const std::function<void(QWidget&)>& edit) {
+    std::vector<ScenarioLine> lines = {f.line};
+    std::memcpy(lines[0].command.params.raw + f.offset, stored.data(), std::min(stored.size(), kNameFieldBytes));
+    CEditCommand editor(nullptr, lines[0].isSenderPart != 0, lines, 0, EditAction::Modify);
+    edit(*editor.panel());
+    editor.OnOK();
+    return lines[0];
+}
+
+// Stored names keep their bytes until edited; typed and browsed names are stored as UTF-8, all 255
+// bytes of the field when they fill it; a longer one (counted in bytes) is refused, never cut.
+TEST_F(EditorTest, NameFieldsKeepStoredBytesStoreUtf8AndRefuseWhatDoesNotFit) {
+    for (const NameField& f : nameFields()) {
+        SCOPED_TRACE(f.panel);
+        const std::string latin1 = f.prefix + "Donn\xE9" "es" + f.suffix;
+        EXPECT_EQ(nameIn(editName(f, latin1, [](QWidget&) {}), f.offset), latin1) << "not edited";
+
+        const std::string utf8 = f.prefix + "Donn\xC3\xA9" "es/\xE2\x82\xAC" + f.suffix;
+        const auto typed = [&](const std::string& text) {
+            return [&f, text](QWidget& panel) { ctrl<QLineEdit>(&panel, f.field)->setText(QString::fromStdString(text)); };
+        };
+        EXPECT_EQ(nameIn(editName(f, latin1, typed(utf8)), f.offset), utf8) << "typed";
+
+        const std::string full = f.prefix + std::string(255 - f.prefix.size() - f.suffix.size(), 'a') + f.suffix;
+        const ScenarioLine filled = editName(f, "", typed(full));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(filled.command.params.raw) + f.offset, 255), full);
+
+        // 255 characters or fewer, but more than 255 bytes.
+        std::string over = f.prefix;
+        while (over.size() + f.suffix.size() < 256) over += "\xC3\xA9";
+        over += f.suffix;
+        m_messages.clear();
+        EXPECT_EQ(nameIn(editName(f, utf8, typed(over)), f.offset), utf8) << "refused";
+        EXPECT_EQ(m_messages, std::vector<int>{kMsgNameTooLong});
+
+        // A browsed path that does not fit leaves the field as it was.
+        m_messages.clear();
+        const FileChooser previous = setFileChooser([&](QWidget*, const QString&, const QString&) {
+            return QString::fromStdString("/tmp/" + std::string(252, 'b'));
+        });
+        QString shown;
+        editName(f, utf8, [&](QWidget& panel) {
+            ctrl<QPushButton>(&panel, f.browse)->click();
+            shown = ctrl<QLineEdit>(&panel, f.field)->text();
+        });
+        setFileChooser(previous);
+        EXPECT_EQ(shown.toStdString(), utf8);
+        ASSERT_FALSE(m_messages.empty());
+        EXPECT_EQ(m_messages.front(), kMsgNameTooLong);
+    }
 }
 
 TEST(EditionOptions, LocalTimeSurvivesARestart) {

@@ -9,6 +9,7 @@
 #include "reruzoziz/ScenarioWindowDoc.h"
 #include "reruzoziz/SplitterFrame.h"
 #include "reruzoziz/ToolEdit.h"
+#include "widgets/ControlId.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -266,6 +267,30 @@ TEST_F(EditorPane, ResultsOptionsRefusedOkChangesNothingAndValidOkSetsBothFrames
     EXPECT_EQ(o.resultsFile, "/tmp/all.txt");
     EXPECT_TRUE(m_sender->windowTitle().endsWith(QStringLiteral("Sender Part *")));
     EXPECT_TRUE(m_receiver->windowTitle().endsWith(QStringLiteral("Receiver Part *")));
+}
+
+// The scenario file holds each results file in 259 bytes: a longer name, counted in bytes, is
+// refused (browsed or typed); one that fits reaches the file whole, its last character included.
+TEST_F(EditorPane, ResultsFileNamesAreLimitedInBytesAndSavedWhole) {
+    std::string fits = "/tmp/";
+    while (fits.size() < 259) fits += "\xC3\xA9";  // 259 bytes, 132 characters
+    const std::string over = fits + "\xC3\xA9";
+    CResultsOptions dialog(*m_frame, *m_receiver, m_frame.get());
+    dialog.autoSave()->setChecked(true);
+    dialog.resultsFile()->setText(QStringLiteral("/tmp/kept.txt"));
+    dialog.m_askPath = [&](const QString&, const QString&) { return QString::fromStdString(over); };
+    controls::findCtrl<QPushButton>(&dialog, 1077)->click();
+    EXPECT_EQ(dialog.resultsFile()->text(), QStringLiteral("/tmp/kept.txt"));
+    EXPECT_EQ(m_boxes, QStringList{QString::fromLatin1(kMsgResultsFileTooLong)});
+    dialog.resultsFile()->setText(QString::fromStdString(over));
+    EXPECT_FALSE(dialog.OnOK());
+    EXPECT_EQ(m_boxes.size(), 2);
+    dialog.m_askPath = [&](const QString&, const QString&) { return QString::fromStdString(fits); };
+    controls::findCtrl<QPushButton>(&dialog, 1077)->click();
+    ASSERT_TRUE(dialog.OnOK());
+    const ScenarioReadResult back = ReadScenarioBytes(WriteScenarioBytes(m_sender->m_document->toDocument()));
+    ASSERT_TRUE(back.accepted) << back.message;
+    EXPECT_EQ(back.document.options.resultsFile, fits);
 }
 
 }  // namespace

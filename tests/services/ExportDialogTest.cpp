@@ -317,6 +317,35 @@ TEST_F(ExportDialog, BrowseAsksForALogFileInThePublicFolder) {
     EXPECT_EQ(fileField(*d)->cursorPosition(), chosen.size());
 }
 
+// The limit is the block's 259 bytes, not characters: a browsed path over it is refused with a
+// box and the field keeps its text; one that fits replaces it whole.
+TEST_F(ExportDialog, BrowsedPathLongerThanTheBlockHoldsIsRefused) {
+    define(g_Context.senderExport, m_env.file("stats.Log"));
+    auto d = open(false);
+    const QString before = fileField(*d)->text();
+    struct Case {
+        const char* name;
+        std::string path;
+        bool taken;
+    };
+    std::string accented = "/tmp/";
+    while (accented.size() < 256) accented += "\xC3\xA9";  // 135 characters, 261 bytes with ".Log"
+    for (const Case& c : {Case{"259 bytes", "/tmp/" + std::string(250, 'a') + ".Log", true},
+                          Case{"260 bytes", "/tmp/" + std::string(251, 'a') + ".Log", false},
+                          Case{"few characters, 261 bytes", accented + ".Log", false}}) {
+        SCOPED_TRACE(c.name);
+        fileField(*d)->setText(before);
+        m_boxes.clear();
+        CExportSenderStats::setSaveChooser([&](QWidget*, const QString&, const QString&, const QString&, const QString&) {
+            return std::optional<QString>(QString::fromStdString(c.path));
+        });
+        d->OnBrowse();
+        CExportSenderStats::setSaveChooser({});
+        EXPECT_EQ(fileField(*d)->text().toStdString(), c.taken ? c.path : before.toStdString());
+        EXPECT_EQ(m_boxes.size(), c.taken ? 0u : 1u);
+    }
+}
+
 TEST_F(ExportDialog, PagesHookRunsTheDialogOnTheGivenBlock) {
     installExportDialogs();
     define(g_Context.receiverExport, m_env.file("receiver.Log"));
